@@ -1,0 +1,47 @@
+# Kelvo — build, run, test and benchmark. Each target first installs whatever
+# Debian packages are missing (scripts/install-deps.sh).
+#   make run         build and start Kelvo on the current X display
+#   make test        the whole test suite, each suite on a private Xvfb
+#   make bench       the benchmarks
+#   make test SANITIZE=1   the suite under AddressSanitizer and UBSan
+
+JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+SANITIZE ?= 0
+
+ifeq ($(SANITIZE),1)
+BUILD_DIR  ?= build-sanitize
+CMAKE_ARGS += -DKELVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+else
+BUILD_DIR  ?= build
+CMAKE_ARGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
+endif
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@sh scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run:
+	@if [ -z "$${DISPLAY:-}" ]; then \
+	    echo "make run: no X display (DISPLAY is not set); start Kelvo from an X11 desktop session." >&2; \
+	    exit 1; \
+	fi
+	@$(MAKE) --no-print-directory build
+	@$(BUILD_DIR)/kelvo
+
+test: build
+	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
+
+bench: build
+	@sh scripts/run-benchmarks.sh $(BUILD_DIR)
+
+clean:
+	rm -rf build build-sanitize

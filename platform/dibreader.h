@@ -1,0 +1,53 @@
+#pragma once
+// Reader for the desktop's device-independent bitmaps: .BMP, .RLE and .DIB
+// files, with or without the 14-byte file header. Every size, offset and run
+// is checked against the file before anything is allocated or written, and
+// the picture is decoded straight to the size or the part that the caller
+// needs, so a huge wallpaper never costs a full-size copy.
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+struct DibHeader {
+    quint32 headerSize = 0;   // 12, 40, 52, 56, 108 or 124
+    qint32 width = 0;         // pixels
+    qint32 height = 0;        // pixels, positive (see topDown)
+    quint16 bitCount = 0;     // 1, 4, 8, 16, 24 or 32
+    quint32 compression = 0;  // BI_RGB 0, BI_RLE8 1, BI_RLE4 2, BI_BITFIELDS 3
+    bool topDown = false;     // rows stored top row first
+    quint32 paletteSize = 0;  // entries in the colour table
+    qint64 bitsOffset = 0;    // where the pixel data starts in the file
+    qint64 bitsSize = 0;      // bytes of pixel data present in the file
+};
+
+class DibReader {
+public:
+    // Opens and checks the file's headers; the pixels are read on demand.
+    explicit DibReader(const QString& path);
+    ~DibReader();
+    DibReader(const DibReader&) = delete;
+    DibReader& operator=(const DibReader&) = delete;
+
+    [[nodiscard]] bool isValid() const;
+    // Why the file cannot be read, or why the last decode failed; empty otherwise.
+    [[nodiscard]] QString errorString() const;
+    [[nodiscard]] const DibHeader& header() const;
+    [[nodiscard]] QSize size() const;
+
+    // The whole picture at full size. Pixels that RLE data skips are transparent.
+    // A null image on failure (errorString() tells why).
+    [[nodiscard]] QImage read();
+    // The whole picture area-averaged to `target` (enlarging repeats pixels).
+    [[nodiscard]] QImage readScaled(QSize target);
+    // The part `rect` of the picture (top-left origin, picture pixels), clipped
+    // to the picture; a rectangle that misses the picture gives a null image.
+    [[nodiscard]] QImage readRect(QRect rect);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

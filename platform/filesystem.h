@@ -1,0 +1,51 @@
+#pragma once
+// File-system services of the stand-in layer: names matched without regard to
+// case, as the old desktop's file system did, and files replaced whole and
+// atomically so that a failed write never leaves a half-written file behind.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The path of `name` inside `dir`: an existing entry whose name matches
+// without regard to ASCII case if there is one (an exact match first),
+// otherwise `dir/name` spelled as given.
+[[nodiscard]] QString findFileIgnoringCase(const QString& dir, const QString& name);
+
+// Follows a chain of symbolic links to the file it finally names, which need
+// not exist yet. Gives the path unchanged when it is no link.
+[[nodiscard]] QString resolveSymlinks(const QString& path);
+
+// Creates `dir` and any missing parents with mode 0700.
+[[nodiscard]] bool makeDirectories(const QString& dir);
+
+enum class ReadStatus { Ok, Missing, Failed };
+
+struct FileContents {
+    ReadStatus status = ReadStatus::Failed;
+    QByteArray bytes;
+};
+
+// The whole file; Missing when there is no such file, Failed when it cannot be read.
+[[nodiscard]] FileContents readWholeFile(const QString& path);
+
+// Replaces `path` with `bytes`: a temporary file beside it, flushed and
+// renamed over it, with the old file's permissions (0600 for a new file).
+// On failure the old file is left as it was and false is returned.
+[[nodiscard]] bool replaceFileAtomically(const QString& path, const QByteArray& bytes);
+
+// An exclusive advisory lock on a directory, held for the object's lifetime.
+// Writers of files in one directory take it around read-modify-write; the
+// lock lives on the directory so that renaming a file over another keeps it.
+class DirectoryLock {
+public:
+    explicit DirectoryLock(const QString& dir);
+    ~DirectoryLock();
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    [[nodiscard]] bool isLocked() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};

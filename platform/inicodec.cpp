@@ -1,0 +1,163 @@
+#include "inicodec.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+namespace {
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// One conversion descriptor per direction and thread, opened on first use.
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (valid())
+            iconv_close(cd_);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts `in`; on an unconvertible sequence calls `onError`, which returns
+    // how many input bytes to skip (0 to give up).
+    template <typename OnError>
+    bool convert(QByteArrayView in, QByteArray& out, OnError onError)
+    {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* inPtr = const_cast<char*>(in.data());
+        size_t inLeft = in.size();
+        out.resize(in.size() * 4 + 16);
+        char* outPtr = out.data();
+        size_t outLeft = out.size();
+        while (inLeft > 0) {
+            if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1))
+                continue;
+            if (errno == E2BIG) {
+                const qsizetype used = outPtr - out.data();
+                out.resize(out.size() * 2);
+                outPtr = out.data() + used;
+                outLeft = out.size() - used;
+                continue;
+            }
+            const size_t skip = std::min<size_t>(onError(out, outPtr, outLeft), inLeft);
+            if (skip == 0)
+                return false;
+            inPtr += skip;
+            inLeft -= skip;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        out.resize(outPtr - out.data());
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+Iconv& cp932ToUtf16()
+{
+    thread_local Iconv cd("UTF-16LE", "CP932");
+    return cd;
+}
+
+Iconv& utf8ToCp932()
+{
+    thread_local Iconv cd("CP932", "UTF-8");
+    return cd;
+}
+
+QString decodeCp932(QByteArrayView bytes)
+{
+    Iconv& cd = cp932ToUtf16();
+    QByteArray out;
+    const bool ok = cd.valid() && cd.convert(bytes, out, [](QByteArray& buf, char*& outPtr, size_t& outLeft) {
+        // The buffer always has room: it holds four bytes per input byte.
+        Q_UNUSED(buf);
+        const char16_t replacement = 0xFFFD;
+        if (outLeft < sizeof replacement)
+            return size_t(0);
+        memcpy(outPtr, &replacement, sizeof replacement);
+        outPtr += sizeof replacement;
+        outLeft -= sizeof replacement;
+        return size_t(1);
+    });
+    if (!ok)
+        return QString(bytes.size(), QChar(0xFFFD));
+    return QString(reinterpret_cast<const QChar*>(out.constData()), out.size() / 2);
+}
+
+} // namespace
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra;
+        char32_t cp;
+        char32_t min;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1, cp = c & 0x1F, min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2, cp = c & 0x0F, min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3, cp = c & 0x07, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+IniEncoding detectIniEncoding(QByteArrayView bytes)
+{
+    return isValidUtf8(bytes) ? IniEncoding::Utf8 : IniEncoding::Cp932;
+}
+
+QString decodeIniText(QByteArrayView bytes, IniEncoding encoding)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes.data(), bytes.size());
+    if (encoding == IniEncoding::Utf8)
+        return QString::fromUtf8(bytes.data(), bytes.size());
+    return decodeCp932(bytes);
+}
+
+std::optional<QByteArray> encodeIniText(const QString& text, IniEncoding encoding)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (encoding == IniEncoding::Utf8 || isAscii(utf8))
+        return utf8;
+    Iconv& cd = utf8ToCp932();
+    QByteArray out;
+    if (!cd.valid() || !cd.convert(utf8, out, [](QByteArray&, char*&, size_t&) { return size_t(0); }))
+        return std::nullopt;
+    return out;
+}

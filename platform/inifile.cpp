@@ -1,0 +1,198 @@
+#include "inifile.h"
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+char16_t foldAscii(char16_t c)
+{
+    return c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : c;
+}
+
+} // namespace
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool sameIniName(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (foldAscii(a[i].unicode()) != foldAscii(b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+IniDocument::IniDocument(QByteArray bytes) : bytes_(std::move(bytes)), encoding_(detectIniEncoding(bytes_)) {}
+
+IniDocument::Line IniDocument::lineAt(qsizetype begin) const
+{
+    // Line endings are LF, CR LF or a lone CR; none of these bytes can be the
+    // second byte of a double-byte character, so a byte scan is safe.
+    const char* data = bytes_.constData();
+    const qsizetype size = bytes_.size();
+    qsizetype end = begin;
+    while (end < size && data[end] != '\n' && data[end] != '\r')
+        ++end;
+    qsizetype next = end;
+    if (next < size && data[next] == '\r')
+        ++next;
+    if (next < size && data[next] == '\n' && (next == end || data[end] == '\r'))
+        ++next;
+    return {begin, end, next};
+}
+
+std::optional<QString> IniDocument::sectionName(const Line& line) const
+{
+    qsizetype p = line.begin;
+    while (p < line.end && isBlank(bytes_[p]))
+        ++p;
+    if (p == line.end || bytes_[p] != '[')
+        return std::nullopt;
+    const QString text = decodeIniText(QByteArrayView(bytes_).sliced(p + 1, line.end - p - 1), encoding_);
+    const qsizetype close = text.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return std::nullopt;
+    return trimBlanks(text.left(close));
+}
+
+IniDocument::SectionScan IniDocument::scan(const QString& section, const QString& key) const
+{
+    SectionScan result;
+    const QString wantedSection = trimBlanks(section);
+    const QString wantedKey = trimBlanks(key);
+    const QByteArrayView view(bytes_);
+    for (qsizetype pos = 0; pos < bytes_.size();) {
+        const Line line = lineAt(pos);
+        pos = line.next;
+        const std::optional<QString> name = sectionName(line);
+        if (name) {
+            if (result.found)
+                break;  // the section we wanted has ended
+            if (sameIniName(*name, wantedSection)) {
+                result.found = true;
+                result.header = line;
+            }
+            continue;
+        }
+        if (!result.found)
+            continue;
+        qsizetype p = line.begin;
+        while (p < line.end && isBlank(bytes_[p]))
+            ++p;
+        if (p == line.end || bytes_[p] == ';' || bytes_[p] == '[')
+            continue;
+        // '=' is never the second byte of a double-byte character.
+        const qsizetype eq = view.sliced(p, line.end - p).indexOf('=');
+        if (eq < 0)
+            continue;
+        const QString lineKey = trimBlanks(decodeIniText(view.sliced(p, eq), encoding_));
+        if (lineKey.isEmpty())
+            continue;
+        result.lastKeyLine = line;
+        if (!result.key && sameIniName(lineKey, wantedKey)) {
+            qsizetype vb = p + eq + 1;
+            while (vb < line.end && isBlank(bytes_[vb]))
+                ++vb;
+            qsizetype ve = line.end;
+            while (ve > vb && isBlank(bytes_[ve - 1]))
+                --ve;
+            result.key = KeyLine{line, vb, ve};
+        }
+    }
+    return result;
+}
+
+std::optional<QString> IniDocument::rawValue(const QString& section, const QString& key) const
+{
+    const SectionScan s = scan(section, key);
+    if (!s.key)
+        return std::nullopt;
+    return decodeIniText(QByteArrayView(bytes_).sliced(s.key->valueBegin, s.key->valueEnd - s.key->valueBegin),
+                         encoding_);
+}
+
+QByteArray IniDocument::lineEnding() const
+{
+    const Line first = lineAt(0);
+    if (first.next > first.end)
+        return bytes_.mid(first.end, first.next - first.end);
+    return QByteArrayLiteral("\n");
+}
+
+bool IniDocument::endsWithBlankLine() const
+{
+    // The file ends with a line ending; look at the line before it.
+    qsizetype end = bytes_.size();
+    if (end > 0 && bytes_[end - 1] == '\n')
+        --end;
+    if (end > 0 && bytes_[end - 1] == '\r')
+        --end;
+    qsizetype begin = end;
+    while (begin > 0 && bytes_[begin - 1] != '\n' && bytes_[begin - 1] != '\r')
+        --begin;
+    for (qsizetype p = begin; p < end; ++p) {
+        if (!isBlank(bytes_[p]))
+            return false;
+    }
+    return true;
+}
+
+IniDocument::Edit IniDocument::setValue(const QString& section, const QString& key, const QString& value,
+                                        QByteArray& out) const
+{
+    const std::optional<QByteArray> encodedValue = encodeIniText(value, encoding_);
+    if (!encodedValue)
+        return Edit::Unencodable;
+    const SectionScan s = scan(section, key);
+    const QByteArray eol = lineEnding();
+
+    if (s.key) {
+        const KeyLine& k = *s.key;
+        if (QByteArrayView(bytes_).sliced(k.valueBegin, k.valueEnd - k.valueBegin) == *encodedValue)
+            return Edit::Unchanged;
+        out = bytes_.left(k.valueBegin) + *encodedValue + bytes_.mid(k.line.end);
+        return Edit::Changed;
+    }
+
+    const std::optional<QByteArray> keyName = encodeIniText(trimBlanks(key), encoding_);
+    const std::optional<QByteArray> sectionName = encodeIniText(trimBlanks(section), encoding_);
+    if (!keyName || !sectionName)
+        return Edit::Unencodable;
+    const QByteArray keyLine = *keyName + '=' + *encodedValue + eol;
+
+    if (s.found) {
+        const Line after = s.lastKeyLine ? *s.lastKeyLine : s.header;
+        const bool terminated = after.next > after.end;
+        out = bytes_.left(after.next) + (terminated ? QByteArray() : eol) + keyLine + bytes_.mid(after.next);
+        return Edit::Changed;
+    }
+
+    out = bytes_;
+    if (!out.isEmpty()) {
+        if (!out.endsWith('\n') && !out.endsWith('\r'))
+            out += eol;
+        if (!endsWithBlankLine())
+            out += eol;
+    }
+    out += '[' + *sectionName + ']' + eol + keyLine;
+    return Edit::Changed;
+}

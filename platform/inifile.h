@@ -1,0 +1,61 @@
+#pragma once
+// The text of one profile (INI) file, read and edited the way the old desktop
+// did it. The document works on the file's bytes: a write splices only the
+// bytes of the line it changes or adds, so every other byte stays as it was
+// whatever the file holds. Names are compared after decoding, so a double-byte
+// character whose second byte looks like a bracket or a backslash is safe.
+
+#include "inicodec.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class IniDocument {
+public:
+    explicit IniDocument(QByteArray bytes);
+
+    [[nodiscard]] IniEncoding encoding() const { return encoding_; }
+
+    // The trimmed value of the first matching key in the first matching
+    // section, quotes and all; nullopt when the section or the key is absent.
+    [[nodiscard]] std::optional<QString> rawValue(const QString& section, const QString& key) const;
+
+    enum class Edit { Unchanged, Changed, Unencodable };
+    // Sets the key to `value`, leaving the result in `out` when Changed.
+    [[nodiscard]] Edit setValue(const QString& section, const QString& key, const QString& value,
+                                QByteArray& out) const;
+
+private:
+    struct Line {
+        qsizetype begin = 0;  // first byte of the line
+        qsizetype end = 0;    // end of its content, before the line ending
+        qsizetype next = 0;   // first byte after the line ending
+    };
+    struct KeyLine {
+        Line line;
+        qsizetype valueBegin = 0;  // after '=' and the blanks that follow it
+        qsizetype valueEnd = 0;    // before trailing blanks
+    };
+    struct SectionScan {
+        bool found = false;
+        Line header;
+        std::optional<KeyLine> key;       // first line of the requested key
+        std::optional<Line> lastKeyLine;  // last key line of the section
+    };
+
+    Line lineAt(qsizetype begin) const;
+    std::optional<QString> sectionName(const Line& line) const;
+    SectionScan scan(const QString& section, const QString& key) const;
+    QByteArray lineEnding() const;
+    bool endsWithBlankLine() const;
+
+    QByteArray bytes_;
+    IniEncoding encoding_;
+};
+
+// Names as the profile functions compare them: spaces and tabs trimmed, ASCII
+// letters folded, anything else compared as it stands.
+[[nodiscard]] QString trimBlanks(const QString& text);
+[[nodiscard]] bool sameIniName(const QString& a, const QString& b);

@@ -1,0 +1,55 @@
+#include "windowsdirectory.h"
+
+#include "filesystem.h"
+
+#include <QDir>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+QString homeDirectory()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty())
+        return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return QFile::decodeName(pw->pw_dir);
+    return QStringLiteral("/");
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+QString windowsDirectoryPath()
+{
+    QString dir = qEnvironmentVariable("KELVO_WINDIR");
+    if (dir.isEmpty()) {
+        // Only an absolute XDG_CONFIG_HOME counts; a relative one is to be ignored.
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        const QString base = config.startsWith(QLatin1Char('/')) ? config : homeDirectory() + QLatin1String("/.config");
+        dir = base + QLatin1String("/kelvo");
+    }
+    return withoutTrailingSlash(QDir::cleanPath(QDir::current().absoluteFilePath(dir)));
+}
+
+bool ensureWindowsDirectory()
+{
+    return makeDirectories(windowsDirectoryPath());
+}
+
+int GetWindowsDirectory(QString& buffer, int size)
+{
+    const QString dir = windowsDirectoryPath();
+    if (dir.size() >= size)
+        return int(dir.size()) + 1;
+    buffer = dir;
+    return int(dir.size());
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The Windows directory as Kelvo uses it: the default start directory of the
+// open dialog and the home of its private settings file.
+
+#include <QString>
+
+// Looked up once at start-up by GetWindowsDir.
+extern QString WindowsDir;
+
+[[nodiscard]] QString GetWindowsDir();

@@ -1,0 +1,63 @@
+#include "testsupport.h"
+
+#include <QFile>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+TemporaryWindowsDir::TemporaryWindowsDir()
+{
+    hadPrevious_ = qEnvironmentVariableIsSet("KELVO_WINDIR");
+    previous_ = qgetenv("KELVO_WINDIR");
+    qputenv("KELVO_WINDIR", QFile::encodeName(dir_.path()));
+}
+
+TemporaryWindowsDir::~TemporaryWindowsDir()
+{
+    if (hadPrevious_)
+        qputenv("KELVO_WINDIR", previous_);
+    else
+        qunsetenv("KELVO_WINDIR");
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+UnprivilegedFileAccess::UnprivilegedFileAccess()
+{
+    if (geteuid() != 0)
+        return;
+    // Leaving file-system uid 0 drops the capability to override permissions.
+    constexpr uid_t nobody = 65534;
+    setfsuid(nobody);
+    setfsgid(nobody);
+    switched_ = true;
+}
+
+UnprivilegedFileAccess::~UnprivilegedFileAccess()
+{
+    if (switched_) {
+        setfsuid(0);
+        setfsgid(0);
+    }
+}
+
+QStringList RecordingProfileWrites::lines() const
+{
+    QStringList out;
+    for (const ProfileWrite& w : writes)
+        out.append(w.fileName + QLatin1Char(':') + w.section + QLatin1Char(':') + w.key + QLatin1Char('=') + w.value);
+    return out;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Helpers shared by Kelvo's test suites.
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A fresh Windows directory for one test: KELVO_WINDIR points at it while the
+// object lives, so no test ever touches the user's own files.
+class TemporaryWindowsDir {
+public:
+    TemporaryWindowsDir();
+    ~TemporaryWindowsDir();
+    [[nodiscard]] QString path() const { return dir_.path(); }
+    [[nodiscard]] QString filePath(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+    bool hadPrevious_ = false;
+};
+
+[[nodiscard]] QByteArray readBytes(const QString& path);
+void writeBytes(const QString& path, const QByteArray& bytes);
+
+// File permission checks made as an unprivileged user while the object lives,
+// so that tests of unreadable files and read-only directories mean the same
+// when the suite runs as root (as CI does). A no-op for other users.
+class UnprivilegedFileAccess {
+public:
+    UnprivilegedFileAccess();
+    ~UnprivilegedFileAccess();
+    UnprivilegedFileAccess(const UnprivilegedFileAccess&) = delete;
+    UnprivilegedFileAccess& operator=(const UnprivilegedFileAccess&) = delete;
+
+private:
+    bool switched_ = false;
+};
+
+#include "platform/profile.h"
+
+#include <QList>
+#include <QStringList>
+
+// Keeps every profile write made while it lives.
+class RecordingProfileWrites : public ProfileWriteObserver {
+public:
+    RecordingProfileWrites() { setProfileWriteObserver(this); }
+    ~RecordingProfileWrites() override { setProfileWriteObserver(nullptr); }
+    void written(const ProfileWrite& write) override { writes.append(write); }
+    // "file:section:key=value" for each write, for comparing whole sequences.
+    [[nodiscard]] QStringList lines() const;
+    QList<ProfileWrite> writes;
+};
