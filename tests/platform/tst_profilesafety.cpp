@@ -1,4 +1,193 @@
+// A profile write either happens whole or not at all: failures return 0 and
+// leave the old file byte for byte; concurrent writers lose nothing.
+
+#include "platform/profile.h"
+#include "platform/windowsdirectory.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(T)
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString iniName = QStringLiteral("TEST.INI");
+const QByteArray original = QByteArrayLiteral("[d]\r\nk=1\r\n; keep me\r\n");
+
+int writeKey(const QString& key, const QString& value)
+{
+    return WritePrivateProfileString(QStringLiteral("d"), key, value, iniName);
+}
+
+QStringList leftoverTemporaries(const QString& dir)
+{
+    return QDir(dir).entryList(QStringList{QStringLiteral(".*.??????")}, QDir::Files | QDir::Hidden);
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+} // namespace
+
+class ProfileSafety : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failedWritesLeaveTheFile_data();
+    void failedWritesLeaveTheFile();
+    void fileTooLargeForTheDisk();
+    void unchangedValueDoesNotTouchTheFile();
+    void permissionsKept();
+    void symlinkWrittenThrough();
+    void windowsDirectoryCreatedPrivate();
+    void concurrentWritersLoseNothing();
+};
+
+void ProfileSafety::failedWritesLeaveTheFile_data()
+{
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("dirMode");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("read-only directory") << 0644 << 0555 << true;
+    QTest::newRow("unreadable file") << 0200 << 0777 << false;
+}
+
+void ProfileSafety::failedWritesLeaveTheFile()
+{
+    QFETCH(int, fileMode);
+    QFETCH(int, dirMode);
+    QFETCH(bool, readable);
+    const TemporaryWindowsDir windows;
+    const QString path = windows.filePath(iniName);
+    writeBytes(path, original);
+    ::chmod(QFile::encodeName(path).constData(), fileMode);
+    ::chmod(QFile::encodeName(windows.path()).constData(), dirMode);
+    {
+        const UnprivilegedFileAccess asUser;
+        QCOMPARE(writeKey(QStringLiteral("k"), QStringLiteral("2")), 0);
+        QCOMPARE(writeKey(QStringLiteral("new"), QStringLiteral("2")), 0);
+        QCOMPARE(GetPrivateProfileInt(QStringLiteral("d"), QStringLiteral("k"), 7, iniName), readable ? 1 : 7);
+    }
+    ::chmod(QFile::encodeName(windows.path()).constData(), 0700);
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    QCOMPARE(readBytes(path), original);
+    QCOMPARE(leftoverTemporaries(windows.path()), QStringList());
+}
+
+void ProfileSafety::fileTooLargeForTheDisk()
+{
+    // A file-size limit makes the write fail the way a full disk does.
+    const TemporaryWindowsDir windows;
+    const QString path = windows.filePath(iniName);
+    writeBytes(path, original);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = original.size() + 4;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int result = writeKey(QStringLiteral("long"), QString(100, QLatin1Char('x')));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(result, 0);
+    QCOMPARE(readBytes(path), original);
+    QCOMPARE(leftoverTemporaries(windows.path()), QStringList());
+}
+
+void ProfileSafety::unchangedValueDoesNotTouchTheFile()
+{
+    const TemporaryWindowsDir windows;
+    const QString path = windows.filePath(iniName);
+    writeBytes(path, original);
+    const struct stat before = statOf(path);
+    QCOMPARE(writeKey(QStringLiteral("K"), QStringLiteral("1")), 1);
+    const struct stat after = statOf(path);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+void ProfileSafety::permissionsKept()
+{
+    const TemporaryWindowsDir windows;
+    const QString path = windows.filePath(iniName);
+    writeBytes(path, original);
+    ::chmod(QFile::encodeName(path).constData(), 0640);
+    QCOMPARE(writeKey(QStringLiteral("k"), QStringLiteral("2")), 1);
+    QCOMPARE(statOf(path).st_mode & 07777, mode_t(0640));
+    QCOMPARE(leftoverTemporaries(windows.path()), QStringList());
+}
+
+void ProfileSafety::symlinkWrittenThrough()
+{
+    const TemporaryWindowsDir windows;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("real.ini"));
+    writeBytes(target, original);
+    const QString link = windows.filePath(iniName);
+    QVERIFY(QFile::link(target, link));
+
+    QCOMPARE(writeKey(QStringLiteral("k"), QStringLiteral("2")), 1);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readBytes(target), QByteArray(original).replace("k=1", "k=2"));
+}
+
+void ProfileSafety::windowsDirectoryCreatedPrivate()
+{
+    QTemporaryDir base;
+    const QString dir = base.filePath(QStringLiteral("config/kelvo"));
+    qputenv("KELVO_WINDIR", QFile::encodeName(dir));
+    QVERIFY(!QFileInfo::exists(dir));
+    QString buffer;
+    GetPrivateProfileString(QStringLiteral("d"), QStringLiteral("k"), QString(), buffer, 10, iniName);
+    QVERIFY2(!QFileInfo::exists(dir), "reading creates nothing");
+    QCOMPARE(writeKey(QStringLiteral("k"), QStringLiteral("1")), 1);
+    QCOMPARE(statOf(dir).st_mode & 07777, mode_t(0700));
+    QCOMPARE(readBytes(dir + QStringLiteral("/TEST.INI")), QByteArray("[d]\nk=1\n"));
+    qunsetenv("KELVO_WINDIR");
+}
+
+void ProfileSafety::concurrentWritersLoseNothing()
+{
+    const TemporaryWindowsDir windows;
+    constexpr int writers = 2;
+    constexpr int rounds = 200;
+    pid_t children[writers];
+    for (int w = 0; w < writers; ++w) {
+        children[w] = fork();
+        if (children[w] == 0) {
+            bool ok = true;
+            for (int i = 0; i < rounds; ++i) {
+                const QString key = QStringLiteral("w%1_%2").arg(w).arg(i);
+                ok = writeKey(key, QString::number(i)) == 1 && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < writers; ++w) {
+        for (int i = 0; i < rounds; ++i) {
+            const QString key = QStringLiteral("w%1_%2").arg(w).arg(i);
+            QCOMPARE(GetPrivateProfileInt(QStringLiteral("d"), key, -1, iniName), i);
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(ProfileSafety)
 #include "tst_profilesafety.moc"
