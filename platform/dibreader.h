@@ -4,6 +4,8 @@
 // is checked against the file before anything is allocated or written, and
 // the picture is decoded straight to the size or the part that the caller
 // needs, so a huge wallpaper never costs a full-size copy.
+// Images come out as QImage::Format_ARGB32_Premultiplied, opaque except the
+// pixels that RLE data skips, which are transparent.
 
 #include <QImage>
 #include <QRect>

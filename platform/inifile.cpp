@@ -80,7 +80,9 @@ IniDocument::SectionScan IniDocument::scan(const QString& section, const QString
     const QString wantedSection = trimBlanks(section);
     const QString wantedKey = trimBlanks(key);
     const QByteArrayView view(bytes_);
-    for (qsizetype pos = 0; pos < bytes_.size();) {
+    // A byte-order mark belongs to no line; the first section header follows it.
+    const qsizetype start = bytes_.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (qsizetype pos = start; pos < bytes_.size();) {
         const Line line = lineAt(pos);
         pos = line.next;
         const std::optional<QString> name = sectionName(line);

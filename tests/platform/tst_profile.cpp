@@ -94,6 +94,7 @@ void ProfileTable::table_data()
     read("size 1 copies nothing", "[d]\nk=abc\n", "d", "k", QString(), 1);
     read("CRLF", "[d]\r\nk=v\r\n", "d", "k", QStringLiteral("v"));
     read("CR only", "[d]\rj=1\rk=v\r", "d", "k", QStringLiteral("v"));
+    read("UTF-8 byte-order mark", "\xEF\xBB\xBF[d]\nk=v\n", "d", "k", QStringLiteral("v"));
     read("no final newline", "[d]\nk=v", "d", "k", QStringLiteral("v"));
     read("Japanese compared as it stands", "[d]\n\xef\xbc\xa1=1\n", "d", "\xef\xbd\x81", def);  // Ａ vs ａ
     read("only ASCII folds", "[d]\n\xc3\x89=1\n", "d", "\xc3\xa9", def);                         // É vs é
@@ -153,6 +154,8 @@ void ProfileTable::table_data()
     write("CP932 new key", cp932File, "Desktop", "WallPaperOriginX", QStringLiteral("-12"),
           cp932File + "WallPaperOriginX=-12\r\n");
     write("CP932 cannot hold value", cp932File, "Desktop", "WallPaper", QStringLiteral("😀.bmp"), cp932File, 0);
+    write("byte-order mark kept", "\xEF\xBB\xBF[d]\r\nk=1\r\n", "d", "k", QStringLiteral("2"),
+          "\xEF\xBB\xBF[d]\r\nk=2\r\n");
     write("UTF-8 file stays UTF-8", "[d]\nk=\xe5\x80\xa4\n", "d", "\xe5\x90\x8d", QStringLiteral("値"),
           "[d]\nk=\xe5\x80\xa4\n\xe5\x90\x8d=\xe5\x80\xa4\n");
     write("line break in value refused", "[d]\nk=1\n", "d", "k", QStringLiteral("a\n[x]\nk=2"), "[d]\nk=1\n", 0);
