@@ -54,7 +54,7 @@ void benchSize(const QString& dir, qsizetype size, const QString& label)
                 readString.medianMs / (size / 1024.0));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {

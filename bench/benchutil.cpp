@@ -34,7 +34,7 @@ ChildReport runInChild(const std::function<void()>& call, int runs, bool warmUp)
     return {times[times.size() / 2], times.front()};
 }
 
-} // namespace
+}  // namespace
 
 Result measure(const std::function<void()>& call, int runs, bool warmUp)
 {
@@ -56,8 +56,7 @@ Result measure(const std::function<void()>& call, int runs, bool warmUp)
     close(pipeFds[0]);
     int status = 0;
     rusage usage{};
-    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && got && WIFEXITED(status) &&
-        WEXITSTATUS(status) == 0) {
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && got && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         result = {report.medianMs, report.minMs, usage.ru_maxrss, true};
     }
     return result;
@@ -91,4 +90,4 @@ void plainRead(const QString& path)
     close(fd);
 }
 
-} // namespace bench
+}  // namespace bench

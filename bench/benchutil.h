@@ -11,7 +11,7 @@ namespace bench {
 struct Result {
     double medianMs = 0;  // median wall time of one call
     double minMs = 0;
-    long peakKb = 0;      // peak resident set of the child process
+    long peakKb = 0;  // peak resident set of the child process
     bool ok = false;
 };
 
@@ -27,4 +27,4 @@ void printRow(const QString& name, const Result& r, const QString& note = {});
 // the floor for anything that has to look at every byte.
 void plainRead(const QString& path);
 
-} // namespace bench
+}  // namespace bench

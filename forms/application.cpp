@@ -9,7 +9,7 @@ QString executablePath()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-} // namespace
+}  // namespace
 
 QString Application::path() const
 {

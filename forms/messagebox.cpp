@@ -23,14 +23,13 @@ QMessageBox::Icon iconForStyle(int style)
 
 int showModal(const MessageBoxRecord& box)
 {
-    QMessageBox dialog(iconForStyle(box.style), box.title, box.text, QMessageBox::Ok,
-                       QApplication::activeWindow());
+    QMessageBox dialog(iconForStyle(box.style), box.title, box.text, QMessageBox::Ok, QApplication::activeWindow());
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.exec();
     return IDOK;
 }
 
-} // namespace
+}  // namespace
 
 int MsgBox(const QString& text, int style)
 {

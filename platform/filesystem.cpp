@@ -77,7 +77,7 @@ void syncDirectory(const QString& dir)
         (void)::fsync(fd.get());
 }
 
-} // namespace
+}  // namespace
 
 QString findFileIgnoringCase(const QString& dir, const QString& name)
 {
@@ -85,8 +85,8 @@ QString findFileIgnoringCase(const QString& dir, const QString& name)
     struct stat st;
     if (::lstat(native(exact).constData(), &st) == 0)
         return exact;
-    QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                              QDir::Name);
+    QStringList entries =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& entry : entries) {
         if (asciiEqualIgnoringCase(entry, name))
             return dir + QLatin1Char('/') + entry;

@@ -32,8 +32,7 @@ public:
 
     // Converts `in`; on an unconvertible sequence calls `onError`, which returns
     // how many input bytes to skip (0 to give up).
-    template <typename OnError>
-    bool convert(QByteArrayView in, QByteArray& out, OnError onError)
+    template <typename OnError> bool convert(QByteArrayView in, QByteArray& out, OnError onError)
     {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         char* inPtr = const_cast<char*>(in.data());
@@ -98,7 +97,7 @@ QString decodeCp932(QByteArrayView bytes)
     return QString(reinterpret_cast<const QChar*>(out.constData()), out.size() / 2);
 }
 
-} // namespace
+}  // namespace
 
 bool isValidUtf8(QByteArrayView bytes)
 {

@@ -17,7 +17,7 @@ char16_t foldAscii(char16_t c)
     return c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : c;
 }
 
-} // namespace
+}  // namespace
 
 QString trimBlanks(const QString& text)
 {

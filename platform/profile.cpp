@@ -158,16 +158,15 @@ int readInt(const QString& section, const QString& key, int defaultValue, const 
     return raw ? parseProfileInt(*raw) : defaultValue;
 }
 
-} // namespace
+}  // namespace
 
-int GetProfileString(const QString& section, const QString& key, const QString& defaultText, QString& buffer,
-                     int size)
+int GetProfileString(const QString& section, const QString& key, const QString& defaultText, QString& buffer, int size)
 {
     return copyString(section, key, defaultText, buffer, size, winIniName);
 }
 
-int GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultText,
-                            QString& buffer, int size, const QString& fileName)
+int GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultText, QString& buffer,
+                            int size, const QString& fileName)
 {
     return copyString(section, key, defaultText, buffer, size, fileName);
 }
@@ -187,8 +186,7 @@ int WriteProfileString(const QString& section, const QString& key, const QString
     return writeValue(section, key, value, winIniName);
 }
 
-int WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                              const QString& fileName)
+int WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& fileName)
 {
     return writeValue(section, key, value, fileName);
 }

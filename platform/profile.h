@@ -12,10 +12,9 @@
 // Copies the value of `key` (quotes around it removed), or `defaultText` when
 // the key is absent, into `buffer`, cut to `size` - 1 characters. Returns the
 // number of characters copied.
-int GetProfileString(const QString& section, const QString& key, const QString& defaultText, QString& buffer,
-                     int size);
-int GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultText,
-                            QString& buffer, int size, const QString& fileName);
+int GetProfileString(const QString& section, const QString& key, const QString& defaultText, QString& buffer, int size);
+int GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultText, QString& buffer,
+                            int size, const QString& fileName);
 
 // The value read as a decimal integer (0 when it is not a number), or
 // `defaultValue` when the key is absent.

@@ -37,7 +37,7 @@ std::optional<COLORREF> parseColour(const QString& text)
     return RGB(rgb[0], rgb[1], rgb[2]);
 }
 
-} // namespace
+}  // namespace
 
 COLORREF GetSysColor(int index)
 {

@@ -26,7 +26,7 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 QString windowsDirectoryPath()
 {

@@ -23,7 +23,7 @@ int writeWinIni(const QString& key, int value)
     return WriteProfileString(sectionDesktop, key, QString::number(value));
 }
 
-} // namespace
+}  // namespace
 
 void ReadDesktopKeys(MainWindowState& w)
 {

@@ -36,7 +36,7 @@ qint16 toInt16(int value)
     return qint16(std::clamp<int>(value, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
 }
 
-} // namespace
+}  // namespace
 
 void LoadPrivateSettings(MainWindowState& w)
 {

@@ -20,8 +20,10 @@ void Startup::helpFileName_data()
 {
     QTest::addColumn<QString>("dir");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("program directory") << "/opt/kelvo" << "/opt/kelvo/KELVO.HLP";
-    QTest::newRow("root directory, no doubled separator") << "/" << "/KELVO.HLP";
+    QTest::newRow("program directory") << "/opt/kelvo"
+                                       << "/opt/kelvo/KELVO.HLP";
+    QTest::newRow("root directory, no doubled separator") << "/"
+                                                          << "/KELVO.HLP";
 }
 
 void Startup::helpFileName()

@@ -23,7 +23,7 @@ const QByteArray cp932File = QByteArrayLiteral("[\x83\x66\x81\x5d\x83\x5e]\r\n" 
                                                "[Desktop]\r\n"
                                                "WallPaper=a.bmp\r\n");
 
-} // namespace
+}  // namespace
 
 class ProfileTable : public QObject {
     Q_OBJECT
@@ -59,8 +59,8 @@ void ProfileTable::table_data()
     };
     const auto write = [](const char* name, const QByteArray& before, const char* section, const char* key,
                           const QString& value, const QByteArray& after, int result = 1) {
-        QTest::newRow(name) << before << int(Write) << QString::fromUtf8(section) << QString::fromUtf8(key)
-                            << value << 0 << QString() << result << after;
+        QTest::newRow(name) << before << int(Write) << QString::fromUtf8(section) << QString::fromUtf8(key) << value
+                            << 0 << QString() << result << after;
     };
     const QString def = QStringLiteral("DEF");
 
@@ -97,7 +97,7 @@ void ProfileTable::table_data()
     read("UTF-8 byte-order mark", "\xEF\xBB\xBF[d]\nk=v\n", "d", "k", QStringLiteral("v"));
     read("no final newline", "[d]\nk=v", "d", "k", QStringLiteral("v"));
     read("Japanese compared as it stands", "[d]\n\xef\xbc\xa1=1\n", "d", "\xef\xbd\x81", def);  // Ａ vs ａ
-    read("only ASCII folds", "[d]\n\xc3\x89=1\n", "d", "\xc3\xa9", def);                         // É vs é
+    read("only ASCII folds", "[d]\n\xc3\x89=1\n", "d", "\xc3\xa9", def);                        // É vs é
     read("UTF-8 Japanese", "[\xe5\xa3\x81\xe7\xb4\x99]\n\xe5\x90\x8d=\xe5\x80\xa4\n", "\xe5\xa3\x81\xe7\xb4\x99",
          "\xe5\x90\x8d", QStringLiteral("値"));
     read("CP932 bracket second byte", cp932File, "デ‐タ", "ソ", QStringLiteral("x"));
@@ -120,8 +120,7 @@ void ProfileTable::table_data()
 
     // Writes.
     write("replace", "[d]\nk=1\n", "d", "k", QStringLiteral("2"), "[d]\nk=2\n");
-    write("key spelling and spacing kept", "[D]\n  KEY = 1  \n", "d", "key", QStringLiteral("2"),
-          "[D]\n  KEY = 2\n");
+    write("key spelling and spacing kept", "[D]\n  KEY = 1  \n", "d", "key", QStringLiteral("2"), "[D]\n  KEY = 2\n");
     write("same value leaves file", "[d]\nk= 1  \r\nx", "d", "k", QStringLiteral("1"), "[d]\nk= 1  \r\nx");
     write("trailing blanks dropped", "[d]\nk=1\n", "d", "k", QStringLiteral("v \t "), "[d]\nk=v\n");
     write("no quotes added", "[d]\n", "d", "k", QStringLiteral("a b;c"), "[d]\nk=a b;c\n");
@@ -138,8 +137,7 @@ void ProfileTable::table_data()
     write("header at end of file", "[d]", "d", "k", QStringLiteral("v"), "[d]\nk=v\n");
     write("last key unterminated", "[d]\na=1", "d", "k", QStringLiteral("v"), "[d]\na=1\nk=v\n");
     write("new section after blank line", "[e]\nb=2\n", "d", "k", QStringLiteral("v"), "[e]\nb=2\n\n[d]\nk=v\n");
-    write("new section, last line ended first", "[e]\nb=2", "d", "k", QStringLiteral("v"),
-          "[e]\nb=2\n\n[d]\nk=v\n");
+    write("new section, last line ended first", "[e]\nb=2", "d", "k", QStringLiteral("v"), "[e]\nb=2\n\n[d]\nk=v\n");
     write("new section, blank line already there", "[e]\nb=2\n\n", "d", "k", QStringLiteral("v"),
           "[e]\nb=2\n\n[d]\nk=v\n");
     write("keys before any section", "k=1\n", "d", "k", QStringLiteral("2"), "k=1\n\n[d]\nk=2\n");
@@ -206,8 +204,7 @@ void ProfileTable::winIniIsFoundWhateverItsCase()
     writeBytes(windows.filePath(QStringLiteral("win.ini")), "[Desktop]\nWallPaper=a.bmp\n");
     QString buffer;
     QCOMPARE(GetProfileString(QStringLiteral("Desktop"), QStringLiteral("WallPaper"), QString(), buffer, 255), 5);
-    QCOMPARE(WriteProfileString(QStringLiteral("Desktop"), QStringLiteral("WallPaperOriginX"), QStringLiteral("3")),
-             1);
+    QCOMPARE(WriteProfileString(QStringLiteral("Desktop"), QStringLiteral("WallPaperOriginX"), QStringLiteral("3")), 1);
     QCOMPARE(readBytes(windows.filePath(QStringLiteral("win.ini"))),
              QByteArray("[Desktop]\nWallPaper=a.bmp\nWallPaperOriginX=3\n"));
     QVERIFY(!QFileInfo::exists(windows.filePath(QStringLiteral("WIN.INI"))));

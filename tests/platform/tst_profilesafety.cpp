@@ -38,7 +38,7 @@ struct stat statOf(const QString& path)
     return st;
 }
 
-} // namespace
+}  // namespace
 
 class ProfileSafety : public QObject {
     Q_OBJECT

@@ -26,8 +26,8 @@ void SysColors::colours_data()
     QTest::newRow("desktop from WIN.INI") << scheme << COLOR_BACKGROUND << uint(0xFF8000);
     QTest::newRow("blanks between") << scheme << COLOR_ACTIVECAPTION << uint(RGB(1, 2, 3));
     QTest::newRow("two numbers: standard") << scheme << COLOR_CAPTIONTEXT << uint(RGB(255, 255, 255));
-    QTest::newRow("out of range: standard") << QByteArray("[colors]\nBackground=300 0 0\n") << COLOR_BACKGROUND
-                                            << uint(RGB(192, 192, 192));
+    QTest::newRow("out of range: standard")
+        << QByteArray("[colors]\nBackground=300 0 0\n") << COLOR_BACKGROUND << uint(RGB(192, 192, 192));
     QTest::newRow("unknown index") << scheme << 5 << 0u;
 }
 

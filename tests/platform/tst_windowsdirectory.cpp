@@ -15,7 +15,7 @@ void setOrUnset(const char* name, const QString& value)
         qputenv(name, value.toUtf8());
 }
 
-} // namespace
+}  // namespace
 
 class WindowsDirectory : public QObject {
     Q_OBJECT
@@ -32,11 +32,16 @@ void WindowsDirectory::lookup_data()
     QTest::addColumn<QString>("xdgConfigHome");
     QTest::addColumn<QString>("expected");
     const QString home = QStringLiteral("/home/user");
-    QTest::newRow("KELVO_WINDIR first") << "/srv/win" << "/xdg" << "/srv/win";
+    QTest::newRow("KELVO_WINDIR first") << "/srv/win"
+                                        << "/xdg"
+                                        << "/srv/win";
     QTest::newRow("trailing slashes dropped") << "/srv/win//" << QString() << "/srv/win";
     QTest::newRow("root stays root") << "/" << QString() << "/";
-    QTest::newRow("empty KELVO_WINDIR ignored") << "" << "/xdg" << "/xdg/kelvo";
-    QTest::newRow("XDG_CONFIG_HOME") << QString() << "/xdg/" << "/xdg/kelvo";
+    QTest::newRow("empty KELVO_WINDIR ignored") << ""
+                                                << "/xdg"
+                                                << "/xdg/kelvo";
+    QTest::newRow("XDG_CONFIG_HOME") << QString() << "/xdg/"
+                                     << "/xdg/kelvo";
     QTest::newRow("relative XDG_CONFIG_HOME ignored") << QString() << "xdg" << home + "/.config/kelvo";
     QTest::newRow("home config") << QString() << QString() << home + "/.config/kelvo";
     QTest::newRow("relative KELVO_WINDIR made absolute") << "win" << QString() << QDir::currentPath() + "/win";

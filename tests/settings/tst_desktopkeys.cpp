@@ -15,7 +15,7 @@ namespace {
 const QString winIni = QStringLiteral("WIN.INI");
 const QString dorun = QStringLiteral("Dorun.ini");
 
-} // namespace
+}  // namespace
 
 class DesktopKeys : public QObject {
     Q_OBJECT
@@ -39,7 +39,8 @@ void DesktopKeys::read_data()
     QTest::addColumn<int>("y");
     const QString longPath = QStringLiteral("/") + QString(299, QLatin1Char('p'));
     QTest::newRow("no keys") << QByteArray("[Desktop]\n") << QString() << QString() << 0 << 0;
-    QTest::newRow("all keys") << QByteArray("[desktop]\nWallPaper=/w/a.bmp\nWallPaperOriginX=37\nWallPaperOriginY=1500\n")
+    QTest::newRow("all keys") << QByteArray(
+                                     "[desktop]\nWallPaper=/w/a.bmp\nWallPaperOriginX=37\nWallPaperOriginY=1500\n")
                               << QString() << "/w/a.bmp" << 37 << 1500;
     QTest::newRow("negative origins") << QByteArray("[Desktop]\nWallPaperOriginX=-12\nWallPaperOriginY=-1\n")
                                       << QString() << QString() << -12 << -1;
@@ -47,8 +48,8 @@ void DesktopKeys::read_data()
                                                      << "/old.bmp" << 1 << 0;
     QTest::newRow("empty WallPaper keeps earlier file") << QByteArray("[Desktop]\nWallPaper=\n") << "/old.bmp"
                                                         << "/old.bmp" << 0 << 0;
-    QTest::newRow("long path cut to 254") << "[Desktop]\nWallPaper=" + longPath.toUtf8() + "\n" << QString()
-                                          << longPath.left(254) << 0 << 0;
+    QTest::newRow("long path cut to 254") << "[Desktop]\nWallPaper=" + longPath.toUtf8() + "\n"
+                                          << QString() << longPath.left(254) << 0 << 0;
     QTest::newRow("not a plain number") << QByteArray("[Desktop]\nWallPaperOriginX=40two\nWallPaperOriginY=x\n")
                                         << QString() << QString() << 40 << 0;
 }
@@ -89,8 +90,7 @@ void DesktopKeys::applySequence()
                                  "WIN.INI:Desktop:WallPaperOriginY=37",
                                  "Dorun.ini:Kelvo:WallPaper=/w/a.bmp",
                              }));
-    QCOMPARE(readBytes(windows.filePath(winIni)),
-             QByteArray("[Desktop]\nWallPaperOriginX=-12\nWallPaperOriginY=37\n"));
+    QCOMPARE(readBytes(windows.filePath(winIni)), QByteArray("[Desktop]\nWallPaperOriginX=-12\nWallPaperOriginY=37\n"));
     QCOMPARE(readBytes(windows.filePath(dorun)),
              QByteArray("[Kelvo]\nWallPaperOriginX=-12\nWallPaperOriginY=37\nWallPaper=/w/a.bmp\n"));
 }

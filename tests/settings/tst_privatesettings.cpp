@@ -18,7 +18,7 @@ QByteArray savedFile(const QByteArray& defDir, char use3d, char winIni, char loa
            "\nDROPCENTER=" + dropCenter + "\n";
 }
 
-} // namespace
+}  // namespace
 
 class PrivateSettings : public QObject {
     Q_OBJECT
@@ -41,10 +41,11 @@ void PrivateSettings::loadAndSave_data()
 
     QTest::newRow("first run") << QByteArray() << "<windir>" << 0 << false << true << true
                                << savedFile("<windir>", '0', '1', '1', '1');
-    QTest::newRow("long DefDir cut to 80") << "[Kelvo]\nDefDir=" + dir80 + "tail\n" << QString::fromLatin1(dir80) << 0
-                                           << false << true << true << savedFile(dir80, '0', '1', '1', '1');
-    QTest::newRow("empty DefDir stays empty") << QByteArray("[Kelvo]\nDefDir=\n") << "" << 0 << false << true << true
-                                              << savedFile("", '0', '1', '1', '1');
+    QTest::newRow("long DefDir cut to 80")
+        << "[Kelvo]\nDefDir=" + dir80 + "tail\n"
+        << QString::fromLatin1(dir80) << 0 << false << true << true << savedFile(dir80, '0', '1', '1', '1');
+    QTest::newRow("empty DefDir stays empty")
+        << QByteArray("[Kelvo]\nDefDir=\n") << "" << 0 << false << true << true << savedFile("", '0', '1', '1', '1');
     QTest::newRow("LOADFILE=5 checked, saved as 1")
         << QByteArray("[Kelvo]\nLOADFILE=5\nDROPCENTER=0\n") << "<windir>" << 0 << false << true << false
         << QByteArray("[Kelvo]\nLOADFILE=1\nDROPCENTER=0\nDefDir=<windir>\nUSE3D=0\nWININI=1\n");
@@ -56,9 +57,9 @@ void PrivateSettings::loadAndSave_data()
     QTest::newRow("USE3D=65537 never wraps to 1")
         << QByteArray("[Kelvo]\nUSE3D=65537\n") << "<windir>" << 32767 << false << true << true
         << QByteArray("[Kelvo]\nUSE3D=0\nDefDir=<windir>\nWININI=1\nLOADFILE=1\nDROPCENTER=1\n");
-    QTest::newRow("WININI=0 ignored")
-        << QByteArray("[Kelvo]\nWININI=0\n") << "<windir>" << 0 << false << true << true
-        << QByteArray("[Kelvo]\nWININI=1\nDefDir=<windir>\nUSE3D=0\nLOADFILE=1\nDROPCENTER=1\n");
+    QTest::newRow("WININI=0 ignored") << QByteArray("[Kelvo]\nWININI=0\n") << "<windir>" << 0 << false << true << true
+                                      << QByteArray(
+                                             "[Kelvo]\nWININI=1\nDefDir=<windir>\nUSE3D=0\nLOADFILE=1\nDROPCENTER=1\n");
     QTest::newRow("applied copies left alone")
         << QByteArray("[Kelvo]\nWallPaperOriginX=-12\nWallPaperOriginY=37\nWallPaper=/a.bmp\n") << "<windir>" << 0
         << false << true << true
