@@ -1,0 +1,144 @@
+#include "platform/dibreader.h"
+
+#include "platform/dibfile.h"
+#include "platform/dibformat.h"
+#include "platform/dibpixels.h"
+#include "platform/dibrows.h"
+#include "platform/dibscaler.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// No decode makes an image of more than 2^28 pixels (1 GB): a few bytes of RLE
+// data can claim any size, so the claim alone must not decide the allocation.
+constexpr qint64 kMaxPixels = qint64(1) << 28;
+// The scaler keeps one source row and sums columns in 32 bits.
+constexpr qint64 kMaxScaledWidth = qint64(1) << 24;
+
+constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
+
+// Puts the rows of a window of the picture into an image of the window's size.
+class ImageSink final : public DibRowSink {
+public:
+    ImageSink(QImage& image, int top, const DibPixelConverter& pixels) : image_(image), top_(top), pixels_(pixels) {}
+
+    void row(int y, const DibRow& row) override
+    {
+        auto* out = reinterpret_cast<quint32*>(image_.scanLine(y - top_));
+        if (row.argb)
+            std::copy_n(row.argb, image_.width(), out);
+        else
+            pixels_.convert(row.stored, row.phase, image_.width(), out);
+    }
+
+private:
+    QImage& image_;
+    const int top_;
+    const DibPixelConverter& pixels_;
+};
+
+}  // namespace
+
+struct DibReader::Impl {
+    DibFile file;
+    DibFormat format;
+    std::optional<DibPixelConverter> pixels;
+    QString error;
+
+    QImage fail(const QString& why)
+    {
+        error = why;
+        return {};
+    }
+    // An image of `size` for the sinks to fill, or null with the reason set.
+    QImage allocate(QSize size);
+    bool decode(const QRect& window, DibRowSink& sink);
+};
+
+QImage DibReader::Impl::allocate(QSize size)
+{
+    if (qint64(size.width()) * size.height() > kMaxPixels)
+        return fail(QStringLiteral("A %1 x %2 image is too large to decode (the limit is %3 pixels)")
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg(kMaxPixels));
+    QImage image(size, kFormat);
+    if (image.isNull())
+        return fail(QStringLiteral("Not enough memory for a %1 x %2 image").arg(size.width()).arg(size.height()));
+    // Stored pixels cover every output pixel; RLE data need not.
+    if (format.isRle())
+        image.fill(0);
+    return image;
+}
+
+bool DibReader::Impl::decode(const QRect& window, DibRowSink& sink)
+{
+    if (!readDibRows(file, format, window, sink, &error))
+        return false;
+    error.clear();
+    return true;
+}
+
+DibReader::DibReader(const QString& path) : d(std::make_unique<Impl>())
+{
+    if (d->file.open(path, &d->error) && readDibFormat(d->file, &d->format, &d->error))
+        d->pixels.emplace(d->format);
+}
+
+DibReader::~DibReader() = default;
+
+bool DibReader::isValid() const
+{
+    return d->pixels.has_value();
+}
+
+QString DibReader::errorString() const
+{
+    return d->error;
+}
+
+const DibHeader& DibReader::header() const
+{
+    return d->format.header;
+}
+
+QSize DibReader::size() const
+{
+    return isValid() ? QSize(d->format.header.width, d->format.header.height) : QSize();
+}
+
+QImage DibReader::read()
+{
+    return readRect(QRect(QPoint(0, 0), size()));
+}
+
+QImage DibReader::readScaled(QSize target)
+{
+    if (!isValid())
+        return {};
+    if (target.isEmpty())
+        return d->fail(QStringLiteral("Cannot scale to an empty size"));
+    if (size().width() > kMaxScaledWidth)
+        return d->fail(QStringLiteral("A picture %1 pixels wide is too wide to scale").arg(size().width()));
+    QImage image = d->allocate(target);
+    if (image.isNull())
+        return {};
+    DibScaler scaler(size(), image, *d->pixels, dibRowsTopFirst(d->format));
+    return d->decode(QRect(QPoint(0, 0), size()), scaler) ? image : QImage();
+}
+
+QImage DibReader::readRect(QRect rect)
+{
+    if (!isValid())
+        return {};
+    const QRect window = rect & QRect(QPoint(0, 0), size());
+    if (window.isEmpty())
+        return d->fail(QStringLiteral("The rectangle lies outside the picture"));
+    QImage image = d->allocate(window.size());
+    if (image.isNull())
+        return {};
+    ImageSink sink(image, window.top(), *d->pixels);
+    return d->decode(window, sink) ? image : QImage();
+}
