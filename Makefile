@@ -5,6 +5,7 @@
 #   make bench       the benchmarks
 #   make test SANITIZE=1   the suite under AddressSanitizer and UBSan
 
+MAKEFLAGS += --no-print-directory
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 SANITIZE ?= 0
 

@@ -50,7 +50,7 @@ public:
                 outLeft = out.size() - used;
                 continue;
             }
-            const size_t skip = std::min<size_t>(onError(out, outPtr, outLeft), inLeft);
+            const size_t skip = std::min<size_t>(onError(outPtr, outLeft), inLeft);
             if (skip == 0)
                 return false;
             inPtr += skip;
@@ -81,9 +81,8 @@ QString decodeCp932(QByteArrayView bytes)
 {
     Iconv& cd = cp932ToUtf16();
     QByteArray out;
-    const bool ok = cd.valid() && cd.convert(bytes, out, [](QByteArray& buf, char*& outPtr, size_t& outLeft) {
-        // The buffer always has room: it holds four bytes per input byte.
-        Q_UNUSED(buf);
+    const bool ok = cd.valid() && cd.convert(bytes, out, [](char*& outPtr, size_t& outLeft) {
+        // There is room: the buffer holds four bytes per input byte, UTF-16 needs two.
         const char16_t replacement = 0xFFFD;
         if (outLeft < sizeof replacement)
             return size_t(0);
@@ -156,7 +155,7 @@ std::optional<QByteArray> encodeIniText(const QString& text, IniEncoding encodin
         return utf8;
     Iconv& cd = utf8ToCp932();
     QByteArray out;
-    if (!cd.valid() || !cd.convert(utf8, out, [](QByteArray&, char*&, size_t&) { return size_t(0); }))
+    if (!cd.valid() || !cd.convert(utf8, out, [](char*&, size_t&) { return size_t(0); }))
         return std::nullopt;
     return out;
 }
