@@ -1,5 +1,7 @@
 #include "filesystem.h"
 
+#include "asciicase.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -35,23 +37,6 @@ private:
 QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
-}
-
-bool asciiEqualIgnoringCase(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= 'A' && x <= 'Z')
-            x += 'a' - 'A';
-        if (y >= 'A' && y <= 'Z')
-            y += 'a' - 'A';
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 bool writeAll(int fd, const QByteArray& bytes)

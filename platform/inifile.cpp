@@ -1,5 +1,7 @@
 #include "inifile.h"
 
+#include "asciicase.h"
+
 namespace {
 
 bool isBlank(char c)
@@ -10,11 +12,6 @@ bool isBlank(char c)
 bool isBlank(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-char16_t foldAscii(char16_t c)
-{
-    return c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : c;
 }
 
 }  // namespace
@@ -28,17 +25,6 @@ QString trimBlanks(const QString& text)
     while (end > begin && isBlank(text[end - 1]))
         --end;
     return text.mid(begin, end - begin);
-}
-
-bool sameIniName(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (foldAscii(a[i].unicode()) != foldAscii(b[i].unicode()))
-            return false;
-    }
-    return true;
 }
 
 IniDocument::IniDocument(QByteArray bytes) : bytes_(std::move(bytes)), encoding_(detectIniEncoding(bytes_)) {}
@@ -89,7 +75,7 @@ IniDocument::SectionScan IniDocument::scan(const QString& section, const QString
         if (name) {
             if (result.found)
                 break;  // the section we wanted has ended
-            if (sameIniName(*name, wantedSection)) {
+            if (asciiEqualIgnoringCase(*name, wantedSection)) {
                 result.found = true;
                 result.header = line;
             }
@@ -110,7 +96,7 @@ IniDocument::SectionScan IniDocument::scan(const QString& section, const QString
         if (lineKey.isEmpty())
             continue;
         result.lastKeyLine = line;
-        if (!result.key && sameIniName(lineKey, wantedKey)) {
+        if (!result.key && asciiEqualIgnoringCase(lineKey, wantedKey)) {
             qsizetype vb = p + eq + 1;
             while (vb < line.end && isBlank(bytes_[vb]))
                 ++vb;

@@ -55,7 +55,5 @@ private:
     IniEncoding encoding_;
 };
 
-// Names as the profile functions compare them: spaces and tabs trimmed, ASCII
-// letters folded, anything else compared as it stands.
+// Spaces and tabs trimmed from both ends, as names and values are.
 [[nodiscard]] QString trimBlanks(const QString& text);
-[[nodiscard]] bool sameIniName(const QString& a, const QString& b);
