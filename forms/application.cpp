@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -13,12 +14,23 @@ QString executablePath()
 
 QString Application::path() const
 {
-    return QFileInfo(executablePath()).absolutePath();
+    return testDir_.isEmpty() ? QFileInfo(executablePath()).absolutePath() : testDir_;
 }
 
 QString Application::exeName() const
 {
-    return QFileInfo(executablePath()).completeBaseName();
+    return testDir_.isEmpty() ? QFileInfo(executablePath()).completeBaseName() : testExeName_;
+}
+
+void Application::setPathForTesting(const QString& dir, const QString& exeName)
+{
+    testDir_ = dir;
+    testExeName_ = exeName;
+}
+
+void Application::end()
+{
+    QCoreApplication::exit(0);
 }
 
 Application& App()

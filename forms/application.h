@@ -12,12 +12,20 @@ public:
     void setHelpFile(const QString& helpFile) { helpFile_ = helpFile; }
     // The directory of the executable, symbolic links resolved, without a trailing '/'.
     [[nodiscard]] QString path() const;
-    // The executable's file name without its directory.
+    // The executable's base name: no directory, no extension.
     [[nodiscard]] QString exeName() const;
+    // Makes path() and exeName() report `dir` and `exeName` instead of the
+    // running executable, so tests can place the program anywhere; an empty
+    // `dir` goes back to the executable.
+    void setPathForTesting(const QString& dir, const QString& exeName);
+    // Ends the program: every event loop returns, open windows go with it.
+    void end();
 
 private:
     QString title_;
     QString helpFile_;
+    QString testDir_;
+    QString testExeName_;
 };
 
 // The one application object of the program.

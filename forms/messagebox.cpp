@@ -33,7 +33,12 @@ int showModal(const MessageBoxRecord& box)
 
 int MsgBox(const QString& text, int style)
 {
-    const MessageBoxRecord box{text, style, App().title()};
+    return ShowMessageBox(text, App().title(), style);
+}
+
+int ShowMessageBox(const QString& text, const QString& title, int style)
+{
+    const MessageBoxRecord box{text, style, title};
     return installedHandler ? installedHandler->show(box) : showModal(box);
 }
 

@@ -28,6 +28,10 @@ public:
 // and returns the button chosen (IDOK).
 int MsgBox(const QString& text, int style = MB_OK);
 
+// The same box with a title of the caller's own, for stand-ins that report in
+// their own name (the help engine).
+int ShowMessageBox(const QString& text, const QString& title, int style);
+
 // Replaces the real message boxes with `handler` while it is installed; the
 // recording handler below installs itself for its lifetime.
 void setMessageBoxHandler(MessageBoxHandler* handler);
