@@ -17,7 +17,7 @@ DibFile::~DibFile()
 
 bool DibFile::open(const QString& path, QString* error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         *error = QStringLiteral("Cannot open the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;

@@ -110,7 +110,7 @@ bool makeDirectories(const QString& dir)
 
 FileContents readWholeFile(const QString& path)
 {
-    Fd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC));
+    Fd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));  // a FIFO must not block
     if (!fd.valid())
         return {errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed, {}};
     struct stat st;
@@ -129,6 +129,30 @@ FileContents readWholeFile(const QString& path)
             break;
         bytes.append(buffer, n);
     }
+    return {ReadStatus::Ok, bytes};
+}
+
+FileContents readFileStart(const QString& path, int count)
+{
+    Fd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid())
+        return {errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed, {}};
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {ReadStatus::Failed, {}};
+    QByteArray bytes(std::max(count, 0), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {ReadStatus::Failed, {}};
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
     return {ReadStatus::Ok, bytes};
 }
 

@@ -30,6 +30,10 @@ struct FileContents {
 // The whole file; Missing when there is no such file, Failed when it cannot be read.
 [[nodiscard]] FileContents readWholeFile(const QString& path);
 
+// At most `count` bytes from the start of a regular file; Failed for anything
+// else (a directory, a FIFO, a device), without waiting on it.
+[[nodiscard]] FileContents readFileStart(const QString& path, int count);
+
 // Replaces `path` with `bytes`: a temporary file beside it, flushed and
 // renamed over it, with the old file's permissions (0600 for a new file).
 // On failure the old file is left as it was and false is returned.

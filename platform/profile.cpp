@@ -29,6 +29,8 @@ QString profilePath(const QString& fileName)
 
 std::optional<QString> readRawValue(const QString& section, const QString& key, const QString& fileName)
 {
+    if (writeObserver)
+        writeObserver->read(fileName, section, key);
     if (fileName.isEmpty())
         return std::nullopt;
     const FileContents contents = readWholeFile(profilePath(fileName));

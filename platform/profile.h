@@ -30,7 +30,8 @@ int WritePrivateProfileString(const QString& section, const QString& key, const 
 [[nodiscard]] QString bufferText(const QString& buffer);
 
 // Every profile write, as the program made it, with its result. Tests watch
-// the writes through an observer to see what was written in which order.
+// the writes (and the reads) through an observer to see what happened in
+// which order.
 struct ProfileWrite {
     QString fileName;  // "WIN.INI" for the WIN.INI functions, else as passed
     QString section;
@@ -43,6 +44,13 @@ class ProfileWriteObserver {
 public:
     virtual ~ProfileWriteObserver() = default;
     virtual void written(const ProfileWrite& write) = 0;
+    // A read is about to be made ("WIN.INI" for the WIN.INI functions).
+    virtual void read(const QString& fileName, const QString& section, const QString& key)
+    {
+        Q_UNUSED(fileName);
+        Q_UNUSED(section);
+        Q_UNUSED(key);
+    }
 };
 
 // Installs `observer` (nullptr removes it).
