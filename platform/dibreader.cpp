@@ -129,6 +129,24 @@ QImage DibReader::readScaled(QSize target)
     return d->decode(QRect(QPoint(0, 0), size()), scaler) ? image : QImage();
 }
 
+QImage DibReader::readScaledPart(QSize scaled, QRect part)
+{
+    if (!isValid())
+        return {};
+    if (scaled.isEmpty())
+        return d->fail(QStringLiteral("Cannot scale to an empty size"));
+    if (size().width() > kMaxScaledWidth || scaled.width() > kMaxScaledWidth || scaled.height() > kMaxScaledWidth)
+        return d->fail(QStringLiteral("A picture %1 pixels wide is too wide to scale").arg(size().width()));
+    const QRect clipped = part & QRect(QPoint(0, 0), scaled);
+    if (clipped.isEmpty())
+        return d->fail(QStringLiteral("The part lies outside the scaled picture"));
+    QImage image = d->allocate(clipped.size());
+    if (image.isNull())
+        return {};
+    DibScaler scaler(size(), scaled, clipped, image, *d->pixels, dibRowsTopFirst(d->format));
+    return d->decode(scaler.sourceWindow(), scaler) ? image : QImage();
+}
+
 QImage DibReader::readRect(QRect rect)
 {
     if (!isValid())

@@ -45,6 +45,10 @@ public:
     [[nodiscard]] QImage read();
     // The whole picture area-averaged to `target` (enlarging repeats pixels).
     [[nodiscard]] QImage readScaled(QSize target);
+    // The part `part` of the picture as readScaled(`scaled`) would give it,
+    // decoding only the source pixels that part needs; `part` is clipped to
+    // the scaled picture, and a part that misses it gives a null image.
+    [[nodiscard]] QImage readScaledPart(QSize scaled, QRect part);
     // The part `rect` of the picture (top-left origin, picture pixels), clipped
     // to the picture; a rectangle that misses the picture gives a null image.
     [[nodiscard]] QImage readRect(QRect rect);

@@ -98,10 +98,54 @@ DibScaler::Axis DibScaler::axis(qint64 source, qint64 target)
     return a;
 }
 
+DibScaler::Axis DibScaler::slice(const Axis& whole, qint64 first, qint64 count, qint32 origin)
+{
+    Axis part;
+    part.total = whole.total;
+    part.taps.assign(whole.taps.begin() + first, whole.taps.begin() + first + count);
+    for (Tap& t : part.taps) {
+        t.from -= origin;
+        t.to -= origin;
+    }
+    return part;
+}
+
+namespace {
+
+// The source columns (or rows) that target pixels [first, first + count) take.
+std::pair<qint32, qint32> sourceSpan(const DibScaler::Axis& whole, qint64 first, qint64 count)
+{
+    return {whole.taps[size_t(first)].from, whole.taps[size_t(first + count - 1)].to};
+}
+
+QRect windowOf(const DibScaler::Axis& columns, const DibScaler::Axis& rows, QRect part)
+{
+    const auto [left, right] = sourceSpan(columns, part.left(), part.width());
+    const auto [top, bottom] = sourceSpan(rows, part.top(), part.height());
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
 DibScaler::DibScaler(QSize source, QImage& target, const DibPixelConverter& pixels, bool topFirst)
-    : pixels_(pixels), target_(target), columns_(axis(source.width(), target.width())),
-      rows_(axis(source.height(), target.height())), sourceWidth_(source.width()), sourceHeight_(source.height()),
-      topFirst_(topFirst), columnSums_(size_t(target.width()) * 4)
+    : DibScaler(source, target.size(), target.rect(), target, pixels, topFirst)
+{
+}
+
+DibScaler::DibScaler(QSize source, QSize scaled, QRect part, QImage& target, const DibPixelConverter& pixels,
+                     bool topFirst)
+    : DibScaler(source, axis(source.width(), scaled.width()), axis(source.height(), scaled.height()), part, target,
+                pixels, topFirst)
+{
+}
+
+DibScaler::DibScaler(QSize source, const Axis& columns, const Axis& rows, QRect part, QImage& target,
+                     const DibPixelConverter& pixels, bool topFirst)
+    : pixels_(pixels), target_(target), window_(windowOf(columns, rows, part)),
+      columns_(slice(columns, part.left(), part.width(), window_.left())),
+      rows_(slice(rows, part.top(), part.height(), 0)), scaledHeight_(qint64(rows.taps.size())), firstRow_(part.top()),
+      sourceWidth_(window_.width()), sourceHeight_(source.height()), topFirst_(topFirst),
+      columnSums_(size_t(part.width()) * 4)
 {
 }
 
@@ -156,7 +200,7 @@ std::pair<qint64, qint64> DibScaler::targetRows(qint64 y) const
 {
     const auto& taps = rows_.taps;
     const auto count = qint64(taps.size());
-    qint64 low = std::clamp<qint64>(y * count / sourceHeight_, 0, count - 1);
+    qint64 low = std::clamp<qint64>(y * scaledHeight_ / sourceHeight_ - firstRow_, 0, count - 1);
     while (low > 0 && taps[size_t(low - 1)].to >= y)
         --low;
     while (low < count && taps[size_t(low)].to < y)

@@ -34,12 +34,21 @@ public:
     // `target` must be transparent and of the wanted size; the rows then
     // arrive in the order dibRowsTopFirst() gives.
     DibScaler(QSize source, QImage& target, const DibPixelConverter& pixels, bool topFirst);
+    // Only `part` of the picture as scaled to `scaled`: `target` has the part's
+    // size, and the rows and columns of sourceWindow() are all that arrive.
+    DibScaler(QSize source, QSize scaled, QRect part, QImage& target, const DibPixelConverter& pixels, bool topFirst);
+
+    // The source pixels that the target depends on.
+    [[nodiscard]] QRect sourceWindow() const { return window_; }
 
     void row(int y, const DibRow& row) override;
     void emptyRow(int y) override;
     void finish() override;
 
     [[nodiscard]] static Axis axis(qint64 source, qint64 target);
+    // The taps of target pixels [first, first + count) of `whole`, counted from
+    // source pixel `origin`.
+    [[nodiscard]] static Axis slice(const Axis& whole, qint64 first, qint64 count, qint32 origin);
 
 private:
     struct OpenRow {
@@ -47,6 +56,8 @@ private:
         std::vector<quint64> sums;  // blue, green, red, alpha per target column
     };
 
+    DibScaler(QSize source, const Axis& columns, const Axis& rows, QRect part, QImage& target,
+              const DibPixelConverter& pixels, bool topFirst);
     void sumColumns(const DibRow& row);
     [[nodiscard]] std::pair<qint64, qint64> targetRows(qint64 y) const;
     [[nodiscard]] OpenRow& openRow(qint64 targetY);
@@ -56,8 +67,11 @@ private:
 
     const DibPixelConverter& pixels_;
     QImage& target_;
+    const QRect window_;
     const Axis columns_;
     const Axis rows_;
+    const qint64 scaledHeight_;
+    const qint64 firstRow_;
     const qint64 sourceWidth_;
     const qint64 sourceHeight_;
     const bool topFirst_;

@@ -151,6 +151,8 @@ private slots:
     void readRectEqualsCrop();
     void readScaledMatchesBoxFilter_data();
     void readScaledMatchesBoxFilter();
+    void scaledPartIsThatPartOfTheScaledPicture_data();
+    void scaledPartIsThatPartOfTheScaledPicture();
     void hugeRleClaimDecodesInParts();
 };
 
@@ -460,6 +462,42 @@ void TestDibReader::readScaledMatchesBoxFilter()
     QCOMPARE(scaled.format(), QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(scaled.size(), target);
     QCOMPARE_LE(largestChannelDifference(scaled, referenceScale(full, target)), 1);
+}
+
+void TestDibReader::scaledPartIsThatPartOfTheScaledPicture_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QSize>("scaled");
+    QTest::addColumn<QRect>("part");
+    const QList<std::tuple<const char*, QSize, QRect>> parts{
+        {"shrunk, inner part", {5, 4}, {1, 1, 3, 2}},      {"shrunk, one pixel", {4, 4}, {3, 0, 1, 1}},
+        {"enlarged, inner part", {31, 19}, {7, 3, 11, 9}}, {"part beyond the edges", {20, 13}, {-5, 10, 40, 9}},
+        {"whole picture", {9, 6}, {0, 0, 9, 6}},           {"outside", {9, 6}, {9, 0, 2, 2}},
+    };
+    for (const char* kind : {"24-bit", "4-bit top-down", "RLE8"}) {
+        for (const auto& [name, scaled, part] : parts)
+            QTest::addRow("%s: %s", kind, name) << samplePicture(QLatin1String(kind), 9, 6) << scaled << part;
+    }
+}
+
+void TestDibReader::scaledPartIsThatPartOfTheScaledPicture()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QSize, scaled);
+    QFETCH(QRect, part);
+    QTemporaryDir dir;
+    DibReader reader(writeFile(dir, QStringLiteral("picture.bmp"), file));
+    const QImage whole = reader.readScaled(scaled);
+    QVERIFY2(!whole.isNull(), qPrintable(reader.errorString()));
+    const QImage piece = reader.readScaledPart(scaled, part);
+    const QRect clipped = part & whole.rect();
+    if (clipped.isEmpty()) {
+        QVERIFY(piece.isNull());
+        QVERIFY(!reader.errorString().isEmpty());
+        return;
+    }
+    QVERIFY2(!piece.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(piece, whole.copy(clipped));
 }
 
 // A few bytes of RLE may claim a picture of 30000 x 30000 (3.6 GB decoded) and
