@@ -1,12 +1,11 @@
 // Kelvo: places the desktop wallpaper bitmap.
 
 #include "forms/application.h"
-#include "mainwindow/mainwindowstate.h"
-#include "mainwindow/startup.h"
+#include "forms/sessionend.h"
+#include "mainwindow/mainwindow.h"
 #include "platform/display.h"
 
 #include <QApplication>
-#include <QWidget>
 
 #include <cstdio>
 
@@ -19,13 +18,12 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     App().setTitle(QStringLiteral("Kelvo Ver2.3"));
+    closeFormsOnSessionEnd();
 
-    MainWindowState state;
-    LoadMainWindow(state);
-    QWidget window;
-    window.setWindowTitle(App().title());
-    window.show();
+    MainWindow window;
+    window.Form_Load();
     const int result = app.exec();
-    QueryUnloadMainWindow(state);
+    if (!window.KELVOIN.isUnloaded())
+        window.KELVOIN.close();
     return result;
 }

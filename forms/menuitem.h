@@ -1,35 +1,55 @@
 #pragma once
-// Menu items and control arrays of menu items. A control array is addressed
-// by index, separators included, as the window design numbers its items.
+// Menu items and control arrays of menu items. An array is addressed by index,
+// separators included, as the window design numbers its items, and has one
+// click handler that receives the item's index. A check mark changes only
+// when the program sets it.
 
+#include <QObject>
 #include <QString>
 
 #include <vector>
 
-class MenuItem {
-public:
-    MenuItem() = default;
-    explicit MenuItem(QString caption, bool checked = false);
+class QAction;
 
-    [[nodiscard]] const QString& caption() const { return caption_; }
+class MenuItem : public QObject {
+    Q_OBJECT
+
+public:
+    MenuItem(QAction* action, QObject* owner);
+
+    [[nodiscard]] QAction* action() const { return action_; }
+    [[nodiscard]] QString caption() const;
+    [[nodiscard]] bool isSeparator() const;
     [[nodiscard]] bool isChecked() const { return checked_; }
-    void setChecked(bool checked) { checked_ = checked; }
+    void setChecked(bool checked);
+    [[nodiscard]] bool isEnabled() const;
+    void setEnabled(bool enabled);
+
+signals:
+    void click();
 
 private:
-    QString caption_;
+    void triggered();
+
+    QAction* action_;
     bool checked_ = false;
 };
 
-class MenuArray {
+class MenuArray : public QObject {
+    Q_OBJECT
+
 public:
-    MenuArray() = default;
-    explicit MenuArray(std::vector<MenuItem> items) : items_(std::move(items)) {}
+    using QObject::QObject;
 
     [[nodiscard]] int count() const { return int(items_.size()); }
     // The item at `index`; indexes are those of the window design.
-    [[nodiscard]] MenuItem& operator()(int index) { return items_.at(index); }
-    [[nodiscard]] const MenuItem& operator()(int index) const { return items_.at(index); }
+    [[nodiscard]] MenuItem& operator()(int index) const { return *items_.at(std::size_t(index)); }
+    // Adds the item of the next index.
+    void append(MenuItem* item);
+
+signals:
+    void click(int index);
 
 private:
-    std::vector<MenuItem> items_;
+    std::vector<MenuItem*> items_;
 };

@@ -1,9 +1,19 @@
 #include "mainwindowstate.h"
 
-// Check marks as the window design sets them: both "reflect in Win.ini"
-// items and the two icon options on, "use 3D dialogs" off.
+#include "kelvo20.h"
+
 MainWindowState::MainWindowState()
-    : mnuEditItem({MenuItem(), MenuItem(), MenuItem(), MenuItem(), MenuItem({}, true), MenuItem(), MenuItem()}),
-      mnuIconItem({MenuItem({}, true), MenuItem({}, true), MenuItem({}, true)})
+    : KELVOIN(KELVO20()), Back_Screen(KELVOIN.control<PictureBox>(QStringLiteral("Back_Screen"))),
+      BmpPicture(KELVOIN.control<Image>(QStringLiteral("BmpPicture"))),
+      OK_Button(KELVOIN.control<CommandButton>(QStringLiteral("OK_Button"))),
+      Cancel_Button(KELVOIN.control<CommandButton>(QStringLiteral("Cancel_Button"))),
+      Label2(KELVOIN.control<Label>(QStringLiteral("Label2"))),
+      MousePic1(KELVOIN.control<PictureBox>(QStringLiteral("MousePic1"))),
+      MousePic2(KELVOIN.control<PictureBox>(QStringLiteral("MousePic2"))),
+      mnuFileItem(KELVOIN.menuArray(QStringLiteral("mnuFileItem"))),
+      mnuEditItem(KELVOIN.menuArray(QStringLiteral("mnuEditItem"))),
+      mnuIconItem(KELVOIN.menuArray(QStringLiteral("mnuIconItem"))),
+      mnuHelpOpen(KELVOIN.menuItem(QStringLiteral("mnuHelpOpen"))),
+      mnuAboutOpen(KELVOIN.menuItem(QStringLiteral("mnuAboutOpen")))
 {
 }

@@ -1,13 +1,35 @@
 #pragma once
-// What Kelvo's main window holds for as long as the program runs. Its
-// operations live in the units of mainwindow/ and settings/.
+// What Kelvo's main window holds for as long as the program runs: the form
+// built from its design with its controls and menus, and the values the
+// program keeps. Its operations live in the units of mainwindow/ and settings/.
 
+#include "forms/commandbutton.h"
+#include "forms/form.h"
+#include "forms/image.h"
+#include "forms/label.h"
 #include "forms/menuitem.h"
+#include "forms/picturebox.h"
 
 #include <QString>
 
 struct MainWindowState {
     MainWindowState();
+    MainWindowState(const MainWindowState&) = delete;
+    MainWindowState& operator=(const MainWindowState&) = delete;
+
+    Form KELVOIN;
+    PictureBox& Back_Screen;
+    Image& BmpPicture;
+    CommandButton& OK_Button;
+    CommandButton& Cancel_Button;
+    Label& Label2;
+    PictureBox& MousePic1;
+    PictureBox& MousePic2;
+    MenuArray& mnuFileItem;
+    MenuArray& mnuEditItem;  // the Options menu; 4 and 6 carry check marks
+    MenuArray& mnuIconItem;  // the icon options; all three carry check marks
+    MenuItem& mnuHelpOpen;
+    MenuItem& mnuAboutOpen;
 
     QString WallPaperFile;  // the wallpaper bitmap in use
     int OriginX = 0;        // wallpaper origin, screen pixels; 0 centres on that axis
@@ -21,9 +43,4 @@ struct MainWindowState {
     qint32 BmpWidth = 0;   // from the bitmap file's header
     qint32 BmpHeight = 0;
     qint16 BmpBitCount = 0;
-
-    // The Options menu and the icon-options menu, indexed as the window
-    // design numbers them; their check marks hold Kelvo's options.
-    MenuArray mnuEditItem;
-    MenuArray mnuIconItem;
 };

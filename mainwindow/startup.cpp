@@ -1,31 +1,58 @@
+// Start-up and shutdown of the main window, step by step in their fixed
+// orders. Steps that belong to parts of Kelvo still to come are marked where
+// they go.
+
 #include "startup.h"
 
 #include "forms/application.h"
-#include "mainwindowstate.h"
+#include "forms/screen.h"
+#include "mainwindow.h"
+#include "platform/winhelp.h"
 #include "services/windowsdir.h"
 #include "settings/desktopkeys.h"
 #include "settings/privatesettings.h"
 
-void LoadMainWindow(MainWindowState& w)
+void MainWindow::Form_Load()
 {
-    // 1. Splash window: arrives with the splash window.
+    // 1. Showing the splash window arrives with the splash window.
     WindowsDir = GetWindowsDir();
-    LoadPrivateSettings(w);
+    LoadPrivateSettings(*this);
     // 4. Registering the 3D library arrives with it; the check mark follows USE3D now.
-    w.mnuEditItem(6).setChecked(USE3D == 1);
-    ReadDesktopKeys(w);
-    // 6-8. Preview, origin label and centring arrive with the main window.
+    mnuEditItem(6).setChecked(USE3D == 1);
+    ReadDesktopKeys(*this);
+    DrawPreview();
+    UpdateOriginLabel();
+    CentreWindow();
     App().setHelpFile(HelpFileName(App().path()));
-    w.UpdateWinIni = 1;
-    // 11-14. Preview cursor, system menu and showing the window arrive with them.
+    UpdateWinIni = 1;
+    // 11. Installing the preview cursor arrives with the cursor.
+    // 12-13. Fetching the system menu and installing its items arrive with it.
+    KELVOIN.show();
 }
 
-void QueryUnloadMainWindow(MainWindowState& w)
+void MainWindow::Form_QueryUnload()
 {
     // 1. Closing the splash window arrives with the splash window.
-    SavePrivateSettings(w);
-    // 3-5. Closing help, unregistering the 3D library and restoring the
-    // preview cursor arrive with them.
+    SavePrivateSettings(*this);
+    CloseHelp();
+    // 4-5. Unregistering the 3D library and restoring the preview cursor
+    // arrive with them.
+}
+
+void MainWindow::Form_Unload()
+{
+    App().end();
+}
+
+void MainWindow::CloseHelp()
+{
+    WinHelp(KELVOIN.hWnd(), App().helpFile(), HELP_QUIT, 0);
+}
+
+void MainWindow::CentreWindow()
+{
+    const Screen& screen = TheScreen();
+    KELVOIN.move((screen.width() - KELVOIN.width()) / 2, (screen.height() - KELVOIN.height()) / 2);
 }
 
 QString HelpFileName(const QString& programDir)

@@ -1,20 +1,123 @@
-// The steps of start-up that exist so far.
+// Start-up and shutdown: the steps in their order, the window centred before
+// it is first shown, and the same shutdown for every cause of closing.
 
-#include "mainwindow/mainwindowstate.h"
+#include "forms/application.h"
+#include "forms/messagebox.h"
+#include "forms/screen.h"
+#include "forms/sessionend.h"
+#include "mainwindow/mainwindow.h"
 #include "mainwindow/startup.h"
+#include "services/help.h"
 #include "services/windowsdir.h"
 #include "support/testsupport.h"
 
+#include <QAction>
+#include <QEvent>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
+#include <QWindow>
+
+#include <csignal>
+
+namespace {
+
+// One log of profile reads and writes and of what happens to the windows.
+class StepLog : public QObject, public ProfileWriteObserver {
+public:
+    StepLog() { setProfileWriteObserver(this); }
+    ~StepLog() override { setProfileWriteObserver(nullptr); }
+    void written(const ProfileWrite& write) override
+    {
+        steps << QStringLiteral("write %1 %2").arg(write.fileName, write.key);
+    }
+    void read(const QString& fileName, const QString&, const QString& key) override
+    {
+        steps << QStringLiteral("read %1 %2").arg(fileName, key);
+    }
+    void watch(QWidget* widget, const QString& name)
+    {
+        widget->installEventFilter(this);
+        names[widget] = name;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            steps << names[watched] + QStringLiteral(" shown");
+        if (event->type() == QEvent::Close)
+            steps << names[watched] + QStringLiteral(" closed");
+        return false;
+    }
+    QStringList steps;
+    QHash<QObject*, QString> names;
+};
+
+// Calls `shown` when `widget` is about to be shown.
+class ShowWatcher : public QObject {
+public:
+    ShowWatcher(QWidget* widget, std::function<void()> shown) : shown_(std::move(shown))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            shown_();
+        return false;
+    }
+
+private:
+    std::function<void()> shown_;
+};
+
+QTextBrowser* helpViewer(const MainWindow& w)
+{
+    return w.KELVOIN.hWnd()->findChild<QTextBrowser*>(QStringLiteral("WinHelpViewer"));
+}
+
+}  // namespace
 
 class Startup : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void helpFileName_data();
     void helpFileName();
     void loadFillsTheState();
+    void stepsRunInOrder();
+    void windowIsCentredBeforeItShows();
+    void everyCauseOfClosingShutsDown_data();
+    void everyCauseOfClosingShutsDown();
+
+private:
+    void openHelp(MainWindow& w);
+    std::unique_ptr<TemporaryWindowsDir> windows;
+    std::unique_ptr<RecordingMessageBoxes> boxes;
 };
+
+void Startup::init()
+{
+    windows = std::make_unique<TemporaryWindowsDir>();
+    boxes = std::make_unique<RecordingMessageBoxes>();
+    writeBytes(windows->filePath(QStringLiteral("kelvo.hlp")), "<html><title>Help</title>Help</html>");
+    App().setPathForTesting(windows->path(), QStringLiteral("kelvo"));
+}
+
+void Startup::cleanup()
+{
+    App().setPathForTesting({}, {});
+    boxes.reset();
+    windows.reset();
+}
+
+void Startup::openHelp(MainWindow& w)
+{
+    ShowHelpContents(w.KELVOIN.hWnd());
+    QVERIFY(helpViewer(w));
+    QVERIFY(boxes->shown.isEmpty());
+}
 
 void Startup::helpFileName_data()
 {
@@ -35,19 +138,107 @@ void Startup::helpFileName()
 
 void Startup::loadFillsTheState()
 {
-    const TemporaryWindowsDir windows;
-    writeBytes(windows.filePath(QStringLiteral("WIN.INI")),
+    writeBytes(windows->filePath(QStringLiteral("WIN.INI")),
                "[Desktop]\r\nWallPaper=/w/a.bmp\r\nWallPaperOriginX=-3\r\nWallPaperOriginY=8\r\n");
-    MainWindowState w;
+    MainWindow w;
     QCOMPARE(w.UpdateWinIni, 0);
-    LoadMainWindow(w);
-    QCOMPARE(WindowsDir, windows.path());
+    w.Form_Load();
+    QCOMPARE(WindowsDir, windows->path());
     QCOMPARE(w.WallPaperFile, QStringLiteral("/w/a.bmp"));
     QCOMPARE(w.SavedOriginX, -3);
     QCOMPARE(w.SavedOriginY, 8);
     QCOMPARE(w.UpdateWinIni, 1);
+    QCOMPARE(App().helpFile(), windows->path() + QStringLiteral("/KELVO.HLP"));
     QVERIFY2(w.mnuEditItem(4).isChecked() && w.mnuIconItem(0).isChecked(), "reflect in Win.ini starts on");
+    QVERIFY(w.KELVOIN.hWnd()->isVisible());
 }
 
-QTEST_GUILESS_MAIN(Startup)
+void Startup::stepsRunInOrder()
+{
+    StepLog log;
+    MainWindow w;
+    log.watch(w.KELVOIN.hWnd(), QStringLiteral("window"));
+    w.Form_Load();
+    QCOMPARE(log.steps, QStringList({
+                            "read Dorun.ini DefDir",
+                            "read Dorun.ini USE3D",
+                            "read Dorun.ini LOADFILE",
+                            "read Dorun.ini DROPCENTER",
+                            "read WIN.INI WallPaper",
+                            "read WIN.INI WallPaperOriginX",
+                            "read WIN.INI WallPaperOriginY",
+                            "read WIN.INI Background",
+                            "window shown",
+                        }));
+    openHelp(w);
+    log.watch(helpViewer(w), QStringLiteral("help"));
+    log.steps.clear();
+    w.KELVOIN.close();
+    // The close request comes first; everything else happens while it is handled.
+    QCOMPARE(log.steps, QStringList({
+                            "window closed",
+                            "write Dorun.ini DefDir",
+                            "write Dorun.ini USE3D",
+                            "write Dorun.ini WININI",
+                            "write Dorun.ini LOADFILE",
+                            "write Dorun.ini DROPCENTER",
+                            "help closed",
+                        }));
+}
+
+void Startup::windowIsCentredBeforeItShows()
+{
+    const ScopedScreenMetrics metrics({{1024, 768}, 15, 15});
+    MainWindow w;
+    QPoint shownAt(-1, -1);
+    auto* filter = new ShowWatcher(w.KELVOIN.hWnd(), [&] { shownAt = w.KELVOIN.hWnd()->pos(); });
+    w.Form_Load();
+    QVERIFY2(w.KELVOIN.height() > 3435, "grown to show the whole preview before centring");
+    const QPointF centred((1024 * 15 - w.KELVOIN.width()) / 2, (768 * 15 - w.KELVOIN.height()) / 2);
+    QCOMPARE(QPointF(w.KELVOIN.left(), w.KELVOIN.top()), centred);
+    QCOMPARE(shownAt, QPoint(twipsToPixels(centred.x()), twipsToPixels(centred.y())));
+    delete filter;
+}
+
+void Startup::everyCauseOfClosingShutsDown_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("E&xit button") << "button";
+    QTest::newRow("File menu exit") << "menu";
+    QTest::newRow("Ctrl+X") << "shortcut";
+    QTest::newRow("the window's close box") << "close";
+    QTest::newRow("end of the session (SIGTERM)") << "sigterm";
+}
+
+void Startup::everyCauseOfClosingShutsDown()
+{
+    QFETCH(QString, cause);
+    closeFormsOnSessionEnd();
+    MainWindow w;
+    w.Form_Load();
+    openHelp(w);
+    QSignalSpy queryUnload(&w.KELVOIN, &Form::queryUnload);
+    // The help viewer takes the focus when it opens; the keys go to Kelvo's window.
+    QTRY_VERIFY(QGuiApplication::focusWindow() == helpViewer(w)->windowHandle());
+    w.KELVOIN.hWnd()->activateWindow();
+    QTRY_VERIFY(QGuiApplication::focusWindow() == w.KELVOIN.hWnd()->windowHandle());
+    if (cause == QLatin1String("button"))
+        QTest::mouseClick(w.KELVOIN.hWnd()->windowHandle(), Qt::LeftButton, {},
+                          w.Cancel_Button.widget()->mapTo(w.KELVOIN.hWnd(), QPoint(10, 10)));
+    else if (cause == QLatin1String("menu"))
+        w.mnuFileItem(2).action()->trigger();
+    else if (cause == QLatin1String("shortcut"))
+        QTest::keyClick(w.KELVOIN.hWnd()->windowHandle(), Qt::Key_X, Qt::ControlModifier);
+    else if (cause == QLatin1String("close"))
+        w.KELVOIN.hWnd()->close();
+    else
+        std::raise(SIGTERM);
+    QTRY_VERIFY(w.KELVOIN.isUnloaded());
+    QCOMPARE(queryUnload.count(), 1);
+    QVERIFY(!w.KELVOIN.hWnd()->isVisible());
+    QVERIFY(readBytes(windows->filePath(QStringLiteral("Dorun.ini"))).contains("\nDROPCENTER=1\n"));
+    QTRY_VERIFY(!helpViewer(w) || !helpViewer(w)->isVisible());
+}
+
+QTEST_MAIN(Startup)
 #include "tst_startup.moc"

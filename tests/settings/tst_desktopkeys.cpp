@@ -151,5 +151,5 @@ void DesktopKeys::restoreSequence()
     QVERIFY(readBytes(windows.filePath(dorun)).startsWith("[Kelvo]\nWallPaperOriginX=-12\nWallPaperOriginY=40\n"));
 }
 
-QTEST_GUILESS_MAIN(DesktopKeys)
+QTEST_MAIN(DesktopKeys)
 #include "tst_desktopkeys.moc"

@@ -1,7 +1,7 @@
 // Dorun.ini through a whole run: what start-up loads, what shutdown saves.
 
-#include "mainwindow/mainwindowstate.h"
-#include "mainwindow/startup.h"
+#include "mainwindow/mainwindow.h"
+
 #include "settings/privatesettings.h"
 #include "support/testsupport.h"
 
@@ -80,8 +80,8 @@ void PrivateSettings::loadAndSave()
     if (!before.isEmpty())
         writeBytes(windows.filePath(dorun), before);
 
-    MainWindowState w;
-    LoadMainWindow(w);
+    MainWindow w;
+    w.Form_Load();
     QCOMPARE(DefDir, QString(defDir).replace(QStringLiteral("<windir>"), windows.path()));
     QCOMPARE(int(USE3D), use3d);
     QCOMPARE(w.mnuEditItem(6).isChecked(), use3dChecked);
@@ -89,7 +89,7 @@ void PrivateSettings::loadAndSave()
     QCOMPARE(w.mnuIconItem(1).isChecked(), loadFile);
     QCOMPARE(w.mnuIconItem(2).isChecked(), dropCenter);
 
-    QueryUnloadMainWindow(w);
+    w.Form_QueryUnload();
     QCOMPARE(readBytes(windows.filePath(dorun)), after.replace("<windir>", windows.path().toUtf8()));
 }
 
@@ -97,22 +97,22 @@ void PrivateSettings::clearing3dTakesEffectNextRun()
 {
     const TemporaryWindowsDir windows;
     writeBytes(windows.filePath(dorun), "[Kelvo]\nUSE3D=1\n");
-    MainWindowState w;
-    LoadMainWindow(w);
+    MainWindow w;
+    w.Form_Load();
     w.mnuEditItem(6).setChecked(false);
     w.mnuIconItem(0).setChecked(false);
-    QueryUnloadMainWindow(w);
+    w.Form_QueryUnload();
     QCOMPARE(int(USE3D), 1);
     const QByteArray saved = readBytes(windows.filePath(dorun));
     QVERIFY(saved.contains("\nUSE3D=0\n"));
     QVERIFY(saved.contains("\nWININI=0\n"));
 
-    MainWindowState next;
-    LoadMainWindow(next);
+    MainWindow next;
+    next.Form_Load();
     QCOMPARE(int(USE3D), 0);
     QVERIFY(!next.mnuEditItem(6).isChecked());
     QVERIFY2(next.mnuIconItem(0).isChecked(), "reflect in Win.ini is on at every start");
 }
 
-QTEST_GUILESS_MAIN(PrivateSettings)
+QTEST_MAIN(PrivateSettings)
 #include "tst_privatesettings.moc"

@@ -1,0 +1,219 @@
+#include "form.h"
+
+#include "color.h"
+#include "commandbutton.h"
+#include "image.h"
+#include "label.h"
+#include "picturebox.h"
+#include "screen.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWidget>
+
+class FormWindow : public QWidget {
+public:
+    FormWindow(Form* form, Qt::WindowFlags flags) : QWidget(nullptr, flags), form_(form) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        form_->closeRequested();
+        event->accept();
+    }
+
+private:
+    Form* form_;
+};
+
+// The client area. Its picture is kept in an image that only grows, so that
+// lines drawn on the form survive being covered, uncovered and resized.
+class FormSurface : public QWidget {
+public:
+    FormSurface(QWidget* parent, QColor background) : QWidget(parent), background_(background) {}
+
+    void drawLine(QPoint from, QPoint to, QColor colour)
+    {
+        ensureSize(
+            QSize(std::max(from.x(), to.x()) + 1, std::max(from.y(), to.y()) + 1).boundedTo(QSize(16384, 16384)));
+        QPainter painter(&kept_);
+        painter.setPen(QPen(colour, 0));
+        painter.drawLine(from, to);
+        update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { ensureSize(size()); }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), background_);
+        painter.drawImage(event->rect().topLeft(), kept_, event->rect());
+    }
+
+private:
+    void ensureSize(QSize wanted)
+    {
+        const QSize size = kept_.size().expandedTo(wanted);
+        if (size == kept_.size())
+            return;
+        QImage grown(size, QImage::Format_RGB32);
+        grown.fill(background_);
+        QPainter(&grown).drawImage(0, 0, kept_);
+        kept_ = grown;
+    }
+
+    QColor background_;
+    QImage kept_;
+};
+
+namespace {
+
+Qt::WindowFlags windowFlags(const FormDesign& design)
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint;
+    if (design.minButton)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (design.maxButton)
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
+}  // namespace
+
+Form::Form(const FormDesign& design, QObject* parent)
+    : QObject(parent), window_(std::make_unique<FormWindow>(this, windowFlags(design))), backColor_(design.backColor),
+      size_(design.outerTwips), designHeight_(design.outerTwips.height())
+{
+    setObjectName(design.name);
+    window_->setObjectName(design.name);
+    window_->setWindowTitle(design.caption);
+    menuBar_ = new QMenuBar(window_.get());
+    surface_ = new FormSurface(window_.get(), toQColor(backColor_));
+    surface_->setObjectName(design.name + QStringLiteral("Surface"));
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar_);
+    layout->addWidget(surface_);
+    ControlDrag::registerTarget(surface_, this);
+    buildControls(design);
+    buildMenus(design);
+    applySize();
+}
+
+Form::~Form()
+{
+    ControlDrag::unregisterTarget(surface_);
+}
+
+QWidget* Form::hWnd() const
+{
+    return window_.get();
+}
+
+QWidget* Form::surface() const
+{
+    return surface_;
+}
+
+QString Form::caption() const
+{
+    return window_->windowTitle();
+}
+
+void Form::setCaption(const QString& caption)
+{
+    window_->setWindowTitle(caption);
+}
+
+void Form::move(double left, double top)
+{
+    position_ = QPointF(left, top);
+    window_->move(twipsToPixels(left), twipsToPixels(top));
+}
+
+void Form::setHeight(double height)
+{
+    size_.setHeight(height);
+    applySize();
+}
+
+void Form::fitClientHeight(double height)
+{
+    const double menuBar = menuBar_->sizeHint().height() * formTwipsPerPixel();
+    setHeight(std::max(designHeight_, menuBar + height));
+}
+
+void Form::applySize()
+{
+    window_->setFixedSize(twipsToPixels(size_.width()), twipsToPixels(size_.height()));
+}
+
+double Form::scaleWidth() const
+{
+    return surface_->width() * formTwipsPerPixel();
+}
+
+double Form::scaleHeight() const
+{
+    const int menuHeight = menuBar_->isVisible() ? menuBar_->height() : menuBar_->sizeHint().height();
+    return (window_->height() - menuHeight) * formTwipsPerPixel();
+}
+
+void Form::show()
+{
+    window_->show();
+}
+
+void Form::close()
+{
+    window_->close();
+}
+
+void Form::closeRequested()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    emit queryUnload();
+    emit unload();
+}
+
+void Form::line(QPointF start, QPointF step, COLORREF colour)
+{
+    current_ = start;
+    line(step, colour);
+}
+
+void Form::line(QPointF step, COLORREF colour)
+{
+    const QPointF end = current_ + step;
+    surface_->drawLine(QPoint(twipsToPixels(current_.x()), twipsToPixels(current_.y())),
+                       QPoint(twipsToPixels(end.x()), twipsToPixels(end.y())), toQColor(colour));
+    current_ = end;
+}
+
+MenuArray& Form::menuArray(const QString& name) const
+{
+    auto* found = findChild<MenuArray*>(name, Qt::FindDirectChildrenOnly);
+    Q_ASSERT_X(found, "Form::menuArray", qPrintable(name));
+    return *found;
+}
+
+MenuItem& Form::menuItem(const QString& name) const
+{
+    auto* found = findChild<MenuItem*>(name, Qt::FindDirectChildrenOnly);
+    Q_ASSERT_X(found, "Form::menuItem", qPrintable(name));
+    return *found;
+}
+
+void Form::receiveDrop(Control* source, QPointF twips)
+{
+    emit dragDrop(source, twips.x(), twips.y());
+}

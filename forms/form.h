@@ -1,0 +1,96 @@
+#pragma once
+// A form: a top-level window built from its design, with its controls, its
+// menu bar and a kept drawing surface (what is drawn on it stays until drawn
+// over). Every cause of closing raises queryUnload and then unload, once.
+
+#include "controldrag.h"
+#include "formdesign.h"
+#include "menuitem.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QSizeF>
+
+#include <memory>
+
+class Control;
+class QMenuBar;
+class QWidget;
+class FormWindow;
+class FormSurface;
+
+class Form : public QObject, public DropTarget {
+    Q_OBJECT
+
+public:
+    explicit Form(const FormDesign& design, QObject* parent = nullptr);
+    ~Form() override;
+
+    // The window itself, and the client area below its menu bar.
+    [[nodiscard]] QWidget* hWnd() const;
+    [[nodiscard]] QWidget* surface() const;
+    [[nodiscard]] QMenuBar* menuBar() const { return menuBar_; }
+
+    [[nodiscard]] QString caption() const;
+    void setCaption(const QString& caption);
+    [[nodiscard]] COLORREF backColor() const { return backColor_; }
+
+    // The outer place and size, twips.
+    [[nodiscard]] double left() const { return position_.x(); }
+    [[nodiscard]] double top() const { return position_.y(); }
+    [[nodiscard]] double width() const { return size_.width(); }
+    [[nodiscard]] double height() const { return size_.height(); }
+    void move(double left, double top);
+    void setHeight(double height);
+    // Grows the window, never below its design height, until its client
+    // area is at least `height` twips high.
+    void fitClientHeight(double height);
+    // The client area, twips.
+    [[nodiscard]] double scaleWidth() const;
+    [[nodiscard]] double scaleHeight() const;
+
+    void show();
+    void close();
+    [[nodiscard]] bool isUnloaded() const { return unloaded_; }
+
+    // Straight lines on the kept surface, twips, one pixel wide. The end is
+    // given as a step from the start; without a start the line begins at the
+    // current position. Either way the current position ends at the line's end.
+    void line(QPointF start, QPointF step, COLORREF colour);
+    void line(QPointF step, COLORREF colour);
+    [[nodiscard]] double currentX() const { return current_.x(); }
+    [[nodiscard]] double currentY() const { return current_.y(); }
+
+    template <class T> [[nodiscard]] T& control(const QString& name) const
+    {
+        T* found = findChild<T*>(name, Qt::FindDirectChildrenOnly);
+        Q_ASSERT_X(found, "Form::control", qPrintable(name));
+        return *found;
+    }
+    [[nodiscard]] MenuArray& menuArray(const QString& name) const;
+    [[nodiscard]] MenuItem& menuItem(const QString& name) const;
+
+    void receiveDrop(Control* source, QPointF twips) override;
+
+signals:
+    void queryUnload();
+    void unload();
+    void dragDrop(Control* source, double x, double y);
+
+private:
+    friend class FormWindow;
+    void closeRequested();
+    void buildControls(const FormDesign& design);
+    void buildMenus(const FormDesign& design);
+    void applySize();
+
+    std::unique_ptr<FormWindow> window_;
+    FormSurface* surface_;
+    QMenuBar* menuBar_;
+    COLORREF backColor_;
+    QPointF position_;
+    QSizeF size_;
+    double designHeight_;
+    QPointF current_;
+    bool unloaded_ = false;
+};

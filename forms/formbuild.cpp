@@ -1,0 +1,97 @@
+// Building a form's controls and menus from its design.
+
+#include "commandbutton.h"
+#include "form.h"
+#include "image.h"
+#include "label.h"
+#include "picturebox.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+namespace {
+
+Control* makeControl(const ControlDesign& d, Form& form)
+{
+    QWidget* container = d.container.isEmpty() ? form.surface() : form.control<PictureBox>(d.container).inside();
+    switch (d.kind) {
+    case ControlKind::PictureBox: {
+        auto* box = new PictureBox(d.name, container, &form);
+        box->setBackColor(d.backColor);
+        box->setBorder(d.border);
+        return box;
+    }
+    case ControlKind::Image:
+        return new Image(d.name, form.control<PictureBox>(d.container), &form);
+    case ControlKind::Label: {
+        auto* label = new Label(d.name, container, &form);
+        if (!d.fontName.isEmpty())
+            label->setFont(d.fontName, d.fontSize);
+        label->setCaption(d.caption);
+        return label;
+    }
+    case ControlKind::CommandButton: {
+        auto* button = new CommandButton(d.name, container, &form);
+        button->setCaption(d.caption);
+        return button;
+    }
+    }
+    return nullptr;
+}
+
+QAction* makeAction(const MenuDesign& d, QMenu* menu)
+{
+    if (d.caption == QLatin1String("-"))
+        return menu->addSeparator();
+    QAction* action = menu->addAction(d.caption);
+    action->setShortcut(d.shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    return action;
+}
+
+}  // namespace
+
+void Form::buildControls(const FormDesign& design)
+{
+    QWidget* previous = nullptr;
+    for (const ControlDesign& d : design.controls) {
+        Control* control = makeControl(d, *this);
+        control->move(d.twips);
+        if (auto* label = qobject_cast<Label*>(control))
+            label->setAutoSize(d.autoSize);
+        control->setVisible(d.visible);
+        if (previous && control->widget()->focusPolicy() != Qt::NoFocus)
+            QWidget::setTabOrder(previous, control->widget());
+        if (control->widget()->focusPolicy() != Qt::NoFocus)
+            previous = control->widget();
+    }
+}
+
+void Form::buildMenus(const FormDesign& design)
+{
+    QMenu* menu = nullptr;
+    for (const MenuDesign& d : design.menus) {
+        if (d.title) {
+            menu = menuBar_->addMenu(d.caption);
+            menu->setObjectName(d.name);
+            continue;
+        }
+        Q_ASSERT(menu);
+        auto* item = new MenuItem(makeAction(d, menu), this);
+        if (d.checked != CheckMark::None)
+            item->setChecked(d.checked == CheckMark::Checked);
+        if (d.index < 0) {
+            item->setObjectName(d.name);
+            continue;
+        }
+        auto* array = findChild<MenuArray*>(d.name, Qt::FindDirectChildrenOnly);
+        if (!array) {
+            array = new MenuArray(this);
+            array->setObjectName(d.name);
+        }
+        Q_ASSERT(array->count() == d.index);
+        array->append(item);
+    }
+}

@@ -1,0 +1,65 @@
+#include "image.h"
+
+#include "controlwindow.h"
+#include "picturebox.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+class ImageWindow : public ControlWindow<QWidget> {
+public:
+    using ControlWindow::ControlWindow;
+
+protected:
+    void paintEvent(QPaintEvent* event) override { static_cast<Image*>(control)->paint(this, event->rect()); }
+};
+
+Image::Image(const QString& name, PictureBox& container, QObject* owner)
+    : Control(name, new ImageWindow(container.inside()), owner)
+{
+    static_cast<ImageWindow*>(widget())->control = this;
+}
+
+bool Image::setPicture(const Picture& picture)
+{
+    picture_ = picture;
+    rendered_ = QImage();
+    renderedPart_ = QRect();
+    widget()->update();
+    if (picture_.isNull())
+        return true;
+    // A part wholly outside the box still proves the picture decodes.
+    const QRect inside = partInsideBox();
+    if (render(inside.isEmpty() ? QRect(0, 0, 1, 1) : inside))
+        return true;
+    picture_ = Picture();
+    return false;
+}
+
+QRect Image::partInsideBox() const
+{
+    const QWidget* window = widget();
+    const QRect box = window->parentWidget()->rect().translated(-window->pos());
+    return window->rect() & box;
+}
+
+bool Image::render(QRect needed)
+{
+    const QSize size = widget()->size();
+    if (size.isEmpty())
+        return false;
+    rendered_ = picture_.render(size, needed);
+    renderedPart_ = rendered_.isNull() ? QRect() : needed & QRect(QPoint(0, 0), size);
+    renderedSize_ = size;
+    return !rendered_.isNull();
+}
+
+void Image::paint(QWidget* window, QRect needed)
+{
+    if (picture_.isNull())
+        return;
+    if (renderedSize_ != window->size() || !renderedPart_.contains(needed))
+        render(partInsideBox() | needed);
+    if (!rendered_.isNull())
+        QPainter(window).drawImage(renderedPart_.topLeft(), rendered_);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// An image holder inside a picture box: draws its picture stretched to its
+// own size and is placed in the box's inner twips. Only the part of it that
+// lies inside the box is ever decoded.
+
+#include "control.h"
+#include "picture.h"
+
+#include <QImage>
+
+class PictureBox;
+
+class Image : public Control {
+    Q_OBJECT
+
+public:
+    Image(const QString& name, PictureBox& container, QObject* owner);
+
+    [[nodiscard]] const Picture& picture() const { return picture_; }
+    // Takes `picture` and decodes the part of it inside the box at once, so a
+    // picture that cannot be decoded is refused here (false) rather than
+    // drawn blank. A null picture clears the image.
+    bool setPicture(const Picture& picture);
+
+    // What has been decoded for drawing: that part of the image, image pixels.
+    [[nodiscard]] QRect renderedPart() const { return renderedPart_; }
+    [[nodiscard]] const QImage& rendered() const { return rendered_; }
+
+private:
+    [[nodiscard]] QRect partInsideBox() const;
+    bool render(QRect needed);
+    void paint(QWidget* window, QRect needed);
+
+    Picture picture_;
+    QImage rendered_;
+    QRect renderedPart_;
+    QSize renderedSize_;
+    friend class ImageWindow;
+};

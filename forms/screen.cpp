@@ -1,0 +1,77 @@
+#include "screen.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+const ScreenMetrics* overridden = nullptr;
+
+ScreenMetrics desktopMetrics()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const double ratio = screen->devicePixelRatio();
+    const QSize logical = screen->virtualGeometry().size();
+    return {QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)),
+            1440.0 / (screen->logicalDotsPerInchX() * ratio), 1440.0 / (screen->logicalDotsPerInchY() * ratio)};
+}
+
+ScreenMetrics metrics()
+{
+    return overridden ? *overridden : desktopMetrics();
+}
+
+}  // namespace
+
+double Screen::width() const
+{
+    const ScreenMetrics m = metrics();
+    return m.pixels.width() * m.twipsPerPixelX;
+}
+
+double Screen::height() const
+{
+    const ScreenMetrics m = metrics();
+    return m.pixels.height() * m.twipsPerPixelY;
+}
+
+double Screen::twipsPerPixelX() const
+{
+    return metrics().twipsPerPixelX;
+}
+
+double Screen::twipsPerPixelY() const
+{
+    return metrics().twipsPerPixelY;
+}
+
+Screen& TheScreen()
+{
+    static Screen screen;
+    return screen;
+}
+
+double formTwipsPerPixel()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? 1440.0 / screen->logicalDotsPerInchY() : 15.0;
+}
+
+int twipsToPixels(double twips)
+{
+    return int(std::lround(twips / formTwipsPerPixel()));
+}
+
+ScopedScreenMetrics::ScopedScreenMetrics(const ScreenMetrics& metrics) : previous_(overridden), metrics_(metrics)
+{
+    overridden = &metrics_;
+}
+
+ScopedScreenMetrics::~ScopedScreenMetrics()
+{
+    overridden = previous_;
+}

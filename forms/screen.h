@@ -1,0 +1,41 @@
+#pragma once
+// The screen as forms see it: the whole virtual desktop, its size in twips and
+// the twips-per-pixel factors of its physical pixels. Tests put a screen of
+// their own in its place with ScopedScreenMetrics.
+
+#include <QSize>
+
+struct ScreenMetrics {
+    QSize pixels;  // the virtual desktop in physical pixels
+    double twipsPerPixelX = 15;
+    double twipsPerPixelY = 15;
+};
+
+class Screen {
+public:
+    [[nodiscard]] double width() const;   // twips
+    [[nodiscard]] double height() const;  // twips
+    [[nodiscard]] double twipsPerPixelX() const;
+    [[nodiscard]] double twipsPerPixelY() const;
+};
+
+// The one screen object of the program.
+[[nodiscard]] Screen& TheScreen();
+
+// Twips per logical pixel of a form's surface: forms lay out in these.
+[[nodiscard]] double formTwipsPerPixel();
+
+// The twips position `twips` snapped to the surface pixel it falls on.
+[[nodiscard]] int twipsToPixels(double twips);
+
+class ScopedScreenMetrics {
+public:
+    explicit ScopedScreenMetrics(const ScreenMetrics& metrics);
+    ~ScopedScreenMetrics();
+    ScopedScreenMetrics(const ScopedScreenMetrics&) = delete;
+    ScopedScreenMetrics& operator=(const ScopedScreenMetrics&) = delete;
+
+private:
+    const ScreenMetrics* previous_;
+    ScreenMetrics metrics_;
+};

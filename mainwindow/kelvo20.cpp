@@ -1,0 +1,112 @@
+// Kelvo's main window as designed: controls in tab order, twips, and the
+// menu tree with its control arrays, shortcuts and check marks.
+
+#include "kelvo20.h"
+
+namespace {
+
+ControlDesign picture(const char* name, QRectF twips, bool visible, bool border)
+{
+    ControlDesign d;
+    d.name = QString::fromLatin1(name);
+    d.kind = ControlKind::PictureBox;
+    d.twips = twips;
+    d.visible = visible;
+    d.border = border;
+    return d;
+}
+
+ControlDesign control(ControlKind kind, const char* name, QRectF twips, const QString& caption)
+{
+    ControlDesign d;
+    d.name = QString::fromLatin1(name);
+    d.kind = kind;
+    d.twips = twips;
+    d.caption = caption;
+    return d;
+}
+
+std::vector<ControlDesign> controls()
+{
+    ControlDesign bitmap = control(ControlKind::Image, "BmpPicture", {0, 0, 240, 240}, {});
+    bitmap.container = QStringLiteral("Back_Screen");
+    bitmap.visible = false;
+    ControlDesign origin = control(ControlKind::Label, "Label2", {4560, 1485, 1215, 195}, {});
+    origin.fontName = QStringLiteral("Fixedsys");
+    origin.fontSize = 13.5;
+    origin.autoSize = true;
+    // The two cursor pictures are 32 x 32 pixels inside a one-pixel border.
+    return {
+        picture("Back_Screen", {90, 75, 4335, 1560}, true, false),
+        bitmap,
+        control(ControlKind::CommandButton, "OK_Button", {4500, 255, 1305, 495}, QStringLiteral("Ok &Position")),
+        control(ControlKind::CommandButton, "Cancel_Button", {4500, 855, 1305, 465}, QStringLiteral("E&xit")),
+        origin,
+        picture("MousePic1", {0, 0, 510, 510}, false, true),
+        picture("MousePic2", {0, 0, 510, 510}, false, true),
+    };
+}
+
+MenuDesign title(const char* name, const QString& caption)
+{
+    MenuDesign d;
+    d.name = QString::fromLatin1(name);
+    d.caption = caption;
+    d.title = true;
+    return d;
+}
+
+MenuDesign item(const char* name, int index, const QString& caption, const char* shortcut = "",
+                CheckMark checked = CheckMark::None)
+{
+    return {QString::fromLatin1(name), index, caption, QKeySequence(QString::fromLatin1(shortcut)), checked, false};
+}
+
+std::vector<MenuDesign> menus()
+{
+    const QString separator = QStringLiteral("-");
+    return {
+        title("mnufile", QStringLiteral("ﾌｧｲﾙ(&F)")),
+        item("mnuFileItem", 0, QStringLiteral("開く(&O)"), "Ctrl+O"),
+        item("mnuFileItem", 1, separator),
+        item("mnuFileItem", 2, QStringLiteral("終了(&X)"), "Ctrl+X"),
+        title("mnuEdit", QStringLiteral("ｵﾌﾟｼｮﾝ(&O)")),
+        item("mnuEditItem", 0, QStringLiteral("設定(&P)"), "Ctrl+P"),
+        item("mnuEditItem", 1, QStringLiteral("中心に設定(&C)")),
+        item("mnuEditItem", 2, QStringLiteral("\"Win.ini\"を読み込む")),
+        item("mnuEditItem", 3, separator),
+        item("mnuEditItem", 4, QStringLiteral("\"Win.ini\"に反映"), "", CheckMark::Checked),
+        item("mnuEditItem", 5, separator),
+        item("mnuEditItem", 6, QStringLiteral("3Dﾀﾞｲｱﾛｸﾞを使う"), "", CheckMark::Unchecked),
+        title("mnuIcon", QStringLiteral("ｱｲｺﾝｵﾌﾟｼｮﾝ(&I)")),
+        item("mnuIconItem", 0, QStringLiteral("\"Win.ini\"に反映"), "", CheckMark::Checked),
+        item("mnuIconItem", 1, QStringLiteral("ｱｲｺﾝ時ﾌｧｲﾙをﾌｫｰﾑに読み込まない"), "", CheckMark::Checked),
+        item("mnuIconItem", 2, QStringLiteral("ｱｲｺﾝ時壁紙を中心に設定する"), "", CheckMark::Checked),
+        title("mnuHelp", QStringLiteral("ﾍﾙﾌﾟ(&H)")),
+        item("mnuHelpOpen", -1, QStringLiteral("目次(&C)"), "F1"),
+        item("mnusep", -1, separator),
+        item("mnuAboutOpen", -1, QStringLiteral("バージョン情報(&A)"), "Ctrl+I"),
+    };
+}
+
+FormDesign design()
+{
+    FormDesign d;
+    d.name = QStringLiteral("KELVOIN");
+    d.caption = QStringLiteral("Kelvo");
+    d.backColor = 0x00C0C0C0;
+    d.outerTwips = QSizeF(5865, 3435);
+    d.minButton = true;
+    d.maxButton = false;
+    d.controls = controls();
+    d.menus = menus();
+    return d;
+}
+
+}  // namespace
+
+const FormDesign& KELVO20()
+{
+    static const FormDesign kelvo20 = design();
+    return kelvo20;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Kelvo's main window: its state and its operations. The operations are
+// spread over the units of mainwindow/ by concern: wiring.cpp (events to
+// operations), preview.cpp (the preview and placing the origin),
+// commands.cpp (menu and button commands), startup.cpp (start-up and shutdown).
+
+#include "mainwindowstate.h"
+
+#include <QObject>
+
+class MainWindow : public QObject, public MainWindowState {
+    Q_OBJECT
+
+public:
+    MainWindow();
+
+    // Start-up and shutdown.
+    void Form_Load();
+    void Form_QueryUnload();
+    void Form_Unload();
+    void CloseHelp();
+    void CentreWindow();
+
+    // The preview and the origin.
+    void DrawPreview();
+    void UpdateOriginLabel();
+    void ShowBitmapInfo();
+
+    // Commands.
+    void ReloadFromWinIni();
+    void ApplyOrigin();
+    void CentreAndApply();
+    void OpenBitmapFile();
+    void ToggleUpdateWinIni();
+    void ToggleUse3D();
+    void ToggleIconOption(int index);
+    void ShowAboutWindow();
+    void ReportDropOutsidePreview();
+
+private:
+    void wireEvents();
+    void Back_Screen_MouseDown(int button, int shift, double x, double y);
+    void Back_Screen_DragDrop(Control* source, double x, double y);
+    void BmpPicture_MouseDown(int button, int shift, double x, double y);
+    void BmpPicture_DragDrop(Control* source, double x, double y);
+    void mnuFileItem_Click(int index);
+    void mnuEditItem_Click(int index);
+    void mnuIconItem_Click(int index);
+
+    // The steps of DrawPreview that can fail.
+    [[nodiscard]] bool ReadBitmapHeader();
+    [[nodiscard]] bool SizeBitmapImage();
+    [[nodiscard]] bool PlaceBitmapImage();
+    [[nodiscard]] bool LoadBitmapImage();
+    void ShowNoWallpaper();
+    void FitWindowToContents();
+};

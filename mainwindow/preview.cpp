@@ -1,0 +1,187 @@
+// The preview: the scaled desktop with the wallpaper bitmap on it, the origin
+// label, the bitmap information, and placing the bitmap with the mouse.
+
+#include "mainwindow.h"
+
+#include "forms/messagebox.h"
+#include "forms/picture.h"
+#include "forms/screen.h"
+#include "platform/filesystem.h"
+#include "platform/syscolors.h"
+#include "previewmath.h"
+#include "services/bevelframe.h"
+
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+
+const QString NoWallpaperCaption = QStringLiteral("（壁紙なし）");
+const QString NoWallpaperName = QStringLiteral("(なし)");
+
+// The largest picture, in pixels a side, the preview puts an image to; a
+// header beyond it is not a picture the preview can show.
+constexpr double MaxImagePixels = 32767;
+
+bool fitsOnSurface(double twips)
+{
+    return std::isfinite(twips) && std::fabs(twips / formTwipsPerPixel()) <= MaxImagePixels;
+}
+
+}  // namespace
+
+void MainWindow::DrawPreview()
+{
+    const Screen& screen = TheScreen();
+    BmpPicture.setPicture(Picture());
+    KELVOIN.setCaption(QStringLiteral("Kelvo"));
+    PreviewScale = float(screen.height()) / float(screen.width());
+    Back_Screen.setHeight(Back_Screen.width() * PreviewScale);
+    FitWindowToContents();
+    PreviewScale = float(Back_Screen.height()) / float(screen.height());
+    // From here a step that fails shows "no wallpaper" and the next step runs.
+    bool failed = false;
+    const auto step = [&](bool ok) {
+        if (!ok) {
+            ShowNoWallpaper();
+            failed = true;
+        }
+    };
+    if (!WallPaperFile.startsWith(NoWallpaperName))
+        step(ReadBitmapHeader());
+    step(SizeBitmapImage());
+    step(PlaceBitmapImage());
+    KELVOIN.setCaption(WallPaperFile);
+    step(LoadBitmapImage());
+    BmpPicture.setVisible(!failed);
+    Back_Screen.setBackColor(GetSysColor(COLOR_BACKGROUND));
+    DrawBevelFrame(Back_Screen, KELVOIN);
+}
+
+void MainWindow::ShowNoWallpaper()
+{
+    KELVOIN.setCaption(NoWallpaperCaption);
+    BmpPicture.setVisible(false);
+}
+
+// Width, height and bit count straight from their places in the file, with
+// nothing else of it looked at.
+bool MainWindow::ReadBitmapHeader()
+{
+    const FileContents head = readFileStart(WallPaperFile, 30);
+    if (head.status != ReadStatus::Ok || head.bytes.size() < 30)
+        return false;
+    const auto* bytes = reinterpret_cast<const uchar*>(head.bytes.constData());
+    BmpWidth = qFromLittleEndian<qint32>(bytes + 18);
+    BmpHeight = qFromLittleEndian<qint32>(bytes + 22);
+    BmpBitCount = qFromLittleEndian<qint16>(bytes + 28);
+    return true;
+}
+
+// A bitmap stored bottom-up has a positive height, one stored top-down a
+// negative one; either is as tall as its magnitude.
+bool MainWindow::SizeBitmapImage()
+{
+    const Screen& screen = TheScreen();
+    const double width = double(float(BmpWidth) * PreviewScale) * screen.twipsPerPixelX();
+    const double height = double(float(std::abs(qint64(BmpHeight))) * PreviewScale) * screen.twipsPerPixelY();
+    if (width < 0 || !fitsOnSurface(width) || !fitsOnSurface(height))
+        return false;
+    BmpPicture.setWidth(width);
+    BmpPicture.setHeight(height);
+    return true;
+}
+
+bool MainWindow::PlaceBitmapImage()
+{
+    const Screen& screen = TheScreen();
+    const double centredLeft = (Back_Screen.scaleWidth() - BmpPicture.width()) / 2;
+    const double centredTop = (Back_Screen.scaleHeight() - BmpPicture.height()) / 2;
+    const double left = OriginX == 0 ? centredLeft : PreviewPosition(OriginX, PreviewScale, screen.twipsPerPixelX());
+    const double top = OriginY == 0 ? centredTop : PreviewPosition(OriginY, PreviewScale, screen.twipsPerPixelY());
+    if (!fitsOnSurface(left) || !fitsOnSurface(top))
+        return false;
+    BmpPicture.setLeft(left);
+    BmpPicture.setTop(top);
+    return true;
+}
+
+bool MainWindow::LoadBitmapImage()
+{
+    const Picture picture = LoadPicture(WallPaperFile);
+    return !picture.isNull() && BmpPicture.setPicture(picture);
+}
+
+// The window grows (never shrinks below its design) so that the whole preview
+// and the origin label with their frames lie inside it.
+void MainWindow::FitWindowToContents()
+{
+    constexpr double margin = 75;
+    const double bottom = std::max(Back_Screen.top() + Back_Screen.height(), Label2.top() + Label2.height());
+    KELVOIN.fitClientHeight(bottom + margin);
+}
+
+void MainWindow::UpdateOriginLabel()
+{
+    const Screen& screen = TheScreen();
+    if (OriginX != 0)
+        OriginX = OriginFromPosition(BmpPicture.left(), PreviewScale, screen.twipsPerPixelX());
+    if (OriginY != 0)
+        OriginY = OriginFromPosition(BmpPicture.top(), PreviewScale, screen.twipsPerPixelY());
+    const QChar lf(10);
+    Label2.setCaption(QStringLiteral("WallPapar") + lf + QStringLiteral("  Origin") + lf + QStringLiteral("    X=") +
+                      Str(qint64(OriginX)) + lf + QStringLiteral("    Y=") + Str(qint64(OriginY)));
+    FitWindowToContents();
+    DrawBevelFrame(Label2, KELVOIN);
+}
+
+void MainWindow::ShowBitmapInfo()
+{
+    const Screen& screen = TheScreen();
+    const QChar tab(9);
+    const auto pixels = [](double twips, double perPixel) { return QString::number(qint64(twips / perPixel)); };
+    MsgBox(QStringLiteral("WallPaper =") + tab + QString::number(BmpWidth) + QStringLiteral(" * ") +
+               QString::number(BmpHeight) + QStringLiteral(" * ") + Str(std::pow(2.0, BmpBitCount)) + QChar(10) +
+               QStringLiteral("Display =") + tab + pixels(screen.width(), screen.twipsPerPixelX()) +
+               QStringLiteral(" * ") + pixels(screen.height(), screen.twipsPerPixelY()),
+           MB_OK);
+}
+
+void MainWindow::Back_Screen_MouseDown(int button, int, double, double)
+{
+    if (button == vbRightButton)
+        ShowBitmapInfo();
+}
+
+void MainWindow::BmpPicture_MouseDown(int button, int, double x, double y)
+{
+    if (button == vbLeftButton) {
+        BmpPicture.drag(vbBeginDrag);
+        GripX = float(x);
+        GripY = float(y);
+        return;
+    }
+    if (button == vbRightButton)
+        CentreAndApply();
+    BmpPicture.drag(vbCancel);
+}
+
+// Both axes count as placed once the bitmap has been dropped.
+void MainWindow::Back_Screen_DragDrop(Control* source, double x, double y)
+{
+    source->setLeft(x - GripX);
+    source->setTop(y - GripY);
+    OriginX = 1;
+    OriginY = 1;
+    UpdateOriginLabel();
+}
+
+void MainWindow::BmpPicture_DragDrop(Control*, double x, double y)
+{
+    BmpPicture.setLeft(BmpPicture.left() + x - GripX);
+    BmpPicture.setTop(BmpPicture.top() + y - GripY);
+    OriginX = 1;
+    OriginY = 1;
+    UpdateOriginLabel();
+}

@@ -1,0 +1,70 @@
+// Which operation each event of the main window starts.
+
+#include "mainwindow.h"
+
+#include "services/help.h"
+
+MainWindow::MainWindow()
+{
+    wireEvents();
+}
+
+void MainWindow::wireEvents()
+{
+    connect(&KELVOIN, &Form::queryUnload, this, &MainWindow::Form_QueryUnload);
+    connect(&KELVOIN, &Form::unload, this, &MainWindow::Form_Unload);
+    connect(&KELVOIN, &Form::dragDrop, this, &MainWindow::ReportDropOutsidePreview);
+    connect(&Back_Screen, &Control::mouseDown, this, &MainWindow::Back_Screen_MouseDown);
+    connect(&Back_Screen, &Control::dragDrop, this, &MainWindow::Back_Screen_DragDrop);
+    connect(&BmpPicture, &Control::mouseDown, this, &MainWindow::BmpPicture_MouseDown);
+    connect(&BmpPicture, &Control::dragDrop, this, &MainWindow::BmpPicture_DragDrop);
+    connect(&BmpPicture, &Control::dblClick, this, &MainWindow::ReloadFromWinIni);
+    connect(&OK_Button, &Control::click, this, &MainWindow::ApplyOrigin);
+    connect(&Cancel_Button, &Control::click, &KELVOIN, &Form::close);
+    connect(&mnuFileItem, &MenuArray::click, this, &MainWindow::mnuFileItem_Click);
+    connect(&mnuEditItem, &MenuArray::click, this, &MainWindow::mnuEditItem_Click);
+    connect(&mnuIconItem, &MenuArray::click, this, &MainWindow::mnuIconItem_Click);
+    connect(&mnuHelpOpen, &MenuItem::click, this, [this] { ShowHelpContents(KELVOIN.hWnd()); });
+    connect(&mnuAboutOpen, &MenuItem::click, this, &MainWindow::ShowAboutWindow);
+}
+
+void MainWindow::mnuFileItem_Click(int index)
+{
+    switch (index) {
+    case 0:
+        OpenBitmapFile();
+        break;
+    case 2:
+        KELVOIN.close();
+        break;
+    }
+}
+
+void MainWindow::mnuEditItem_Click(int index)
+{
+    switch (index) {
+    case 0:
+        ApplyOrigin();
+        break;
+    case 1:
+        CentreAndApply();
+        break;
+    case 2:
+        ReloadFromWinIni();
+        break;
+    case 4:
+        ToggleUpdateWinIni();
+        break;
+    case 6:
+        ToggleUse3D();
+        break;
+    }
+}
+
+void MainWindow::mnuIconItem_Click(int index)
+{
+    if (index == 0)
+        ToggleUpdateWinIni();
+    else
+        ToggleIconOption(index);
+}

@@ -1,0 +1,37 @@
+#include "bevelframe.h"
+
+#include "forms/control.h"
+#include "forms/form.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr COLORREF DarkGrey = 0x00808080;
+constexpr COLORREF White = 0x00FFFFFF;
+
+// A coordinate as a signed 16-bit whole number, rounded half to even;
+// beyond that range it stays at the range's end.
+double wholeUnits(double value)
+{
+    return std::clamp(std::nearbyint(value), -32768.0, 32767.0);
+}
+
+}  // namespace
+
+void DrawBevelFrame(const Control& control, Form& surface)
+{
+    const double x1 = wholeUnits(control.left() - 30);
+    const double y1 = wholeUnits(control.top() - 30);
+    const double w = wholeUnits(control.width() + 50);
+    const double h = wholeUnits(control.height() + 50);
+    surface.line({x1 + 10, y1 + 10}, {w - 30, 0}, DarkGrey);
+    surface.line({x1 + 10, y1 + 10}, {0, h - 20}, DarkGrey);
+    surface.line({x1, y1}, {w, 0}, DarkGrey);
+    surface.line({0, h}, White);
+    surface.line({-w, 0}, White);
+    surface.line({0, -h}, DarkGrey);
+}

@@ -1,0 +1,382 @@
+// The preview: geometry for several screens and origins, the origin read
+// back without drift, the bitmap dragged with the mouse, the information box
+// and the bitmaps that cannot be shown.
+
+#include "forms/application.h"
+#include "forms/color.h"
+#include "forms/messagebox.h"
+#include "forms/screen.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/previewmath.h"
+#include "platform/dibfixtures.h"
+#include "platform/syscolors.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+#include <QtEndian>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A 24-bit bitmap of one colour; top-down when `height` is negative.
+QByteArray solidBitmap(int width, int height)
+{
+    DibFixture f;
+    f.width = width;
+    f.height = height;
+    f.bits = dibRows(QList<QList<quint32>>(std::abs(height), QList<quint32>(width, 0x3060C0)), 24, height > 0);
+    return f.bytes();
+}
+
+QByteArray winIni(const QString& wallpaper, int x, int y)
+{
+    return QStringLiteral("[Desktop]\r\nWallPaper=%1\r\nWallPaperOriginX=%2\r\nWallPaperOriginY=%3\r\n"
+                          "[colors]\r\nBackground=0 128 128\r\n")
+        .arg(wallpaper)
+        .arg(x)
+        .arg(y)
+        .toUtf8();
+}
+
+// The part of the bitmap image that lies on the preview, image pixels.
+QRect partOnPreview(const MainWindow& w)
+{
+    const QWidget* image = w.BmpPicture.widget();
+    return QRect(QPoint(0, 0), image->size()) & w.Back_Screen.widget()->rect().translated(-image->pos());
+}
+
+QString originLabel(int x, int y)
+{
+    return QStringLiteral("WallPapar\n  Origin\n    X=%1\n    Y=%2").arg(Str(qint64(x)), Str(qint64(y)));
+}
+
+}  // namespace
+
+class Preview : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void geometry_data();
+    void geometry();
+    void originComesBackWithoutDrift_data();
+    void originComesBackWithoutDrift();
+    void unshowableBitmaps_data();
+    void unshowableBitmaps();
+    void topDownBitmapIsShown();
+    void bitmapInformation_data();
+    void bitmapInformation();
+    void dragging_data();
+    void dragging();
+    void otherButtonsOnTheBitmap_data();
+    void otherButtonsOnTheBitmap();
+    void doubleClickReadsWinIniAgain();
+    void strWritesNumbersAsTheToolkitDid_data();
+    void strWritesNumbersAsTheToolkitDid();
+
+private:
+    void load(int x, int y, const QString& wallpaper = {});
+    QWindow* window() const { return w->KELVOIN.hWnd()->windowHandle(); }
+    QPoint inWindow(const Control& control, QPoint pixels) const
+    {
+        return control.widget()->mapTo(w->KELVOIN.hWnd(), pixels);
+    }
+    std::unique_ptr<TemporaryWindowsDir> windows;
+    std::unique_ptr<RecordingMessageBoxes> boxes;
+    std::unique_ptr<MainWindow> w;
+    QString bitmap;
+};
+
+void Preview::init()
+{
+    windows = std::make_unique<TemporaryWindowsDir>();
+    boxes = std::make_unique<RecordingMessageBoxes>();
+    App().setTitle(QStringLiteral("Kelvo Ver2.3"));
+    bitmap = windows->filePath(QStringLiteral("pic.bmp"));
+    writeBytes(bitmap, solidBitmap(320, 200));
+}
+
+void Preview::cleanup()
+{
+    w.reset();
+    boxes.reset();
+    windows.reset();
+}
+
+void Preview::load(int x, int y, const QString& wallpaper)
+{
+    writeBytes(windows->filePath(QStringLiteral("WIN.INI")), winIni(wallpaper.isNull() ? bitmap : wallpaper, x, y));
+    w = std::make_unique<MainWindow>();
+    w->Form_Load();
+}
+
+void Preview::geometry_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QPoint>("origin");
+    const QList<QPair<const char*, QSize>> screens{{"640x480", {640, 480}},
+                                                   {"1024x768", {1024, 768}},
+                                                   {"1920x1080", {1920, 1080}},
+                                                   {"two monitors 1920+1280x1080", {3200, 1080}}};
+    const QList<QPoint> origins{{0, 0}, {0, 40}, {37, 12}, {-12, -5}};
+    for (const auto& [name, size] : screens) {
+        for (const QPoint& o : origins)
+            QTest::addRow("%s at (%d,%d)", name, o.x(), o.y()) << size << o;
+    }
+}
+
+void Preview::geometry()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QPoint, origin);
+    const ScopedScreenMetrics metrics({screen, 15, 15});
+    load(origin.x(), origin.y());
+
+    const double height = 4335.0 * screen.height() / screen.width();
+    QVERIFY(qAbs(w->Back_Screen.height() - height) < 0.01);
+    QCOMPARE(w->Back_Screen.width(), 4335.0);
+    const double scale = height / (screen.height() * 15.0);
+    QVERIFY(qAbs(w->PreviewScale - scale) < 1e-6);
+    const QRectF image = w->BmpPicture.geometry();
+    QVERIFY(qAbs(image.width() - 320 * scale * 15) < 0.01);
+    QVERIFY(qAbs(image.height() - 200 * scale * 15) < 0.01);
+    const double left = origin.x() == 0 ? (4335 - image.width()) / 2 : origin.x() * scale * 15;
+    const double top = origin.y() == 0 ? (w->Back_Screen.height() - image.height()) / 2 : origin.y() * scale * 15;
+    QVERIFY2(qAbs(image.left() - left) < 0.01, qPrintable(QString::number(image.left())));
+    QVERIFY2(qAbs(image.top() - top) < 0.01, qPrintable(QString::number(image.top())));
+    QCOMPARE(QPoint(w->OriginX, w->OriginY), origin);
+    QCOMPARE(w->Label2.caption(), originLabel(origin.x(), origin.y()));
+
+    QCOMPARE(w->KELVOIN.caption(), bitmap);
+    QVERIFY(w->BmpPicture.isVisible());
+    // Decoded at the image's size, and only the part that lies on the preview.
+    QCOMPARE(w->BmpPicture.renderedPart(), partOnPreview(*w));
+    QCOMPARE(w->BmpPicture.rendered().size(), partOnPreview(*w).size());
+    QCOMPARE(w->Back_Screen.backColor(), RGB(0, 128, 128));
+    QVERIFY2(w->KELVOIN.scaleHeight() >= w->Back_Screen.top() + w->Back_Screen.height() + 30,
+             "the window shows the whole preview and its frame");
+}
+
+void Preview::originComesBackWithoutDrift_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("origin");
+    for (const QSize& screen : {QSize(640, 480), QSize(1024, 768), QSize(1280, 1024), QSize(1366, 768),
+                                QSize(1920, 1080), QSize(3840, 2160), QSize(5760, 1080)}) {
+        for (const int origin : {1, 37, -12, 1500})
+            QTest::addRow("%dx%d, %d", screen.width(), screen.height(), origin) << screen << origin;
+    }
+}
+
+void Preview::originComesBackWithoutDrift()
+{
+    QFETCH(QSize, screen);
+    QFETCH(int, origin);
+    const ScopedScreenMetrics metrics({screen, 15, 15});
+    load(origin, origin);
+    QCOMPARE(w->OriginX, origin);
+    QCOMPARE(w->OriginY, origin);
+    w->UpdateOriginLabel();
+    QCOMPARE(w->OriginX, origin);
+    QCOMPARE(w->OriginY, origin);
+}
+
+void Preview::unshowableBitmaps_data()
+{
+    QTest::addColumn<QString>("file");  // in the Windows directory; made by the test
+    QTest::addColumn<QByteArray>("content");
+    QByteArray huge = solidBitmap(4, 4);
+    qToLittleEndian<qint32>(2147483647, huge.data() + 18);
+    QByteArray negativeWidth = solidBitmap(4, 4);
+    qToLittleEndian<qint32>(-4, negativeWidth.data() + 18);
+    QTest::newRow("missing file") << "gone.bmp" << QByteArray();
+    QTest::newRow("not a bitmap") << "notes.bmp" << QByteArray(200, 'x');
+    QTest::newRow("shorter than the header") << "short.bmp" << solidBitmap(4, 4).left(20);
+    QTest::newRow("width 2147483647") << "huge.bmp" << huge;
+    QTest::newRow("negative width") << "negative.bmp" << negativeWidth;
+    QTest::newRow("a directory") << "dir.bmp" << QByteArray("<dir>");
+    QTest::newRow("a FIFO") << "fifo.bmp" << QByteArray("<fifo>");
+    QTest::newRow("none") << "(なし)" << QByteArray();
+    QTest::newRow("none, with more after it") << "(なし) old.bmp" << QByteArray();
+}
+
+void Preview::unshowableBitmaps()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QString path = file.startsWith(QStringLiteral("(なし)")) ? file : windows->filePath(file);
+    if (content == "<dir>")
+        QVERIFY(QDir().mkdir(path));
+    else if (content == "<fifo>")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (!content.isEmpty())
+        writeBytes(path, content);
+    load(0, 0, path);
+    QCOMPARE(w->KELVOIN.caption(), QStringLiteral("（壁紙なし）"));
+    QVERIFY(!w->BmpPicture.isVisible());
+    QVERIFY(w->BmpPicture.picture().isNull());
+    QCOMPARE(w->Back_Screen.backColor(), RGB(0, 128, 128));
+    QVERIFY(boxes->shown.isEmpty());
+    QCOMPARE(w->Label2.caption(), originLabel(0, 0));
+}
+
+void Preview::topDownBitmapIsShown()
+{
+    writeBytes(bitmap, solidBitmap(320, -200));
+    load(0, 0);
+    QCOMPARE(w->KELVOIN.caption(), bitmap);
+    QVERIFY(w->BmpPicture.isVisible());
+    QVERIFY(w->BmpPicture.height() > 0);
+    QCOMPARE(w->BmpHeight, -200);
+}
+
+void Preview::bitmapInformation_data()
+{
+    QTest::addColumn<bool>("withBitmap");
+    QTest::addColumn<QString>("text");
+    const QString display = QStringLiteral("Display =\t1280 * 1024");
+    QTest::newRow("24-bit bitmap") << true << QStringLiteral("WallPaper =\t320 * 200 *  16777216\n") + display;
+    QTest::newRow("header never read") << false << QStringLiteral("WallPaper =\t0 * 0 *  1\n") + display;
+}
+
+void Preview::bitmapInformation()
+{
+    QFETCH(bool, withBitmap);
+    QFETCH(QString, text);
+    const ScopedScreenMetrics metrics({{1280, 1024}, 15, 15});
+    load(0, 0, withBitmap ? bitmap : QStringLiteral("(なし)"));
+    // A right press on the preview well away from the centred bitmap.
+    QTest::mousePress(window(), Qt::RightButton, {}, inWindow(w->Back_Screen, QPoint(2, 2)));
+    QTest::mouseRelease(window(), Qt::RightButton, {}, inWindow(w->Back_Screen, QPoint(2, 2)));
+    QCOMPARE(boxes->shown.size(), 1);
+    QCOMPARE(boxes->shown.at(0).text, text);
+    QCOMPARE(boxes->shown.at(0).style, MB_OK);
+    QCOMPARE(boxes->shown.at(0).title, QStringLiteral("Kelvo Ver2.3"));
+}
+
+void Preview::dragging_data()
+{
+    QTest::addColumn<QString>("target");  // what the bitmap is let go over
+    QTest::addColumn<QPoint>("at");       // pixels inside the target; for the bitmap, from the press point
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("onto the preview") << "Back_Screen" << QPoint(150, 100) << true;
+    QTest::newRow("onto the preview, left edge in its first pixel") << "Back_Screen" << QPoint(10, 100) << true;
+    QTest::newRow("partly out to the left and top") << "Back_Screen" << QPoint(4, 3) << true;
+    QTest::newRow("onto itself, not moved") << "BmpPicture" << QPoint(0, 0) << true;
+    QTest::newRow("onto itself, a little further") << "BmpPicture" << QPoint(6, -4) << true;
+    QTest::newRow("onto a button") << "OK_Button" << QPoint(5, 5) << false;
+    QTest::newRow("onto the origin label") << "Label2" << QPoint(5, 5) << false;
+    QTest::newRow("onto the bare window") << "" << QPoint(0, 0) << false;
+}
+
+void Preview::dragging()
+{
+    QFETCH(QString, target);
+    QFETCH(QPoint, at);
+    QFETCH(bool, moves);
+    load(0, 40);
+    QVERIFY(QTest::qWaitForWindowExposed(w->KELVOIN.hWnd()));
+    QSignalSpy bareDrops(&w->KELVOIN, &Form::dragDrop);
+    const QRectF before = w->BmpPicture.geometry();
+    const QPoint grip(10, 8);
+    const QPoint press = inWindow(w->BmpPicture, grip);
+    QPoint release;
+    if (target == QLatin1String("BmpPicture"))
+        release = press + at;
+    else if (target.isEmpty())
+        release = w->KELVOIN.surface()->mapTo(
+            w->KELVOIN.hWnd(), QPoint(w->KELVOIN.surface()->width() - 3, w->KELVOIN.surface()->height() - 3));
+    else
+        release = inWindow(w->KELVOIN.control<Control>(target), at);
+
+    QTest::mousePress(window(), Qt::LeftButton, {}, press);
+    QTest::mouseMove(window(), release);
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, release);
+
+    QCOMPARE(bareDrops.count(), target.isEmpty() ? 1 : 0);
+    QVERIFY(boxes->shown.isEmpty());
+    if (!moves) {
+        QCOMPARE(w->BmpPicture.geometry(), before);
+        QCOMPARE(QPoint(w->OriginX, w->OriginY), QPoint(0, 40));
+        return;
+    }
+    const double tpp = formTwipsPerPixel();
+    const QPointF gripTwips = QPointF(grip) * tpp;
+    const QPointF expected =
+        target == QLatin1String("BmpPicture") ? before.topLeft() + QPointF(at) * tpp : QPointF(at) * tpp - gripTwips;
+    QCOMPARE(w->BmpPicture.left(), expected.x());
+    QCOMPARE(w->BmpPicture.top(), expected.y());
+    const Screen& screen = TheScreen();
+    const int x = int(std::trunc(expected.x() / w->PreviewScale / screen.twipsPerPixelX()));
+    const int y = int(std::trunc(expected.y() / w->PreviewScale / screen.twipsPerPixelY()));
+    QCOMPARE(QPoint(w->OriginX, w->OriginY), QPoint(x, y));
+    QCOMPARE(w->Label2.caption(), originLabel(x, y));
+    w->BmpPicture.widget()->repaint();
+    QVERIFY2(w->BmpPicture.renderedPart().contains(partOnPreview(*w)), "what the drop brings into view is drawn");
+    if (at == QPoint(10, 100))
+        QCOMPARE(w->OriginX, 0);
+    if (at == QPoint(0, 0))
+        QVERIFY2(w->OriginX != 0, "a centred axis becomes an explicit offset");
+}
+
+void Preview::otherButtonsOnTheBitmap_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("right") << int(Qt::RightButton);
+    QTest::newRow("middle") << int(Qt::MiddleButton);
+}
+
+void Preview::otherButtonsOnTheBitmap()
+{
+    QFETCH(int, button);
+    load(0, 40);
+    const QRectF before = w->BmpPicture.geometry();
+    const QPoint press = inWindow(w->BmpPicture, QPoint(5, 5));
+    QTest::mousePress(window(), Qt::MouseButton(button), {}, press);
+    QVERIFY(!ControlDrag::source());
+    QTest::mouseMove(window(), press + QPoint(30, 20));
+    QTest::mouseRelease(window(), Qt::MouseButton(button), {}, press + QPoint(30, 20));
+    QCOMPARE(w->BmpPicture.geometry(), before);
+    QCOMPARE(QPoint(w->OriginX, w->OriginY), QPoint(0, 40));
+    QVERIFY(boxes->shown.isEmpty());
+}
+
+void Preview::doubleClickReadsWinIniAgain()
+{
+    load(0, 0);
+    writeBytes(windows->filePath(QStringLiteral("WIN.INI")), winIni(bitmap, 100, 50));
+    QTest::mouseDClick(window(), Qt::LeftButton, {}, inWindow(w->BmpPicture, QPoint(5, 5)));
+    QCOMPARE(QPoint(w->OriginX, w->OriginY), QPoint(100, 50));
+    QCOMPARE(QPoint(w->SavedOriginX, w->SavedOriginY), QPoint(100, 50));
+    const Screen& screen = TheScreen();
+    QCOMPARE(w->BmpPicture.left(), PreviewPosition(100, w->PreviewScale, screen.twipsPerPixelX()));
+}
+
+void Preview::strWritesNumbersAsTheToolkitDid_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one") << 1.0 << " 1";
+    QTest::newRow("24 bits") << 16777216.0 << " 16777216";
+    QTest::newRow("32 bits") << 4294967296.0 << " 4294967296";
+    QTest::newRow("64 bits") << std::pow(2.0, 64) << " 1.84467440737096E+19";
+    QTest::newRow("a half") << 0.5 << " .5";
+    QTest::newRow("tiny") << std::pow(2.0, -20) << " 9.5367431640625E-07";
+    QTest::newRow("negative") << -12.0 << "-12";
+    QTest::newRow("too big") << std::pow(2.0, 2000) << " Infinity";
+}
+
+void Preview::strWritesNumbersAsTheToolkitDid()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(Str(value), text);
+}
+
+QTEST_MAIN(Preview)
+#include "tst_preview.moc"
