@@ -1,9 +1,20 @@
 #!/bin/sh
 # Runs Kelvo's benchmarks from a build directory; each prints Markdown tables.
+# Those that need an X display get a private Xvfb each, so that their windows
+# never appear on the desktop in use and every run sees the same screen.
 set -eu
 build=${1:-build}
+scripts=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for b in bench_profile bench_dibreader; do
     "$build/bench/$b" "$work"
 done
+# Without a runtime directory Qt warns on every start, in the middle of the tables.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -m 0700 "$work/runtime"
+    XDG_RUNTIME_DIR="$work/runtime"
+    export XDG_RUNTIME_DIR
+fi
+"$scripts/with-xvfb.sh" "$build/bench/bench_preview" "$work"
+"$scripts/with-xvfb.sh" "$build/bench/bench_startup" "$work" "$build/kelvo"

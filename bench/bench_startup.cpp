@@ -1,0 +1,253 @@
+// Times Kelvo's start-up from the outside: from the exec of the program to
+// its main window being mapped on the X display, seen on a connection of our
+// own, then ends the program with SIGTERM as a session end would.
+
+#include "bmpfixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QTemporaryDir>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef KELVO_EXECUTABLE
+#define KELVO_EXECUTABLE "kelvo"
+#endif
+
+namespace {
+
+constexpr int Runs = 10;
+constexpr int MapTimeoutMs = 20000;
+constexpr int CloseTimeoutMs = 10000;
+
+double nowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Run {
+    double shownMs = 0;
+    long peakKb = 0;  // of the whole run of the program
+    bool shown = false;
+    bool closedOnSigterm = false;
+    int exitCode = -1;
+};
+
+class Watcher {
+public:
+    Watcher() : display_(XOpenDisplay(nullptr))
+    {
+        if (!display_)
+            return;
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
+        XSync(display_, False);
+    }
+    ~Watcher()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    [[nodiscard]] bool isOpen() const { return display_ != nullptr; }
+
+    // Waits for a top-level window of `pid` that is no dialog to be mapped;
+    // gives up when the program ends first or after `timeoutMs`.
+    [[nodiscard]] bool waitForMainWindow(pid_t pid, int timeoutMs)
+    {
+        const double deadline = nowMs() + timeoutMs;
+        while (nowMs() < deadline) {
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == MapNotify && isMainWindowOf(event.xmap.window, pid))
+                    return true;
+            }
+            siginfo_t ended{};
+            if (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid)
+                return false;
+            pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+            poll(&fd, 1, 50);
+        }
+        return false;
+    }
+
+private:
+    bool isMainWindowOf(Window window, pid_t pid)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool ours = false;
+        if (XGetWindowProperty(display_, window, pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32 && count == 1)
+            ours = pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
+        if (data)
+            XFree(data);
+        Window owner = None;
+        return ours && !XGetTransientForHint(display_, window, &owner);
+    }
+
+    Display* display_;
+    Atom pidAtom_ = None;
+};
+
+// Waits for the program to end, `timeoutMs` at most, and fills in how.
+bool reap(pid_t pid, int timeoutMs, Run& run)
+{
+    const double deadline = nowMs() + timeoutMs;
+    do {
+        int status = 0;
+        rusage usage{};
+        const pid_t got = wait4(pid, &status, WNOHANG, &usage);
+        if (got == pid) {
+            run.peakKb = usage.ru_maxrss;
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        }
+        if (got < 0 && errno != EINTR)
+            return false;
+        usleep(2000);
+    } while (nowMs() < deadline);
+    return false;
+}
+
+// One start of the program in a fresh Windows directory holding `winIni`.
+// Its output goes to `log`, so that warnings do not break up the tables.
+Run startOnce(const QString& program, const QDir& scratch, const QByteArray& winIni, const QString& log,
+              Watcher& watcher)
+{
+    Run run;
+    QTemporaryDir windows(scratch.filePath(QStringLiteral("windir-XXXXXX")));
+    QFile ini(windows.filePath(QStringLiteral("WIN.INI")));
+    if (!windows.isValid() || !ini.open(QIODevice::WriteOnly) || ini.write(winIni) != winIni.size())
+        return run;
+    ini.close();
+    qputenv("KELVO_WINDIR", QFile::encodeName(windows.path()));
+    const QByteArray programPath = QFile::encodeName(program);
+    const QByteArray logPath = QFile::encodeName(log);
+    std::fflush(stdout);
+
+    const double start = nowMs();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(logPath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (out >= 0) {
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+        }
+        execl(programPath.constData(), programPath.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0)
+        return run;
+    run.shown = watcher.waitForMainWindow(pid, MapTimeoutMs);
+    run.shownMs = nowMs() - start;
+    kill(pid, SIGTERM);
+    run.closedOnSigterm = reap(pid, CloseTimeoutMs, run);
+    if (!run.closedOnSigterm) {
+        kill(pid, SIGKILL);
+        reap(pid, CloseTimeoutMs, run);
+    }
+    return run;
+}
+
+// One row: median, min and max time to the window shown, over the runs.
+bool printRow(const QString& name, const QList<Run>& runs, const QString& note)
+{
+    QList<double> times;
+    long peakKb = 0;
+    for (const Run& r : runs) {
+        if (!r.shown || !r.closedOnSigterm || r.exitCode != 0) {
+            std::printf("| %s | failed | | | | %s; program exit %d%s |\n", qPrintable(name),
+                        r.shown ? "window shown" : "no window shown", r.exitCode,
+                        r.closedOnSigterm ? "" : ", killed after SIGTERM went unanswered");
+            return false;
+        }
+        times.append(r.shownMs);
+        peakKb = std::max(peakKb, r.peakKb);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %s |\n", qPrintable(name), times[times.size() / 2], times.front(),
+                times.back(), peakKb / 1024.0, qPrintable(note));
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s SCRATCH_DIR [KELVO]\n", argv[0]);
+        return 2;
+    }
+    const QString program = QString::fromLocal8Bit(argc > 2 ? argv[2] : KELVO_EXECUTABLE);
+    QTemporaryDir scratchDir(QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("startup-XXXXXX")));
+    if (!scratchDir.isValid()) {
+        std::fprintf(stderr, "bench_startup: cannot make a scratch directory in %s\n", argv[1]);
+        return 1;
+    }
+    const QDir scratch(scratchDir.path());
+    const QString bitmap = scratch.filePath(QStringLiteral("wallpaper.bmp"));
+    if (!bench::write24(bitmap, 1024, 768)) {
+        std::fprintf(stderr, "bench_startup: cannot write %s\n", qPrintable(bitmap));
+        return 1;
+    }
+    Watcher watcher;
+    if (!watcher.isOpen()) {
+        std::fprintf(stderr, "bench_startup: no X display; run it under scripts/with-xvfb.sh\n");
+        return 1;
+    }
+
+    struct Case {
+        QString name;
+        QByteArray winIni;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("WIN.INI names a 24-bit 1024x768 bitmap"),
+         "[Desktop]\r\nWallPaper=" + QFile::encodeName(bitmap) + "\r\nWallPaperOriginX=0\r\nWallPaperOriginY=0\r\n"},
+        {QStringLiteral("WIN.INI names no bitmap"), QByteArrayLiteral("[Desktop]\r\nWallPaper=(なし)\r\n")},
+    };
+    const QString log = scratch.filePath(QStringLiteral("kelvo.log"));
+    std::printf("\n### Start-up of %s to its main window shown\n\n"
+                "| case | median ms | min ms | max ms | peak MB | note |\n|---|---:|---:|---:|---:|---|\n",
+                qPrintable(QFileInfo(program).fileName()));
+    bool allOk = true;
+    for (const Case& c : cases) {
+        (void)startOnce(program, scratch, c.winIni, log, watcher);  // warm-up: loader and font caches
+        QList<Run> runs;
+        for (int i = 0; i < Runs; ++i)
+            runs.append(startOnce(program, scratch, c.winIni, log, watcher));
+        allOk =
+            printRow(c.name, runs, QStringLiteral("%1 runs after one warm-up; exec to MapNotify").arg(Runs)) && allOk;
+    }
+    if (!allOk) {
+        QFile output(log);
+        if (output.open(QIODevice::ReadOnly))
+            std::fprintf(stderr, "bench_startup: output of the program:\n%s\n", output.readAll().constData());
+        return 1;
+    }
+    return 0;
+}
