@@ -20,13 +20,16 @@ namespace {
 const QString NoWallpaperCaption = QStringLiteral("（壁紙なし）");
 const QString NoWallpaperName = QStringLiteral("(なし)");
 
-// The largest picture, in pixels a side, the preview puts an image to; a
-// header beyond it is not a picture the preview can show.
+// The largest image, in pixels a side, the preview makes of a bitmap; a header
+// beyond it is not a picture the preview can show.
 constexpr double MaxImagePixels = 32767;
+// How far off the preview an image may lie: any origin a profile holds, with
+// room to spare in a window's pixel coordinates.
+constexpr double MaxPlacePixels = 1 << 30;
 
-bool fitsOnSurface(double twips)
+bool fits(double twips, double limitPixels)
 {
-    return std::isfinite(twips) && std::fabs(twips / formTwipsPerPixel()) <= MaxImagePixels;
+    return std::isfinite(twips) && std::fabs(twips / formTwipsPerPixel()) <= limitPixels;
 }
 
 }  // namespace
@@ -86,7 +89,7 @@ bool MainWindow::SizeBitmapImage()
     const Screen& screen = TheScreen();
     const double width = double(float(BmpWidth) * PreviewScale) * screen.twipsPerPixelX();
     const double height = double(float(std::abs(qint64(BmpHeight))) * PreviewScale) * screen.twipsPerPixelY();
-    if (width < 0 || !fitsOnSurface(width) || !fitsOnSurface(height))
+    if (width < 0 || !fits(width, MaxImagePixels) || !fits(height, MaxImagePixels))
         return false;
     BmpPicture.setWidth(width);
     BmpPicture.setHeight(height);
@@ -100,7 +103,7 @@ bool MainWindow::PlaceBitmapImage()
     const double centredTop = (Back_Screen.scaleHeight() - BmpPicture.height()) / 2;
     const double left = OriginX == 0 ? centredLeft : PreviewPosition(OriginX, PreviewScale, screen.twipsPerPixelX());
     const double top = OriginY == 0 ? centredTop : PreviewPosition(OriginY, PreviewScale, screen.twipsPerPixelY());
-    if (!fitsOnSurface(left) || !fitsOnSurface(top))
+    if (!fits(left, MaxPlacePixels) || !fits(top, MaxPlacePixels))
         return false;
     BmpPicture.setLeft(left);
     BmpPicture.setTop(top);

@@ -15,7 +15,9 @@ int OriginFromPosition(double position, float previewScale, double twipsPerPixel
     if (!std::isfinite(quotient))
         return 0;
     const double nearest = std::nearbyint(quotient);
-    const double whole = std::fabs(quotient - nearest) < 1e-4 ? nearest : std::trunc(quotient);
+    // Single-precision products are off by a few parts in 10^7 of the value.
+    const double hair = 1e-4 + 1e-6 * std::fabs(quotient);
+    const double whole = std::fabs(quotient - nearest) < hair ? nearest : std::trunc(quotient);
     constexpr double lowest = std::numeric_limits<int>::min();
     constexpr double highest = std::numeric_limits<int>::max();
     return int(std::clamp(whole, lowest, highest));

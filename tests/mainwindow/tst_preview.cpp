@@ -168,7 +168,7 @@ void Preview::originComesBackWithoutDrift_data()
     QTest::addColumn<int>("origin");
     for (const QSize& screen : {QSize(640, 480), QSize(1024, 768), QSize(1280, 1024), QSize(1366, 768),
                                 QSize(1920, 1080), QSize(3840, 2160), QSize(5760, 1080)}) {
-        for (const int origin : {1, 37, -12, 1500})
+        for (const int origin : {1, 37, -12, 1500, 100000, -250000})
             QTest::addRow("%dx%d, %d", screen.width(), screen.height(), origin) << screen << origin;
     }
 }
