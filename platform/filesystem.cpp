@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,19 +109,24 @@ bool makeDirectories(const QString& dir)
     return QFileInfo(clean).isDir();
 }
 
-FileContents readWholeFile(const QString& path)
+namespace {
+
+// Up to `limit` bytes of a regular file. The open does not block, so that a
+// FIFO of that name is refused instead of waited on.
+FileContents readRegularFile(const QString& path, qint64 limit)
 {
-    Fd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));  // a FIFO must not block
+    Fd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid())
         return {errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed, {}};
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return {ReadStatus::Failed, {}};
     QByteArray bytes;
-    bytes.reserve(st.st_size);
+    bytes.reserve(qsizetype(std::min<qint64>(st.st_size, limit)));
     char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    while (bytes.size() < limit) {
+        const auto wanted = size_t(std::min<qint64>(qint64(sizeof buffer), limit - bytes.size()));
+        const ssize_t n = ::read(fd.get(), buffer, wanted);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -132,28 +138,16 @@ FileContents readWholeFile(const QString& path)
     return {ReadStatus::Ok, bytes};
 }
 
+}  // namespace
+
+FileContents readWholeFile(const QString& path)
+{
+    return readRegularFile(path, std::numeric_limits<qint64>::max());
+}
+
 FileContents readFileStart(const QString& path, int count)
 {
-    Fd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid())
-        return {errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed, {}};
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {ReadStatus::Failed, {}};
-    QByteArray bytes(std::max(count, 0), Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return {ReadStatus::Failed, {}};
-        if (n == 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
-    return {ReadStatus::Ok, bytes};
+    return readRegularFile(path, std::max(count, 0));
 }
 
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes)
