@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include "forms/messagebox.h"
+#include "forms/numbertext.h"
 #include "forms/picture.h"
 #include "forms/screen.h"
 #include "platform/filesystem.h"

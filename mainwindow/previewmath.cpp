@@ -22,24 +22,3 @@ int OriginFromPosition(double position, float previewScale, double twipsPerPixel
     constexpr double highest = std::numeric_limits<int>::max();
     return int(std::clamp(whole, lowest, highest));
 }
-
-QString Str(qint64 value)
-{
-    return (value < 0 ? QString() : QStringLiteral(" ")) + QString::number(value);
-}
-
-// Whole numbers below 10^15 in full; others with 15 significant digits, the
-// exponent as E+nn, and no 0 before the decimal point.
-QString Str(double value)
-{
-    if (std::isnan(value))
-        return QStringLiteral(" NaN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral(" Infinity");
-    if (value == std::trunc(value) && std::fabs(value) < 1e15)
-        return Str(qint64(value));
-    QString text = QString::number(std::fabs(value), 'g', 15).toUpper();
-    if (text.startsWith(QLatin1String("0.")))
-        text.remove(0, 1);
-    return (value < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + text;
-}

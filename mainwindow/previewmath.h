@@ -2,7 +2,7 @@
 // The arithmetic between origins in screen pixels and places in the preview,
 // in twips. It needs no window.
 
-#include <QString>
+#include <QtGlobal>
 
 // Where an origin puts the bitmap's edge in the preview, twips.
 [[nodiscard]] double PreviewPosition(int origin, float previewScale, double twipsPerPixel);
@@ -12,8 +12,3 @@
 // zero. A quotient within a hair of a whole number is that number, so that a
 // bitmap placed from an origin gives back that very origin.
 [[nodiscard]] int OriginFromPosition(double position, float previewScale, double twipsPerPixel);
-
-// A number as the old toolkit's Str$ wrote it: a leading space when not
-// negative, a minus sign in its place otherwise.
-[[nodiscard]] QString Str(qint64 value);
-[[nodiscard]] QString Str(double value);

@@ -6,6 +6,7 @@
 #include "forms/form.h"
 #include "forms/image.h"
 #include "forms/label.h"
+#include "forms/numbertext.h"
 #include "forms/picturebox.h"
 #include "forms/screen.h"
 #include "forms/timer.h"
@@ -80,6 +81,8 @@ private slots:
     void autoSizedLabelKeepsItsWidth();
     void timerTicksOnlyWhileEnabled();
     void everyCloseUnloadsOnce();
+    void strWritesNumbersAsTheToolkitDid_data();
+    void strWritesNumbersAsTheToolkitDid();
 
 private:
     QWindow* window() const { return form->hWnd()->windowHandle(); }
@@ -263,6 +266,27 @@ void Forms::everyCloseUnloadsOnce()
     form->close();
     QCOMPARE(order, QStringList({QStringLiteral("queryUnload"), QStringLiteral("unload")}));
     QVERIFY(form->isUnloaded());
+}
+
+void Forms::strWritesNumbersAsTheToolkitDid_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one") << 1.0 << " 1";
+    QTest::newRow("24 bits") << 16777216.0 << " 16777216";
+    QTest::newRow("32 bits") << 4294967296.0 << " 4294967296";
+    QTest::newRow("64 bits") << std::pow(2.0, 64) << " 1.84467440737096E+19";
+    QTest::newRow("a half") << 0.5 << " .5";
+    QTest::newRow("tiny") << std::pow(2.0, -20) << " 9.5367431640625E-07";
+    QTest::newRow("negative") << -12.0 << "-12";
+    QTest::newRow("too big") << std::pow(2.0, 2000) << " Infinity";
+}
+
+void Forms::strWritesNumbersAsTheToolkitDid()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(Str(value), text);
 }
 
 QTEST_MAIN(Forms)

@@ -5,6 +5,7 @@
 #include "forms/application.h"
 #include "forms/color.h"
 #include "forms/messagebox.h"
+#include "forms/numbertext.h"
 #include "forms/screen.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/previewmath.h"
@@ -76,8 +77,6 @@ private slots:
     void otherButtonsOnTheBitmap_data();
     void otherButtonsOnTheBitmap();
     void doubleClickReadsWinIniAgain();
-    void strWritesNumbersAsTheToolkitDid_data();
-    void strWritesNumbersAsTheToolkitDid();
 
 private:
     void load(int x, int y, const QString& wallpaper = {});
@@ -355,27 +354,6 @@ void Preview::doubleClickReadsWinIniAgain()
     QCOMPARE(QPoint(w->SavedOriginX, w->SavedOriginY), QPoint(100, 50));
     const Screen& screen = TheScreen();
     QCOMPARE(w->BmpPicture.left(), PreviewPosition(100, w->PreviewScale, screen.twipsPerPixelX()));
-}
-
-void Preview::strWritesNumbersAsTheToolkitDid_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("one") << 1.0 << " 1";
-    QTest::newRow("24 bits") << 16777216.0 << " 16777216";
-    QTest::newRow("32 bits") << 4294967296.0 << " 4294967296";
-    QTest::newRow("64 bits") << std::pow(2.0, 64) << " 1.84467440737096E+19";
-    QTest::newRow("a half") << 0.5 << " .5";
-    QTest::newRow("tiny") << std::pow(2.0, -20) << " 9.5367431640625E-07";
-    QTest::newRow("negative") << -12.0 << "-12";
-    QTest::newRow("too big") << std::pow(2.0, 2000) << " Infinity";
-}
-
-void Preview::strWritesNumbersAsTheToolkitDid()
-{
-    QFETCH(double, value);
-    QFETCH(QString, text);
-    QCOMPARE(Str(value), text);
 }
 
 QTEST_MAIN(Preview)
