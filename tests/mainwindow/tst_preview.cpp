@@ -236,19 +236,29 @@ void Preview::topDownBitmapIsShown()
 
 void Preview::bitmapInformation_data()
 {
-    QTest::addColumn<bool>("withBitmap");
+    QTest::addColumn<QByteArray>("file");  // empty: "(なし)", no header ever read
     QTest::addColumn<QString>("text");
     const QString display = QStringLiteral("Display =\t1280 * 1024");
-    QTest::newRow("24-bit bitmap") << true << QStringLiteral("WallPaper =\t320 * 200 *  16777216\n") + display;
-    QTest::newRow("header never read") << false << QStringLiteral("WallPaper =\t0 * 0 *  1\n") + display;
+    // The three fields are taken from their places whatever the rest holds.
+    QByteArray raw(40, 'x');
+    qToLittleEndian<qint32>(7, raw.data() + 18);
+    qToLittleEndian<qint32>(-9, raw.data() + 22);
+    qToLittleEndian<qint16>(4, raw.data() + 28);
+    QTest::newRow("24-bit bitmap") << solidBitmap(320, 200)
+                                   << QStringLiteral("WallPaper =\t320 * 200 *  16777216\n") + display;
+    QTest::newRow("header never read") << QByteArray() << QStringLiteral("WallPaper =\t0 * 0 *  1\n") + display;
+    QTest::newRow("fields of a file that is no bitmap")
+        << raw << QStringLiteral("WallPaper =\t7 * -9 *  16\n") + display;
 }
 
 void Preview::bitmapInformation()
 {
-    QFETCH(bool, withBitmap);
+    QFETCH(QByteArray, file);
     QFETCH(QString, text);
     const ScopedScreenMetrics metrics({{1280, 1024}, 15, 15});
-    load(0, 0, withBitmap ? bitmap : QStringLiteral("(なし)"));
+    if (!file.isEmpty())
+        writeBytes(bitmap, file);
+    load(0, 0, file.isEmpty() ? QStringLiteral("(なし)") : bitmap);
     // A right press on the preview well away from the centred bitmap.
     QTest::mousePress(window(), Qt::RightButton, {}, inWindow(w->Back_Screen, QPoint(2, 2)));
     QTest::mouseRelease(window(), Qt::RightButton, {}, inWindow(w->Back_Screen, QPoint(2, 2)));
