@@ -16,7 +16,7 @@ Control::Control(const QString& name, QWidget* widget, QObject* owner) : QObject
 
 Control::~Control()
 {
-    ControlDrag::forget(this);
+    ControlDrag::cancel(this);  // a control going away ends its drag
     if (widget_)
         ControlDrag::unregisterTarget(widget_);
 }

@@ -130,11 +130,6 @@ void release(Control* source, QPointF globalPos)
     target->receiveDrop(source, pixelsToTwips(widget->mapFromGlobal(globalPos)));
 }
 
-void forget(Control* control)
-{
-    cancel(control);
-}
-
 QWidget* outline()
 {
     return state().outline.get();

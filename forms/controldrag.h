@@ -25,8 +25,6 @@ void cancel(Control* source);
 void follow(Control* source, QPointF globalPos);
 // The button was released: the drop goes to whatever lies under `globalPos`.
 void release(Control* source, QPointF globalPos);
-// `control` is going away: a drag of it ends.
-void forget(Control* control);
 
 // The outline while a drag runs; null otherwise.
 [[nodiscard]] QWidget* outline();
