@@ -1,15 +1,9 @@
 #include "form.h"
 
 #include "color.h"
-#include "commandbutton.h"
-#include "image.h"
-#include "label.h"
-#include "picturebox.h"
 #include "screen.h"
 
-#include <QAction>
 #include <QCloseEvent>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QVBoxLayout>

@@ -43,6 +43,7 @@ private:
     void Back_Screen_DragDrop(Control* source, double x, double y);
     void BmpPicture_MouseDown(int button, int shift, double x, double y);
     void BmpPicture_DragDrop(Control* source, double x, double y);
+    void PlaceDroppedBitmap(Control& bitmap, double left, double top);
     void mnuFileItem_Click(int index);
     void mnuEditItem_Click(int index);
     void mnuIconItem_Click(int index);

@@ -171,20 +171,21 @@ void MainWindow::BmpPicture_MouseDown(int button, int, double x, double y)
     BmpPicture.drag(vbCancel);
 }
 
-// Both axes count as placed once the bitmap has been dropped.
 void MainWindow::Back_Screen_DragDrop(Control* source, double x, double y)
 {
-    source->setLeft(x - GripX);
-    source->setTop(y - GripY);
-    OriginX = 1;
-    OriginY = 1;
-    UpdateOriginLabel();
+    PlaceDroppedBitmap(*source, x - GripX, y - GripY);
 }
 
 void MainWindow::BmpPicture_DragDrop(Control*, double x, double y)
 {
-    BmpPicture.setLeft(BmpPicture.left() + x - GripX);
-    BmpPicture.setTop(BmpPicture.top() + y - GripY);
+    PlaceDroppedBitmap(BmpPicture, BmpPicture.left() + x - GripX, BmpPicture.top() + y - GripY);
+}
+
+// Both axes count as placed once the bitmap has been dropped.
+void MainWindow::PlaceDroppedBitmap(Control& bitmap, double left, double top)
+{
+    bitmap.setLeft(left);
+    bitmap.setTop(top);
     OriginX = 1;
     OriginY = 1;
     UpdateOriginLabel();

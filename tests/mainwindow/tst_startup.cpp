@@ -191,13 +191,12 @@ void Startup::windowIsCentredBeforeItShows()
     const ScopedScreenMetrics metrics({{1024, 768}, 15, 15});
     MainWindow w;
     QPoint shownAt(-1, -1);
-    auto* filter = new ShowWatcher(w.KELVOIN.hWnd(), [&] { shownAt = w.KELVOIN.hWnd()->pos(); });
+    const ShowWatcher watcher(w.KELVOIN.hWnd(), [&] { shownAt = w.KELVOIN.hWnd()->pos(); });
     w.Form_Load();
     QVERIFY2(w.KELVOIN.height() > 3435, "grown to show the whole preview before centring");
     const QPointF centred((1024 * 15 - w.KELVOIN.width()) / 2, (768 * 15 - w.KELVOIN.height()) / 2);
     QCOMPARE(QPointF(w.KELVOIN.left(), w.KELVOIN.top()), centred);
     QCOMPARE(shownAt, QPoint(twipsToPixels(centred.x()), twipsToPixels(centred.y())));
-    delete filter;
 }
 
 void Startup::everyCauseOfClosingShutsDown_data()
