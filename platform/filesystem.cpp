@@ -150,8 +150,22 @@ FileContents readFileStart(const QString& path, int count)
     return readRegularFile(path, std::max(count, 0));
 }
 
+namespace {
+
+// A file its owner has made read-only is not to be replaced, though the
+// directory would allow a rename over it.
+bool mayReplace(const QString& path)
+{
+    const Fd fd(::open(native(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    return fd.valid() || errno == ENOENT;
+}
+
+}  // namespace
+
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes)
 {
+    if (!mayReplace(path))
+        return false;
     const QFileInfo info(path);
     const QString dir = info.absolutePath();
     QByteArray tmpl = native(dir + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));

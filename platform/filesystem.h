@@ -36,6 +36,7 @@ struct FileContents {
 
 // Replaces `path` with `bytes`: a temporary file beside it, flushed and
 // renamed over it, with the old file's permissions (0600 for a new file).
+// A file that may not be written (read-only to the user) is not replaced.
 // On failure the old file is left as it was and false is returned.
 [[nodiscard]] bool replaceFileAtomically(const QString& path, const QByteArray& bytes);
 

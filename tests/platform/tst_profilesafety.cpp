@@ -61,6 +61,7 @@ void ProfileSafety::failedWritesLeaveTheFile_data()
     QTest::addColumn<bool>("readable");
     QTest::newRow("read-only directory") << 0644 << 0555 << true;
     QTest::newRow("unreadable file") << 0200 << 0777 << false;
+    QTest::newRow("read-only file") << 0444 << 0777 << true;
 }
 
 void ProfileSafety::failedWritesLeaveTheFile()
