@@ -1,11 +1,15 @@
 #!/bin/sh
 # Installs the Debian packages Kelvo needs to build, run and test, and only
-# those that are missing. As root (or with passwordless sudo) it uses apt-get;
-# otherwise it prints the one command to run and fails.
+# those that are missing; with "bench" also the wallpaper setters that the
+# benchmarks compare Kelvo with. As root (or with passwordless sudo) it uses
+# apt-get; otherwise it prints the one command to run and fails.
 set -eu
 
-PACKAGES="cmake g++ make pkg-config qt6-base-dev libx11-dev xvfb xauth x11-apps xdotool \
+PACKAGES="cmake g++ make pkg-config qt6-base-dev libx11-dev libx11-xcb-dev xvfb xauth x11-apps xdotool \
 fonts-ipafont-gothic fonts-ipafont-mincho"
+if [ "${1:-}" = bench ]; then
+    PACKAGES="$PACKAGES feh hsetroot"
+fi
 
 missing=""
 for p in $PACKAGES; do

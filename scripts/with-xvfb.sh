@@ -1,10 +1,11 @@
 #!/bin/bash
 # Runs one command on a private Xvfb display and ends the server afterwards,
 # whatever the command's outcome. -noreset keeps the display (and its root
-# window) alive when the last client disconnects.
+# window) alive when the last client disconnects. $KELVO_XVFB_SCREEN sets the
+# screen (WIDTHxHEIGHTxDEPTH, 1280x1024x24 by default).
 set -u
 tmp=$(mktemp -d)
-Xvfb -displayfd 1 -noreset -nolisten tcp -screen 0 1280x1024x24 >"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 1 -noreset -nolisten tcp -screen 0 "${KELVO_XVFB_SCREEN:-1280x1024x24}" >"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
 cleanup() {
     kill "$xvfb" 2>/dev/null

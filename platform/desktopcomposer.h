@@ -1,0 +1,36 @@
+#pragma once
+// The desktop as the old desktop drew it: its colour over the whole screen and
+// the wallpaper bitmap on it, once or tiled. Each band decodes only the part
+// of the bitmap that falls in it, so neither a huge bitmap nor a large screen
+// is ever held whole.
+
+#include "platform/desktopwallpaper.h"
+
+#include <QPoint>
+#include <QRgb>
+
+class DibReader;
+
+// The bitmap's top-left corner (of one tile, when tiled) for the origin WIN.INI
+// gives: an axis whose value is 0 is centred, truncated toward zero.
+[[nodiscard]] QPoint wallpaperOrigin(QSize screen, QSize bitmap, QPoint profileOrigin);
+
+class WallpaperPicture final : public DesktopPicture {
+public:
+    // With `bitmap` null the desktop shows its colour alone. The reader must
+    // outlive the picture.
+    WallpaperPicture(QSize screen, QRgb colour, DibReader* bitmap, QPoint origin, bool tiled);
+
+    [[nodiscard]] QSize size() const override { return screen_; }
+    [[nodiscard]] QImage band(int top, int rows) override;
+    [[nodiscard]] int bandRows() const override;
+
+private:
+    [[nodiscard]] bool drawBitmap(QImage& band, int top);
+
+    QSize screen_;
+    QRgb colour_;
+    DibReader* bitmap_;
+    QPoint origin_;
+    bool tiled_;
+};

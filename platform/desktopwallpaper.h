@@ -1,0 +1,69 @@
+#pragma once
+// Setting the desktop wallpaper the way the old desktop did: the desktop colour
+// over the whole screen with the bitmap on it at the origin that WIN.INI holds
+// at the moment of the call, centred on an axis whose origin is 0, tiled when
+// WIN.INI asks for it (any non-zero TileWallpaper). The picture goes to a
+// desktop backend: the X11 root window by default, a recording one in tests.
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+constexpr unsigned SPI_SETDESKWALLPAPER = 20;
+constexpr unsigned SPIF_UPDATEINIFILE = 1;  // also store the path as [Desktop] Wallpaper
+
+// For SPI_SETDESKWALLPAPER: sets the wallpaper to the bitmap `path` ("(なし)"
+// or "(None)": no wallpaper). Returns 1, or 0 when the bitmap cannot be loaded
+// or the desktop cannot be set (no X display, say); then nothing is changed or
+// written. With SPIF_UPDATEINIFILE the path is written once the desktop is
+// set; a failed write leaves WIN.INI as it was and still returns 1. Any other
+// action returns 0.
+int SystemParametersInfo(unsigned action, unsigned param, const QString& path, unsigned flags);
+
+// Where the composed desktop goes. The picture is handed over in horizontal
+// bands, top to bottom, so that a large screen never needs one image of its
+// whole size.
+class DesktopPicture {
+public:
+    virtual ~DesktopPicture() = default;
+    [[nodiscard]] virtual QSize size() const = 0;
+    // Rows [top, top + rows) of the desktop, Format_RGB32; a null image when
+    // the bitmap cannot be decoded.
+    [[nodiscard]] virtual QImage band(int top, int rows) = 0;
+    // The band height that suits this picture: bands of about 2 MB, taller
+    // where each band costs a pass over the bitmap's data.
+    [[nodiscard]] virtual int bandRows() const;
+};
+
+class DesktopBackend {
+public:
+    virtual ~DesktopBackend() = default;
+    // The whole screen in physical pixels; empty when no desktop is reachable.
+    [[nodiscard]] virtual QSize screenSize() = 0;
+    // Shows `picture` as the desktop; false when it could not be done, in
+    // which case the desktop is as it was.
+    [[nodiscard]] virtual bool show(DesktopPicture& picture) = 0;
+};
+
+// Replaces the default backend while installed; nullptr restores it.
+void setDesktopBackend(DesktopBackend* backend);
+
+// A desktop of a given size that keeps every picture shown on it, whole; it
+// installs itself for its lifetime. With `failing` set it refuses to show.
+class RecordingDesktop : public DesktopBackend {
+public:
+    explicit RecordingDesktop(QSize screen);
+    ~RecordingDesktop() override;
+    RecordingDesktop(const RecordingDesktop&) = delete;
+    RecordingDesktop& operator=(const RecordingDesktop&) = delete;
+    [[nodiscard]] QSize screenSize() override { return screen_; }
+    [[nodiscard]] bool show(DesktopPicture& picture) override;
+
+    QList<QImage> shown;
+    bool failing = false;
+    int bandRows = 0;  // rows per band asked of the picture; 0: its own choice
+
+private:
+    QSize screen_;
+};

@@ -1,0 +1,44 @@
+#include "platform/x11handles.h"
+
+namespace {
+
+X11ErrorTrap* activeTrap = nullptr;
+
+}  // namespace
+
+X11ErrorTrap::X11ErrorTrap(Display* display)
+    : display_(display), previous_(XSetErrorHandler(&X11ErrorTrap::handle)), outer_(activeTrap)
+{
+    activeTrap = this;
+}
+
+X11ErrorTrap::~X11ErrorTrap()
+{
+    // Answers still on their way must reach this trap, not the one restored.
+    XSync(display_, False);
+    activeTrap = outer_;
+    XSetErrorHandler(previous_);
+}
+
+bool X11ErrorTrap::failed()
+{
+    XSync(display_, False);
+    const bool result = failed_;
+    failed_ = false;
+    return result;
+}
+
+int X11ErrorTrap::handle(Display* display, XErrorEvent* event)
+{
+    for (X11ErrorTrap* trap = activeTrap; trap; trap = trap->outer_) {
+        if (trap->display_ == display) {
+            trap->failed_ = true;
+            return 0;
+        }
+    }
+    // The handler in place before the first trap; traps never forward to a trap.
+    X11ErrorTrap* first = activeTrap;
+    while (first && first->outer_)
+        first = first->outer_;
+    return first && first->previous_ ? first->previous_(display, event) : 0;
+}

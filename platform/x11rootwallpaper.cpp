@@ -1,0 +1,249 @@
+#include "platform/x11rootwallpaper.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+
+// Xlib's macros (Bool, Status, None) clash with Qt's names: X11 headers last.
+#include "platform/x11handles.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const char* const kRootPixmapProperties[] = {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"};
+
+struct Root {
+    Window window = None;
+    QSize size;
+    int depth = 0;
+    Visual* visual = nullptr;
+};
+
+std::optional<Root> rootOf(Display* display)
+{
+    const Window window = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return std::nullopt;
+    return Root{window, QSize(attributes.width, attributes.height), attributes.depth, attributes.visual};
+}
+
+// The range of resource ids that one client's connection hands out.
+struct ClientIds {
+    quint32 base = 0;
+    quint32 mask = 0;
+    [[nodiscard]] bool owns(XID id) const { return (id & ~XID(mask)) == base; }
+};
+
+ClientIds clientIdsOf(xcb_connection_t* connection)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    return {setup->resource_id_base, setup->resource_id_mask};
+}
+
+// Qt's connection, when the process has one on X.
+std::optional<ClientIds> qtClientIds()
+{
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return std::nullopt;
+    return clientIdsOf(x11->connection());
+}
+
+// The pixmap a root property names, when it is one pixmap id.
+std::optional<Pixmap> pixmapProperty(Display* display, Window root, const char* name)
+{
+    const Atom atom = XInternAtom(display, name, True);
+    if (atom == None)
+        return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* bytes = nullptr;
+    if (XGetWindowProperty(display, root, atom, 0, 1, False, AnyPropertyType, &type, &format, &count, &remaining,
+                           &bytes) != Success)
+        return std::nullopt;
+    const X11Data<unsigned char> data(bytes);
+    if (type != XA_PIXMAP || format != 32 || count != 1 || remaining != 0)
+        return std::nullopt;
+    unsigned long id = 0;  // format 32 comes as longs
+    std::memcpy(&id, data.get(), sizeof id);
+    return Pixmap(id);
+}
+
+// A live pixmap of the root's depth; a window, or an id that no longer
+// exists, is not one.
+bool isRootPixmap(Display* display, XID id, const Root& root, X11ErrorTrap& trap)
+{
+    Window rootOfId = None;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    const bool drawable = XGetGeometry(display, id, &rootOfId, &x, &y, &width, &height, &border, &depth) != 0;
+    if (trap.failed() || !drawable || rootOfId != root.window || int(depth) != root.depth)
+        return false;
+    // A pixmap id is refused as a window: that error is the answer sought.
+    XWindowAttributes attributes;
+    const bool window = XGetWindowAttributes(display, id, &attributes) != 0;
+    (void)trap.failed();
+    return !window;
+}
+
+// The pixmap the previous setter left for the next one to release: both
+// properties name it, it belongs to no connection of this process, and it
+// is still a pixmap of the root's depth.
+std::optional<Pixmap> releasablePixmap(Display* display, const Root& root, X11ErrorTrap& trap)
+{
+    const auto current = pixmapProperty(display, root.window, kRootPixmapProperties[0]);
+    const auto kept = pixmapProperty(display, root.window, kRootPixmapProperties[1]);
+    if (!current || !kept || *current != *kept)
+        return std::nullopt;
+    if (clientIdsOf(XGetXCBConnection(display)).owns(*kept))
+        return std::nullopt;
+    if (const auto qt = qtClientIds(); qt && qt->owns(*kept))
+        return std::nullopt;
+    if (!isRootPixmap(display, *kept, root, trap))
+        return std::nullopt;
+    return kept;
+}
+
+// One channel of a TrueColor visual: an 8-bit value scaled to the mask's
+// width (the top bits kept, or repeated to fill a wider channel).
+unsigned long channelBits(int value, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    const unsigned long v = unsigned(value);
+    const unsigned long scaled = bits <= 8 ? v >> (8 - bits) : (v << (bits - 8)) | (v >> (16 - std::min(bits, 16)));
+    return (scaled << shift) & mask;
+}
+
+unsigned long trueColorPixel(QRgb rgb, const XImage& image)
+{
+    return channelBits(qRed(rgb), image.red_mask) | channelBits(qGreen(rgb), image.green_mask) |
+           channelBits(qBlue(rgb), image.blue_mask);
+}
+
+// Whether the server takes RGB32 rows as they are: 32-bit pixels in the
+// host's byte order with 8-bit channels where QImage keeps them.
+bool takesRgb32(const XImage& image)
+{
+    const int hostOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? LSBFirst : MSBFirst;
+    return image.bits_per_pixel == 32 && image.byte_order == hostOrder && image.red_mask == 0xFF0000 &&
+           image.green_mask == 0xFF00 && image.blue_mask == 0xFF;
+}
+
+void convertBand(const QImage& band, XImage& image)
+{
+    for (int y = 0; y < band.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+        for (int x = 0; x < band.width(); ++x)
+            XPutPixel(&image, x, y, trueColorPixel(line[x], image));
+    }
+}
+
+// An image of `band` in the root visual's pixel format: the band's own
+// pixels where the format matches, else converted into `buffer`.
+X11Image bandImage(Display* display, const Root& root, QImage& band, std::vector<char>& buffer)
+{
+    X11Image image(XCreateImage(display, root.visual, unsigned(root.depth), ZPixmap, 0, nullptr, unsigned(band.width()),
+                                unsigned(band.height()), 32, 0));
+    if (!image)
+        return nullptr;
+    if (takesRgb32(*image) && image->bytes_per_line == band.bytesPerLine()) {
+        image->data = reinterpret_cast<char*>(band.bits());
+        return image;
+    }
+    buffer.resize(size_t(image->bytes_per_line) * size_t(band.height()));
+    image->data = buffer.data();
+    convertBand(band, *image);
+    return image;
+}
+
+// Sends the picture band by band; XPutImage splits each into requests the
+// server accepts.
+bool uploadPicture(Display* display, const Root& root, Pixmap pixmap, GC gc, DesktopPicture& picture)
+{
+    const QSize size = picture.size();
+    const int step = std::max(1, picture.bandRows());
+    std::vector<char> buffer;
+    for (int top = 0; top < size.height(); top += step) {
+        const int rows = std::min(step, size.height() - top);
+        QImage band = picture.band(top, rows);
+        if (band.isNull() || band.size() != QSize(size.width(), rows) || band.format() != QImage::Format_RGB32)
+            return false;
+        const X11Image image = bandImage(display, root, band, buffer);
+        if (!image)
+            return false;
+        XPutImage(display, pixmap, gc, image.get(), 0, 0, 0, top, unsigned(size.width()), unsigned(rows));
+    }
+    return true;
+}
+
+void setRootPixmap(Display* display, Window root, Pixmap pixmap)
+{
+    for (const char* name : kRootPixmapProperties)
+        XChangeProperty(display, root, XInternAtom(display, name, False), XA_PIXMAP, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pixmap), 1);
+    XSetWindowBackgroundPixmap(display, root, pixmap);
+    XClearWindow(display, root);
+}
+
+}  // namespace
+
+QSize X11RootDesktop::screenSize()
+{
+    const X11Display display(XOpenDisplay(nullptr));
+    if (!display)
+        return {};
+    const auto root = rootOf(display.get());
+    return root ? root->size : QSize();
+}
+
+bool X11RootDesktop::show(DesktopPicture& picture)
+{
+    const X11Display display(XOpenDisplay(nullptr));
+    if (!display)
+        return false;
+    Display* d = display.get();
+    const auto root = rootOf(d);
+    if (!root || root->size != picture.size() || root->visual->c_class != TrueColor)
+        return false;
+
+    X11ErrorTrap trap(d);
+    X11Pixmap pixmap(d, XCreatePixmap(d, root->window, unsigned(root->size.width()), unsigned(root->size.height()),
+                                      unsigned(root->depth)));
+    if (trap.failed())
+        return false;
+    const X11Gc gc(XCreateGC(d, pixmap.id(), 0, nullptr), X11GcFreer{d});
+    if (!gc || !uploadPicture(d, *root, pixmap.id(), gc.get(), picture) || trap.failed())
+        return false;
+
+    const auto previous = releasablePixmap(d, *root, trap);
+    setRootPixmap(d, root->window, pixmap.id());
+    if (trap.failed())
+        return false;
+    if (previous)
+        XKillClient(d, *previous);
+    // The previous owner may have gone meanwhile; that changes nothing here.
+    (void)trap.failed();
+    XSetCloseDownMode(d, RetainPermanent);
+    pixmap.keep();
+    return true;
+}

@@ -1,0 +1,390 @@
+// SystemParametersInfo(SPI_SETDESKWALLPAPER) against the recording desktop:
+// where the bitmap lands, tiling, the desktop colour, the WIN.INI write, and
+// the calls that must fail without changing anything.
+
+#include "dibfixtures.h"
+#include "platform/desktopwallpaper.h"
+#include "platform/profile.h"
+#include "support/testsupport.h"
+#include "wallpaperfixtures.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr QRgb desktopColour = wallpaperDesktopColour;
+
+// 4 x 2, RLE8: the bottom row all colour 1, the top row colour 2 for two
+// pixels and the rest skipped.
+QByteArray rleBitmapFile()
+{
+    DibFixture f;
+    f.width = 4;
+    f.height = 2;
+    f.bitCount = 8;
+    f.compression = 1;
+    f.palette = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 0, 255)};
+    f.bits = dibBytes({4, 1, 0, 0, 2, 2, 0, 1});
+    return f.bytes();
+}
+
+int floorMod(int value, int divisor)
+{
+    return (value % divisor + divisor) % divisor;
+}
+
+// What the desktop shows at `p` with the bitmap's corner (or a tile's) at `origin`.
+QRgb expectedPixel(QPoint p, QPoint origin, QSize bitmap, bool tiled)
+{
+    QPoint b = p - origin;
+    if (tiled)
+        b = QPoint(floorMod(b.x(), bitmap.width()), floorMod(b.y(), bitmap.height()));
+    else if (!QRect(QPoint(0, 0), bitmap).contains(b))
+        return desktopColour;
+    return wallpaperPixel(b.x(), b.y());
+}
+
+// The bitmap's corners, the pixels just outside them (a tile seam when
+// tiled), and the screen's corners and centre: those that are on the screen.
+QList<QPoint> samplePoints(QSize screen, QPoint origin, QSize bitmap)
+{
+    QList<QPoint> points{{0, 0},
+                         {screen.width() - 1, 0},
+                         {0, screen.height() - 1},
+                         {screen.width() - 1, screen.height() - 1},
+                         {screen.width() / 2, screen.height() / 2}};
+    for (int dx : {-1, 0, bitmap.width() - 1, bitmap.width()}) {
+        for (int dy : {-1, 0, bitmap.height() - 1, bitmap.height()})
+            points.append(origin + QPoint(dx, dy));
+    }
+    points.removeIf([&](QPoint p) { return !QRect(QPoint(0, 0), screen).contains(p); });
+    return points;
+}
+
+QString describe(QPoint p, QRgb colour)
+{
+    return QStringLiteral("(%1, %2) #%3").arg(p.x()).arg(p.y()).arg(colour, 8, 16, QLatin1Char('0'));
+}
+
+void comparePixels(const QImage& shown, const QList<QPoint>& points, QPoint origin, QSize bitmap, bool tiled)
+{
+    QStringList actual;
+    QStringList expected;
+    for (QPoint p : points) {
+        actual.append(describe(p, shown.pixel(p)));
+        expected.append(describe(p, expectedPixel(p, origin, bitmap, tiled)));
+    }
+    QCOMPARE(actual, expected);
+}
+
+// A desktop whose bitmap file is cut short while the desktop is being drawn,
+// as if it changed on disk after it was opened.
+class TruncatingDesktop : public RecordingDesktop {
+public:
+    TruncatingDesktop(QSize screen, QString path) : RecordingDesktop(screen), path_(std::move(path)) {}
+    bool show(DesktopPicture& picture) override
+    {
+        QFile(path_).resize(70);
+        return RecordingDesktop::show(picture);
+    }
+
+private:
+    QString path_;
+};
+
+// Each profile write with the number of pictures the desktop had shown by then.
+class WritesAfterShowing : public ProfileWriteObserver {
+public:
+    explicit WritesAfterShowing(const RecordingDesktop& desktop) : desktop_(desktop) { setProfileWriteObserver(this); }
+    ~WritesAfterShowing() override { setProfileWriteObserver(nullptr); }
+    void written(const ProfileWrite& w) override
+    {
+        lines.append(QStringLiteral("%1 %2:%3=%4").arg(desktop_.shown.size()).arg(w.section, w.key, w.value));
+    }
+    QStringList lines;
+
+private:
+    const RecordingDesktop& desktop_;
+};
+
+}  // namespace
+
+class DesktopWallpaper : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void placesTheBitmap_data();
+    void placesTheBitmap();
+    void defaultBandsJoin_data();
+    void defaultBandsJoin();
+    void skippedPixelsShowTheColour_data();
+    void skippedPixelsShowTheColour();
+    void noWallpaperShowsTheColour_data();
+    void noWallpaperShowsTheColour();
+    void readsTheOriginAtEachCall();
+    void storesThePathWhenAsked_data();
+    void storesThePathWhenAsked();
+    void failsAndChangesNothing_data();
+    void failsAndChangesNothing();
+
+private:
+    QString writeBitmap(const QByteArray& bytes);
+    std::unique_ptr<TemporaryWindowsDir> windir;
+    std::unique_ptr<RecordingDesktop> desktop;
+};
+
+void DesktopWallpaper::init()
+{
+    windir = std::make_unique<TemporaryWindowsDir>();
+    desktop = std::make_unique<RecordingDesktop>(QSize(640, 480));
+}
+
+void DesktopWallpaper::cleanup()
+{
+    desktop.reset();
+    windir.reset();
+}
+
+QString DesktopWallpaper::writeBitmap(const QByteArray& bytes)
+{
+    const QString path = windir->filePath(QStringLiteral("paper.bmp"));
+    writeBytes(path, bytes);
+    return path;
+}
+
+void DesktopWallpaper::placesTheBitmap_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("bitmap");
+    QTest::addColumn<QPoint>("winIniOrigin");
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<QPoint>("origin");  // where the bitmap's (or a tile's) corner lands
+
+    const QSize screen(640, 480);
+    QTest::newRow("centred, even sizes") << screen << QSize(100, 60) << QPoint(0, 0) << 0 << QPoint(270, 210);
+    QTest::newRow("centred, odd sizes") << screen << QSize(101, 61) << QPoint(0, 0) << 0 << QPoint(269, 209);
+    QTest::newRow("centred on an odd screen")
+        << QSize(641, 479) << QSize(100, 60) << QPoint(0, 0) << 0 << QPoint(270, 209);
+    QTest::newRow("centred across only") << screen << QSize(100, 60) << QPoint(0, 40) << 0 << QPoint(270, 40);
+    QTest::newRow("placed") << screen << QSize(101, 61) << QPoint(300, 200) << 0 << QPoint(300, 200);
+    QTest::newRow("partly off the top left")
+        << screen << QSize(333, 211) << QPoint(-100, -50) << 0 << QPoint(-100, -50);
+    QTest::newRow("past the bottom right") << screen << QSize(101, 61) << QPoint(1500, 900) << 0 << QPoint(1500, 900);
+    // (320 - 333) / 2 is -6, not -7.
+    QTest::newRow("larger than the screen, centred")
+        << QSize(320, 200) << QSize(333, 211) << QPoint(0, 0) << 0 << QPoint(-6, -5);
+
+    QTest::newRow("tiled, placed") << screen << QSize(101, 61) << QPoint(300, 200) << 1 << QPoint(300, 200);
+    QTest::newRow("tiled, centred") << screen << QSize(101, 61) << QPoint(0, 0) << 1 << QPoint(269, 209);
+    QTest::newRow("tiled, negative origin") << screen << QSize(101, 61) << QPoint(-100, -50) << 1 << QPoint(-100, -50);
+    QTest::newRow("tiled, origin past the screen")
+        << screen << QSize(101, 61) << QPoint(1500, 900) << 1 << QPoint(1500, 900);
+    QTest::newRow("tiled, larger than the screen, seams on screen")
+        << QSize(320, 200) << QSize(333, 211) << QPoint(300, 190) << 1 << QPoint(300, 190);
+    QTest::newRow("tiled, one pixel") << screen << QSize(1, 1) << QPoint(5, 5) << 1 << QPoint(5, 5);
+    QTest::newRow("tiled, any non-zero flag") << screen << QSize(101, 61) << QPoint(300, 200) << 2 << QPoint(300, 200);
+}
+
+// Bands of 13 rows put band edges inside the bitmap and across tile seams.
+void DesktopWallpaper::placesTheBitmap()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QSize, bitmap);
+    QFETCH(QPoint, winIniOrigin);
+    QFETCH(int, tile);
+    QFETCH(QPoint, origin);
+    desktop = std::make_unique<RecordingDesktop>(screen);
+    desktop->bandRows = 13;
+    const QString path = writeBitmap(wallpaperBitmap(bitmap));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(winIniOrigin, tile));
+
+    QCOMPARE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, 0), 1);
+    QCOMPARE(desktop->shown.size(), 1);
+    const QImage shown = desktop->shown.at(0);
+    QCOMPARE(shown.size(), screen);
+    comparePixels(shown, samplePoints(screen, origin, bitmap), origin, bitmap, tile != 0);
+}
+
+void DesktopWallpaper::defaultBandsJoin_data()
+{
+    QTest::addColumn<int>("tile");
+    QTest::newRow("once") << 0;
+    QTest::newRow("tiled") << 1;
+}
+
+// With the picture's own band height (a little over 500 rows on a screen
+// 1000 wide), a tall bitmap crosses band edges.
+void DesktopWallpaper::defaultBandsJoin()
+{
+    QFETCH(int, tile);
+    const QSize screen(1000, 1200);
+    const QSize bitmap(51, 1001);
+    const QPoint origin(10, 100);
+    desktop = std::make_unique<RecordingDesktop>(screen);
+    const QString path = writeBitmap(wallpaperBitmap(bitmap));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, tile));
+
+    QCOMPARE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, 0), 1);
+    QCOMPARE(desktop->shown.size(), 1);
+    QList<QPoint> points = samplePoints(screen, origin, bitmap);
+    for (int y = 400; y < 1200; ++y)
+        points.append({{10, y}, {60, y}, {61, y}, {999, y}});
+    comparePixels(desktop->shown.at(0), points, origin, bitmap, tile != 0);
+}
+
+void DesktopWallpaper::skippedPixelsShowTheColour_data()
+{
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<QList<QPoint>>("points");
+    QTest::addColumn<QList<QRgb>>("colours");
+
+    const QRgb one = qRgb(255, 0, 0);
+    const QRgb two = qRgb(0, 0, 255);
+    // The bitmap at (10, 10): its top row is 10, its skipped pixels (12, 10) and (13, 10).
+    const QList<QPoint> points{{10, 10}, {11, 10}, {12, 10}, {13, 10}, {10, 11}, {13, 11}, {14, 10}, {16, 10}};
+    QTest::newRow("once") << 0 << points << QList<QRgb>{two, two, desktopColour, desktopColour,
+                                                        one, one, desktopColour, desktopColour};
+    QTest::newRow("tiled") << 1 << points
+                           << QList<QRgb>{two, two, desktopColour, desktopColour, one, one, two, desktopColour};
+}
+
+void DesktopWallpaper::skippedPixelsShowTheColour()
+{
+    QFETCH(int, tile);
+    QFETCH(QList<QPoint>, points);
+    QFETCH(QList<QRgb>, colours);
+    const QString path = writeBitmap(rleBitmapFile());
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(QPoint(10, 10), tile));
+
+    QCOMPARE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, 0), 1);
+    QCOMPARE(desktop->shown.size(), 1);
+    QStringList actual;
+    QStringList expected;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        actual.append(describe(points[i], desktop->shown.at(0).pixel(points[i])));
+        expected.append(describe(points[i], colours[i]));
+    }
+    QCOMPARE(actual, expected);
+}
+
+void DesktopWallpaper::noWallpaperShowsTheColour_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("(なし)") << QStringLiteral("(なし)");
+    QTest::newRow("(NONE)") << QStringLiteral("(NONE)");
+    QTest::newRow("(none)") << QStringLiteral("(none)");
+}
+
+void DesktopWallpaper::noWallpaperShowsTheColour()
+{
+    QFETCH(QString, path);
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(QPoint(10, 10), 1));
+
+    QCOMPARE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, 0), 1);
+    QCOMPARE(desktop->shown.size(), 1);
+    QImage plain(QSize(640, 480), QImage::Format_RGB32);
+    plain.fill(desktopColour);
+    QVERIFY(desktop->shown.at(0) == plain);
+}
+
+void DesktopWallpaper::readsTheOriginAtEachCall()
+{
+    const QSize bitmap(101, 61);
+    const QString path = writeBitmap(wallpaperBitmap(bitmap));
+    const QString winIniPath = windir->filePath(QStringLiteral("WIN.INI"));
+    writeBytes(winIniPath, wallpaperWinIni(QPoint(300, 200), 0));
+    QCOMPARE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, 0), 1);
+    writeBytes(winIniPath, wallpaperWinIni(QPoint(10, 20), 0));
+    QCOMPARE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, 0), 1);
+
+    QCOMPARE(desktop->shown.size(), 2);
+    comparePixels(desktop->shown.at(1), {{10, 20}, {300, 200}}, QPoint(10, 20), bitmap, false);
+}
+
+void DesktopWallpaper::storesThePathWhenAsked_data()
+{
+    QTest::addColumn<QString>("path");  // a file name in the Windows directory, or as it stands
+    QTest::addColumn<unsigned>("flags");
+    QTest::addColumn<QStringList>("writes");  // "<pictures shown by then> section:key=value"
+
+    QTest::newRow("bitmap, flag 1") << QStringLiteral("paper.bmp") << 1u
+                                    << QStringList{QStringLiteral("1 Desktop:Wallpaper=<dir>/paper.bmp")};
+    QTest::newRow("bitmap, flag 0") << QStringLiteral("paper.bmp") << 0u << QStringList{};
+    QTest::newRow("(なし), flag 1") << QStringLiteral("(なし)") << 1u
+                                    << QStringList{QStringLiteral("1 Desktop:Wallpaper=(なし)")};
+    QTest::newRow("(None), other flags only") << QStringLiteral("(None)") << 2u << QStringList{};
+}
+
+void DesktopWallpaper::storesThePathWhenAsked()
+{
+    QFETCH(QString, path);
+    QFETCH(unsigned, flags);
+    QFETCH(QStringList, writes);
+    const QString bitmapPath = writeBitmap(wallpaperBitmap(QSize(8, 8)));
+    if (path == QLatin1String("paper.bmp"))
+        path = bitmapPath;
+    writes.replaceInStrings(QStringLiteral("<dir>"), windir->path());
+
+    const WritesAfterShowing log(*desktop);
+    QCOMPARE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, flags), 1);
+    QCOMPARE(log.lines, writes);
+}
+
+void DesktopWallpaper::failsAndChangesNothing_data()
+{
+    QTest::addColumn<QString>("bitmap");  // what paper.bmp holds; empty: no such file
+    QTest::addColumn<QString>("path");    // "paper.bmp" names that file
+    QTest::addColumn<unsigned>("action");
+    QTest::addColumn<QString>("desktopKind");  // "", "failing", "truncating"
+
+    const QString paper = QStringLiteral("paper.bmp");
+    QTest::newRow("missing file") << QString() << paper << SPI_SETDESKWALLPAPER << QString();
+    QTest::newRow("not a bitmap") << QStringLiteral("text") << paper << SPI_SETDESKWALLPAPER << QString();
+    QTest::newRow("empty path") << QStringLiteral("bitmap") << QString() << SPI_SETDESKWALLPAPER << QString();
+    QTest::newRow("another action") << QStringLiteral("bitmap") << paper << SPI_SETDESKWALLPAPER + 1 << QString();
+    QTest::newRow("desktop refuses") << QStringLiteral("bitmap") << paper << SPI_SETDESKWALLPAPER
+                                     << QStringLiteral("failing");
+    QTest::newRow("desktop refuses, no wallpaper")
+        << QString() << QStringLiteral("(なし)") << SPI_SETDESKWALLPAPER << QStringLiteral("failing");
+    QTest::newRow("bitmap cut short while drawing")
+        << QStringLiteral("bitmap") << paper << SPI_SETDESKWALLPAPER << QStringLiteral("truncating");
+}
+
+void DesktopWallpaper::failsAndChangesNothing()
+{
+    QFETCH(QString, bitmap);
+    QFETCH(QString, path);
+    QFETCH(unsigned, action);
+    QFETCH(QString, desktopKind);
+    const QString bitmapPath = windir->filePath(QStringLiteral("paper.bmp"));
+    if (bitmap == QLatin1String("bitmap"))
+        writeBytes(bitmapPath, wallpaperBitmap(QSize(200, 150)));
+    else if (bitmap == QLatin1String("text"))
+        writeBytes(bitmapPath, "[Desktop]\r\nWallpaper=(None)\r\n");
+    if (path == QLatin1String("paper.bmp"))
+        path = bitmapPath;
+    const QString winIniPath = windir->filePath(QStringLiteral("WIN.INI"));
+    const QByteArray before = wallpaperWinIni(QPoint(300, 200), 0);
+    writeBytes(winIniPath, before);
+    std::unique_ptr<TruncatingDesktop> truncating;
+    if (desktopKind == QLatin1String("truncating"))
+        truncating = std::make_unique<TruncatingDesktop>(QSize(640, 480), bitmapPath);
+    desktop->failing = desktopKind == QLatin1String("failing");
+
+    const RecordingProfileWrites writes;
+    QCOMPARE(SystemParametersInfo(action, 0, path, SPIF_UPDATEINIFILE), 0);
+    QCOMPARE(writes.lines(), QStringList());
+    QVERIFY(desktop->shown.isEmpty());
+    QVERIFY(!truncating || truncating->shown.isEmpty());
+    QCOMPARE(readBytes(winIniPath), before);
+}
+
+QTEST_GUILESS_MAIN(DesktopWallpaper)
+#include "tst_desktopwallpaper.moc"
