@@ -1,11 +1,13 @@
 #include "form.h"
 
 #include "color.h"
+#include "iconicwindow.h"
 #include "screen.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -18,6 +20,13 @@ protected:
     {
         form_->closeRequested();
         event->accept();
+    }
+    // Minimized by the window manager's own button, or by showMinimized().
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange && isMinimized())
+            form_->windowMinimized();
+        QWidget::changeEvent(event);
     }
 
 private:
@@ -81,12 +90,14 @@ Qt::WindowFlags windowFlags(const FormDesign& design)
 }  // namespace
 
 Form::Form(const FormDesign& design, QObject* parent)
-    : QObject(parent), window_(std::make_unique<FormWindow>(this, windowFlags(design))), backColor_(design.backColor),
-      size_(design.outerTwips), designHeight_(design.outerTwips.height())
+    : QObject(parent), window_(std::make_unique<FormWindow>(this, windowFlags(design))),
+      iconic_(std::make_unique<IconicWindow>()), backColor_(design.backColor), size_(design.outerTwips),
+      designHeight_(design.outerTwips.height())
 {
     setObjectName(design.name);
     window_->setObjectName(design.name);
-    window_->setWindowTitle(design.caption);
+    setCaption(design.caption);
+    buildIcon(design);
     menuBar_ = new QMenuBar(window_.get());
     surface_ = new FormSurface(window_.get(), toQColor(backColor_));
     surface_->setObjectName(design.name + QStringLiteral("Surface"));
@@ -104,6 +115,17 @@ Form::Form(const FormDesign& design, QObject* parent)
 Form::~Form()
 {
     ControlDrag::unregisterTarget(surface_);
+}
+
+void Form::buildIcon(const FormDesign& design)
+{
+    iconic_->setObjectName(design.name + QStringLiteral("Icon"));
+    const QPixmap icon = loadFormIcon(design.icon);
+    window_->setWindowIcon(icon);
+    iconic_->setIcon(icon);
+    connect(iconic_.get(), &IconicWindow::clicked, this, &Form::iconClicked);
+    connect(iconic_.get(), &IconicWindow::doubleClicked, this, [this] { setWindowState(vbNormal); });
+    connect(iconic_.get(), &IconicWindow::closeRequested, this, &Form::close);
 }
 
 QWidget* Form::hWnd() const
@@ -124,6 +146,7 @@ QString Form::caption() const
 void Form::setCaption(const QString& caption)
 {
     window_->setWindowTitle(caption);
+    iconic_->setCaption(caption);
 }
 
 void Form::move(double left, double top)
@@ -162,7 +185,10 @@ double Form::scaleHeight() const
 
 void Form::show()
 {
-    window_->show();
+    if (state_ == vbMinimized)
+        iconic_->showAtItsPlace();
+    else
+        window_->show();
 }
 
 void Form::close()
@@ -175,8 +201,52 @@ void Form::closeRequested()
     if (unloaded_)
         return;
     unloaded_ = true;
+    iconic_->hide();
     emit queryUnload();
     emit unload();
+}
+
+int Form::windowState() const
+{
+    return state_;
+}
+
+// Minimized, the window is withdrawn rather than iconified, so that the
+// icon alone stands for it whether or not a window manager runs.
+void Form::setWindowState(int state)
+{
+    if (unloaded_ || state == state_ || (state != vbNormal && state != vbMinimized))
+        return;
+    state_ = state;
+    if (state == vbMinimized) {
+        window_->hide();
+        iconic_->showAtItsPlace();
+    } else {
+        iconic_->hide();
+        showWindow();
+    }
+}
+
+QWidget* Form::iconicWindow() const
+{
+    return iconic_.get();
+}
+
+// Deferred: showMinimized() shows the window again right after the change.
+void Form::windowMinimized()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (window_->isMinimized())
+            setWindowState(vbMinimized);
+    });
+}
+
+void Form::showWindow()
+{
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
 }
 
 void Form::line(QPointF start, QPointF step, COLORREF colour)

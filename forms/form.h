@@ -14,10 +14,14 @@
 #include <memory>
 
 class Control;
+class IconicWindow;
 class QMenuBar;
 class QWidget;
 class FormWindow;
 class FormSurface;
+
+constexpr int vbNormal = 0;     // WindowState: shown as designed
+constexpr int vbMinimized = 1;  // WindowState: an icon on the desktop
 
 class Form : public QObject, public DropTarget {
     Q_OBJECT
@@ -51,6 +55,12 @@ public:
 
     void show();
     void close();
+    // Minimized, the window gives way to its icon at the bottom left of the
+    // screen: the form's icon with its caption under it. A double click on the
+    // icon restores the window. Other states than these two change nothing.
+    [[nodiscard]] int windowState() const;
+    void setWindowState(int state);
+    [[nodiscard]] QWidget* iconicWindow() const;
     [[nodiscard]] bool isUnloaded() const { return unloaded_; }
 
     // Straight lines on the kept surface, twips, one pixel wide. The end is
@@ -76,15 +86,21 @@ signals:
     void queryUnload();
     void unload();
     void dragDrop(Control* source, double x, double y);
+    // A click on the icon of the minimized form.
+    void iconClicked();
 
 private:
     friend class FormWindow;
     void closeRequested();
+    void windowMinimized();
+    void showWindow();
+    void buildIcon(const FormDesign& design);
     void buildControls(const FormDesign& design);
     void buildMenus(const FormDesign& design);
     void applySize();
 
     std::unique_ptr<FormWindow> window_;
+    std::unique_ptr<IconicWindow> iconic_;
     FormSurface* surface_;
     QMenuBar* menuBar_;
     COLORREF backColor_;
@@ -92,5 +108,6 @@ private:
     QSizeF size_;
     double designHeight_;
     QPointF current_;
+    int state_ = vbNormal;
     bool unloaded_ = false;
 };

@@ -1,6 +1,8 @@
 // Building a form's controls and menus from its design.
 
 #include "commandbutton.h"
+#include "commondialog.h"
+#include "filedrop.h"
 #include "form.h"
 #include "image.h"
 #include "label.h"
@@ -13,10 +15,18 @@
 
 namespace {
 
+// Builds the control `d` describes. The window-less ones take no place on the
+// form and give nullptr.
 Control* makeControl(const ControlDesign& d, Form& form)
 {
     QWidget* container = d.container.isEmpty() ? form.surface() : form.control<PictureBox>(d.container).inside();
     switch (d.kind) {
+    case ControlKind::CommonDialog:
+        new CommonDialog(d.name, form.hWnd(), &form);
+        return nullptr;
+    case ControlKind::FileDropTarget:
+        new FileDropTarget(d.name, form);
+        return nullptr;
     case ControlKind::PictureBox: {
         auto* box = new PictureBox(d.name, container, &form);
         box->setBackColor(d.backColor);
@@ -58,6 +68,8 @@ void Form::buildControls(const FormDesign& design)
     QWidget* previous = nullptr;
     for (const ControlDesign& d : design.controls) {
         Control* control = makeControl(d, *this);
+        if (!control)
+            continue;
         control->move(d.twips);
         if (auto* label = qobject_cast<Label*>(control))
             label->setAutoSize(d.autoSize);

@@ -11,7 +11,9 @@
 
 #include <vector>
 
-enum class ControlKind { PictureBox, Image, Label, CommandButton };
+// The last two have no window: the common dialog (CommonDialog) and the
+// file-drop target (FileDropTarget).
+enum class ControlKind { PictureBox, Image, Label, CommandButton, CommonDialog, FileDropTarget };
 
 struct ControlDesign {
     QString name;
@@ -42,6 +44,7 @@ struct FormDesign {
     QString name;
     QString caption;
     COLORREF backColor = 0x00C0C0C0;
+    QString icon;       // the window's icon, an image file or resource path
     QSizeF outerTwips;  // the window's outer size, menu bar included
     bool minButton = true;
     bool maxButton = true;
