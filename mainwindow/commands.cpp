@@ -1,6 +1,6 @@
-// The commands of the menus and buttons. Those that set the desktop, open
-// files or show other windows arrive with those parts of Kelvo; until then
-// they do nothing.
+// The commands of the menus and buttons that belong to no other unit. Those
+// that show other windows arrive with those windows; until then they do
+// nothing.
 
 #include "mainwindow.h"
 
@@ -17,16 +17,8 @@ void MainWindow::ToggleUse3D()
     mnuEditItem(6).setChecked(!mnuEditItem(6).isChecked());
 }
 
-void MainWindow::ApplyOrigin() {}
-
-void MainWindow::CentreAndApply() {}
-
-void MainWindow::OpenBitmapFile() {}
-
 void MainWindow::ToggleUpdateWinIni() {}
 
 void MainWindow::ToggleIconOption(int) {}
 
 void MainWindow::ShowAboutWindow() {}
-
-void MainWindow::ReportDropOutsidePreview() {}

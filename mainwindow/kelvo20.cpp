@@ -26,6 +26,15 @@ ControlDesign control(ControlKind kind, const char* name, QRectF twips, const QS
     return d;
 }
 
+// A control without a window of its own.
+ControlDesign component(ControlKind kind, const char* name)
+{
+    ControlDesign d;
+    d.name = QString::fromLatin1(name);
+    d.kind = kind;
+    return d;
+}
+
 std::vector<ControlDesign> controls()
 {
     ControlDesign bitmap = control(ControlKind::Image, "BmpPicture", {0, 0, 240, 240}, {});
@@ -44,6 +53,8 @@ std::vector<ControlDesign> controls()
         origin,
         picture("MousePic1", {0, 0, 510, 510}, false, true),
         picture("MousePic2", {0, 0, 510, 510}, false, true),
+        component(ControlKind::FileDropTarget, "DragDrop1"),
+        component(ControlKind::CommonDialog, "CMDialog1"),
     };
 }
 
@@ -95,6 +106,7 @@ FormDesign design()
     d.name = QStringLiteral("KELVOIN");
     d.caption = QStringLiteral("Kelvo");
     d.backColor = 0x00C0C0C0;
+    d.icon = QStringLiteral(":/kelvo/kelvo.xpm");
     d.outerTwips = QSizeF(5865, 3435);
     d.minButton = true;
     d.maxButton = false;

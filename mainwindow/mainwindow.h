@@ -2,7 +2,9 @@
 // Kelvo's main window: its state and its operations. The operations are
 // spread over the units of mainwindow/ by concern: wiring.cpp (events to
 // operations), preview.cpp (the preview and placing the origin),
-// commands.cpp (menu and button commands), startup.cpp (start-up and shutdown).
+// fileselection.cpp (the open dialog and dropped files), applying.cpp
+// (setting the desktop), commands.cpp (menu and button commands) and
+// startup.cpp (start-up and shutdown).
 
 #include "mainwindowstate.h"
 
@@ -44,6 +46,9 @@ private:
     void BmpPicture_MouseDown(int button, int shift, double x, double y);
     void BmpPicture_DragDrop(Control* source, double x, double y);
     void PlaceDroppedBitmap(Control& bitmap, double left, double top);
+    void DragDrop1_FileDropped(const QString& path);
+    void TakeFileDroppedOnIcon();
+    [[nodiscard]] int SetDesktopWallpaper();
     void mnuFileItem_Click(int index);
     void mnuEditItem_Click(int index);
     void mnuIconItem_Click(int index);

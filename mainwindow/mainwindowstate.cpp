@@ -10,6 +10,8 @@ MainWindowState::MainWindowState()
       Label2(KELVOIN.control<Label>(QStringLiteral("Label2"))),
       MousePic1(KELVOIN.control<PictureBox>(QStringLiteral("MousePic1"))),
       MousePic2(KELVOIN.control<PictureBox>(QStringLiteral("MousePic2"))),
+      DragDrop1(KELVOIN.control<FileDropTarget>(QStringLiteral("DragDrop1"))),
+      CMDialog1(KELVOIN.control<CommonDialog>(QStringLiteral("CMDialog1"))),
       mnuFileItem(KELVOIN.menuArray(QStringLiteral("mnuFileItem"))),
       mnuEditItem(KELVOIN.menuArray(QStringLiteral("mnuEditItem"))),
       mnuIconItem(KELVOIN.menuArray(QStringLiteral("mnuIconItem"))),

@@ -4,6 +4,8 @@
 // program keeps. Its operations live in the units of mainwindow/ and settings/.
 
 #include "forms/commandbutton.h"
+#include "forms/commondialog.h"
+#include "forms/filedrop.h"
 #include "forms/form.h"
 #include "forms/image.h"
 #include "forms/label.h"
@@ -25,6 +27,8 @@ struct MainWindowState {
     Label& Label2;
     PictureBox& MousePic1;
     PictureBox& MousePic2;
+    FileDropTarget& DragDrop1;
+    CommonDialog& CMDialog1;
     MenuArray& mnuFileItem;
     MenuArray& mnuEditItem;  // the Options menu; 4 and 6 carry check marks
     MenuArray& mnuIconItem;  // the icon options; all three carry check marks

@@ -19,6 +19,7 @@ void MainWindow::wireEvents()
     connect(&BmpPicture, &Control::mouseDown, this, &MainWindow::BmpPicture_MouseDown);
     connect(&BmpPicture, &Control::dragDrop, this, &MainWindow::BmpPicture_DragDrop);
     connect(&BmpPicture, &Control::dblClick, this, &MainWindow::ReloadFromWinIni);
+    connect(&DragDrop1, &FileDropTarget::fileDropped, this, &MainWindow::DragDrop1_FileDropped);
     connect(&OK_Button, &Control::click, this, &MainWindow::ApplyOrigin);
     connect(&Cancel_Button, &Control::click, &KELVOIN, &Form::close);
     connect(&mnuFileItem, &MenuArray::click, this, &MainWindow::mnuFileItem_Click);

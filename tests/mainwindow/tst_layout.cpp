@@ -2,8 +2,10 @@
 // order and frame.
 
 #include "forms/application.h"
+#include "forms/commondialog.h"
 #include "forms/messagebox.h"
 #include "mainwindow/mainwindow.h"
+#include "platform/desktopwallpaper.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -35,6 +37,9 @@ private slots:
 private:
     std::unique_ptr<TemporaryWindowsDir> windows;
     std::unique_ptr<RecordingMessageBoxes> boxes;
+    // The commands the keys reach answer here instead of on the real desktop.
+    std::unique_ptr<RecordingFileDialogs> dialogs;
+    std::unique_ptr<RecordingDesktop> desktop;
     std::unique_ptr<MainWindow> w;
 };
 
@@ -42,12 +47,16 @@ void Layout::init()
 {
     windows = std::make_unique<TemporaryWindowsDir>();
     boxes = std::make_unique<RecordingMessageBoxes>();
+    dialogs = std::make_unique<RecordingFileDialogs>();
+    desktop = std::make_unique<RecordingDesktop>(QSize(640, 480));
     w = std::make_unique<MainWindow>();
 }
 
 void Layout::cleanup()
 {
     w.reset();
+    desktop.reset();
+    dialogs.reset();
     boxes.reset();
     windows.reset();
 }

@@ -9,9 +9,11 @@
 #include "forms/screen.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/previewmath.h"
+#include "platform/desktopwallpaper.h"
 #include "platform/dibfixtures.h"
 #include "platform/syscolors.h"
 #include "support/testsupport.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -22,26 +24,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// A 24-bit bitmap of one colour; top-down when `height` is negative.
-QByteArray solidBitmap(int width, int height)
-{
-    DibFixture f;
-    f.width = width;
-    f.height = height;
-    f.bits = dibRows(QList<QList<quint32>>(std::abs(height), QList<quint32>(width, 0x3060C0)), 24, height > 0);
-    return f.bytes();
-}
-
-QByteArray winIni(const QString& wallpaper, int x, int y)
-{
-    return QStringLiteral("[Desktop]\r\nWallPaper=%1\r\nWallPaperOriginX=%2\r\nWallPaperOriginY=%3\r\n"
-                          "[colors]\r\nBackground=0 128 128\r\n")
-        .arg(wallpaper)
-        .arg(x)
-        .arg(y)
-        .toUtf8();
-}
 
 // The part of the bitmap image that lies on the preview, image pixels.
 QRect partOnPreview(const MainWindow& w)
@@ -87,6 +69,7 @@ private:
     }
     std::unique_ptr<TemporaryWindowsDir> windows;
     std::unique_ptr<RecordingMessageBoxes> boxes;
+    std::unique_ptr<RecordingDesktop> desktop;
     std::unique_ptr<MainWindow> w;
     QString bitmap;
 };
@@ -95,6 +78,7 @@ void Preview::init()
 {
     windows = std::make_unique<TemporaryWindowsDir>();
     boxes = std::make_unique<RecordingMessageBoxes>();
+    desktop = std::make_unique<RecordingDesktop>(QSize(640, 480));
     App().setTitle(QStringLiteral("Kelvo Ver2.3"));
     bitmap = windows->filePath(QStringLiteral("pic.bmp"));
     writeBytes(bitmap, solidBitmap(320, 200));
@@ -103,6 +87,7 @@ void Preview::init()
 void Preview::cleanup()
 {
     w.reset();
+    desktop.reset();
     boxes.reset();
     windows.reset();
 }
@@ -308,7 +293,10 @@ void Preview::dragging()
     QTest::mouseRelease(window(), Qt::LeftButton, {}, release);
 
     QCOMPARE(bareDrops.count(), target.isEmpty() ? 1 : 0);
-    QVERIFY(boxes->shown.isEmpty());
+    // Let go on the bare window, the bitmap is reported out of range and centred.
+    QCOMPARE(boxes->shown.size(), target.isEmpty() ? 1 : 0);
+    if (target.isEmpty())
+        return;
     if (!moves) {
         QCOMPARE(w->BmpPicture.geometry(), before);
         QCOMPARE(QPoint(w->OriginX, w->OriginY), QPoint(0, 40));
@@ -336,13 +324,16 @@ void Preview::dragging()
 void Preview::otherButtonsOnTheBitmap_data()
 {
     QTest::addColumn<int>("button");
-    QTest::newRow("right") << int(Qt::RightButton);
-    QTest::newRow("middle") << int(Qt::MiddleButton);
+    QTest::addColumn<bool>("centres");
+    QTest::newRow("right") << int(Qt::RightButton) << true;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << false;
 }
 
+// No drag starts; the right button centres the bitmap and applies it.
 void Preview::otherButtonsOnTheBitmap()
 {
     QFETCH(int, button);
+    QFETCH(bool, centres);
     load(0, 40);
     const QRectF before = w->BmpPicture.geometry();
     const QPoint press = inWindow(w->BmpPicture, QPoint(5, 5));
@@ -350,8 +341,10 @@ void Preview::otherButtonsOnTheBitmap()
     QVERIFY(!ControlDrag::source());
     QTest::mouseMove(window(), press + QPoint(30, 20));
     QTest::mouseRelease(window(), Qt::MouseButton(button), {}, press + QPoint(30, 20));
-    QCOMPARE(w->BmpPicture.geometry(), before);
-    QCOMPARE(QPoint(w->OriginX, w->OriginY), QPoint(0, 40));
+    QCOMPARE(w->BmpPicture.left(), before.left());
+    QCOMPARE(w->BmpPicture.top() != before.top(), centres);
+    QCOMPARE(QPoint(w->OriginX, w->OriginY), centres ? QPoint(0, 0) : QPoint(0, 40));
+    QCOMPARE(desktop->shown.size(), centres ? 1 : 0);
     QVERIFY(boxes->shown.isEmpty());
 }
 

@@ -1,0 +1,74 @@
+// Choosing the wallpaper bitmap: the open dialog, files dropped from a file
+// manager onto the window or its icon, and the bitmap let go where no control
+// takes it.
+
+#include "fileselection.h"
+
+#include "forms/application.h"
+#include "forms/messagebox.h"
+#include "forms/picture.h"
+#include "mainwindow.h"
+#include "settings/privatesettings.h"
+
+void MainWindow::OpenBitmapFile()
+{
+    CMDialog1.setDefaultExt(QStringLiteral("BMP"));
+    CMDialog1.setDialogTitle(QStringLiteral("ファイルを開く"));
+    CMDialog1.setFilter(
+        QStringLiteral("BMP File (*.BMP;*.RLE)|*.BMP;*.RLE|DIB File (*.DIB)|*.DIB|All Files (*.*)|*.*|"));
+    CMDialog1.setFilterIndex(1);
+    CMDialog1.setFlags(cdlOFNReadOnly);
+    CMDialog1.setCancelError(true);
+    CMDialog1.setInitDir(DefDir);
+    if (CMDialog1.showOpen() != 0)
+        return;
+    WallPaperFile = CMDialog1.fileName();
+    DrawPreview();
+    UpdateOriginLabel();
+    SetDefDirFromPath(WallPaperFile);
+}
+
+void SetDefDirFromPath(const QString& path)
+{
+    // The last character itself is never the separator looked for.
+    if (path.size() < 2)
+        return;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'), path.size() - 2);
+    if (slash < 0)
+        return;
+    // The root stands where a drive's designator did.
+    DefDir = slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+void MainWindow::DragDrop1_FileDropped(const QString& path)
+{
+    WallPaperFile = path;
+    if (KELVOIN.windowState() == vbMinimized) {
+        TakeFileDroppedOnIcon();
+        return;
+    }
+    DrawPreview();
+    UpdateOriginLabel();
+}
+
+// The icon options decide whether the preview shows the file and whether the
+// wallpaper is set centred or at the origin it has.
+void MainWindow::TakeFileDroppedOnIcon()
+{
+    BmpPicture.setPicture(Picture());
+    KELVOIN.setCaption(App().title());
+    if (!mnuIconItem(1).isChecked())
+        DrawPreview();
+    if (mnuIconItem(2).isChecked()) {
+        CentreAndApply();
+    } else if (SetDesktopWallpaper() == 0) {
+        MsgBox(QStringLiteral("デスクトップの表示に失敗しました。"), MB_OK);
+    }
+}
+
+void MainWindow::ReportDropOutsidePreview()
+{
+    MsgBox(QStringLiteral("範囲外にドロップされました"), MB_ICONINFORMATION);
+    BmpPicture.setLeft((Back_Screen.width() - BmpPicture.width()) / 2);
+    BmpPicture.setTop((Back_Screen.height() - BmpPicture.height()) / 2);
+}

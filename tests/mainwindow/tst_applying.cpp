@@ -1,0 +1,302 @@
+// Applying the placement: what each way of applying writes, in which order
+// around setting the desktop, what the desktop then shows, and the messages
+// when a step fails.
+
+#include "forms/application.h"
+#include "forms/messagebox.h"
+#include "forms/screen.h"
+#include "mainwindow/mainwindow.h"
+#include "platform/desktopwallpaper.h"
+#include "support/testsupport.h"
+#include "windowfixture.h"
+
+#include <QTest>
+#include <QWindow>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr QRgb bitmapColour = 0xFF3060C0;
+constexpr QRgb desktopColour = 0xFF008080;
+
+// Every profile write, marked with how many times the desktop had been set
+// when it was made.
+class WriteLog : public ProfileWriteObserver {
+public:
+    explicit WriteLog(const RecordingDesktop& desktop) : desktop_(desktop) { setProfileWriteObserver(this); }
+    ~WriteLog() override { setProfileWriteObserver(nullptr); }
+    void written(const ProfileWrite& w) override
+    {
+        lines << QStringLiteral("%1 %2:%3=%4").arg(desktop_.shown.size()).arg(w.fileName, w.key, w.value);
+    }
+    QStringList lines;
+
+private:
+    const RecordingDesktop& desktop_;
+};
+
+QString boxTexts(const RecordingMessageBoxes& boxes)
+{
+    QStringList texts;
+    for (const MessageBoxRecord& box : boxes.shown)
+        texts << QStringLiteral("%1 (%2)").arg(box.text).arg(box.style);
+    return texts.join(QLatin1Char('|'));
+}
+
+}  // namespace
+
+class Applying : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void writeOrder_data();
+    void writeOrder();
+    void desktopShowsTheNewOrigin_data();
+    void desktopShowsTheNewOrigin();
+    void centredBitmapIsAppliedAtItsOffset();
+    void labelAfterApplying();
+    void routes_data();
+    void routes();
+    void failures_data();
+    void failures();
+
+private:
+    void load(int x, int y);
+    QString bitmap;
+    std::unique_ptr<TemporaryWindowsDir> windows;
+    std::unique_ptr<ScopedScreenMetrics> screen;
+    std::unique_ptr<RecordingDesktop> desktop;
+    std::unique_ptr<RecordingMessageBoxes> boxes;
+    std::unique_ptr<MainWindow> w;
+};
+
+void Applying::init()
+{
+    windows = std::make_unique<TemporaryWindowsDir>();
+    screen = std::make_unique<ScopedScreenMetrics>(ScreenMetrics{{640, 480}, 15, 15});
+    desktop = std::make_unique<RecordingDesktop>(QSize(640, 480));
+    boxes = std::make_unique<RecordingMessageBoxes>();
+    App().setTitle(QStringLiteral("Kelvo Ver2.3"));
+    bitmap = windows->filePath(QStringLiteral("pic.bmp"));
+    writeBytes(bitmap, solidBitmap(320, 240));
+}
+
+void Applying::cleanup()
+{
+    w.reset();
+    boxes.reset();
+    desktop.reset();
+    screen.reset();
+    windows.reset();
+}
+
+void Applying::load(int x, int y)
+{
+    writeBytes(windows->filePath(QStringLiteral("WIN.INI")), winIni(bitmap, x, y));
+    w = std::make_unique<MainWindow>();
+    w->Form_Load();
+}
+
+void Applying::writeOrder_data()
+{
+    QTest::addColumn<bool>("centre");
+    QTest::addColumn<int>("updateWinIni");
+    QTest::addColumn<QStringList>("writes");  // "<times the desktop was set> file:key=value"
+    const QString pic = QStringLiteral("%1");
+    QTest::newRow("apply, kept in WIN.INI")
+        << false << 1 << QStringList{"0 Dorun.ini:WallPaperOriginX=37",  "0 WIN.INI:WallPaperOriginX=37",
+                                     "0 Dorun.ini:WallPaperOriginY=-12", "0 WIN.INI:WallPaperOriginY=-12",
+                                     "0 Dorun.ini:WallPaper=" + pic,     "1 WIN.INI:Wallpaper=" + pic};
+    QTest::newRow("apply, WIN.INI restored")
+        << false << 0 << QStringList{"0 Dorun.ini:WallPaperOriginX=37",  "0 WIN.INI:WallPaperOriginX=37",
+                                     "0 Dorun.ini:WallPaperOriginY=-12", "0 WIN.INI:WallPaperOriginY=-12",
+                                     "0 Dorun.ini:WallPaper=" + pic,     "1 WIN.INI:WallPaperOriginY=-12",
+                                     "1 WIN.INI:WallPaperOriginX=37"};
+    QTest::newRow("centre, kept in WIN.INI")
+        << true << 1
+        << QStringList{"0 Dorun.ini:WallPaperOriginX=0", "0 WIN.INI:WallPaperOriginX=0", "0 WIN.INI:WallPaperOriginY=0",
+                       "0 Dorun.ini:WallPaperOriginY=0", "1 WIN.INI:Wallpaper=" + pic};
+    QTest::newRow("centre, WIN.INI restored")
+        << true << 0 << QStringList{"0 Dorun.ini:WallPaperOriginX=0", "0 WIN.INI:WallPaperOriginX=0",
+                                    "0 WIN.INI:WallPaperOriginY=0",   "0 Dorun.ini:WallPaperOriginY=0",
+                                    "1 WIN.INI:WallPaperOriginY=-12", "1 WIN.INI:WallPaperOriginX=37"};
+}
+
+void Applying::writeOrder()
+{
+    QFETCH(bool, centre);
+    QFETCH(int, updateWinIni);
+    QFETCH(QStringList, writes);
+    load(37, -12);
+    w->UpdateWinIni = updateWinIni;
+    const WriteLog log(*desktop);
+    centre ? w->CentreAndApply() : w->ApplyOrigin();
+    for (QString& line : writes)
+        line = line.arg(bitmap);
+    QCOMPARE(log.lines, writes);
+    QCOMPARE(desktop->shown.size(), 1);
+    QVERIFY(boxes->shown.isEmpty());
+    // WIN.INI ends with the origin it is to keep; the private file with the one applied.
+    const QString expectedX = updateWinIni == 1 ? (centre ? "0" : "37") : "37";
+    QString value;
+    (void)GetProfileString(QStringLiteral("desktop"), QStringLiteral("WallPaperOriginX"), {}, value, 255);
+    QCOMPARE(bufferText(value), expectedX);
+    (void)GetPrivateProfileString(QStringLiteral("Kelvo"), QStringLiteral("WallPaperOriginX"), {}, value, 255,
+                                  QStringLiteral("Dorun.ini"));
+    QCOMPARE(bufferText(value), QString(centre ? "0" : "37"));
+}
+
+void Applying::desktopShowsTheNewOrigin_data()
+{
+    QTest::addColumn<bool>("centre");
+    QTest::addColumn<int>("updateWinIni");
+    QTest::newRow("apply, kept") << false << 1;
+    QTest::newRow("apply, restored") << false << 0;
+    QTest::newRow("centre, kept") << true << 1;
+    QTest::newRow("centre, restored") << true << 0;
+}
+
+// The desktop is drawn while WIN.INI holds the new origin, whatever is
+// written back afterwards.
+void Applying::desktopShowsTheNewOrigin()
+{
+    QFETCH(bool, centre);
+    QFETCH(int, updateWinIni);
+    load(37, 12);
+    w->UpdateWinIni = updateWinIni;
+    centre ? w->CentreAndApply() : w->ApplyOrigin();
+    QCOMPARE(desktop->shown.size(), 1);
+    const QImage shown = desktop->shown.at(0);
+    const QPoint corner = centre ? QPoint(160, 120) : QPoint(37, 12);
+    QCOMPARE(shown.pixel(corner), bitmapColour);
+    QCOMPARE(shown.pixel(corner + QPoint(319, 239)), bitmapColour);
+    QCOMPARE(shown.pixel(corner - QPoint(1, 1)), desktopColour);
+    QCOMPARE(shown.pixel(corner + QPoint(320, 240)), desktopColour);
+}
+
+// Shown centred because WIN.INI had no origin, the bitmap is applied at the
+// offset where it stands, and a bitmap dragged off to the left gets a
+// negative origin.
+void Applying::centredBitmapIsAppliedAtItsOffset()
+{
+    load(0, 0);
+    w->ApplyOrigin();
+    QCOMPARE(QPoint(w->OriginX, w->OriginY), QPoint(160, 120));
+    QCOMPARE(GetProfileInt(QStringLiteral("Desktop"), QStringLiteral("WallPaperOriginX"), 7), 160);
+    QCOMPARE(GetProfileInt(QStringLiteral("Desktop"), QStringLiteral("WallPaperOriginY"), 7), 120);
+
+    w->BmpPicture.setLeft(-w->BmpPicture.width() / 4);
+    w->ApplyOrigin();
+    QCOMPARE(w->OriginX, -80);
+    QCOMPARE(GetProfileInt(QStringLiteral("Desktop"), QStringLiteral("WallPaperOriginX"), 7), -80);
+    QCOMPARE(GetPrivateProfileInt(QStringLiteral("Kelvo"), QStringLiteral("WallPaperOriginX"), 7,
+                                  QStringLiteral("Dorun.ini")),
+             -80);
+}
+
+void Applying::labelAfterApplying()
+{
+    load(0, 40);
+    const QString placed = w->Label2.caption();
+    w->ApplyOrigin();
+    QCOMPARE(w->Label2.caption(), placed);
+    w->CentreAndApply();
+    QCOMPARE(w->Label2.caption(), QStringLiteral("Kelvo\n  X= 0\n  Y= 0"));
+    QCOMPARE(w->BmpPicture.left(), (w->Back_Screen.scaleWidth() - w->BmpPicture.width()) / 2);
+    QCOMPARE(w->BmpPicture.top(), (w->Back_Screen.scaleHeight() - w->BmpPicture.height()) / 2);
+}
+
+void Applying::routes_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("centres");
+    QTest::newRow("Ok Position") << "OK_Button" << false;
+    QTest::newRow("Options, set") << "mnuEditItem 0" << false;
+    QTest::newRow("Ctrl+P") << "Ctrl+P" << false;
+    QTest::newRow("Options, set to centre") << "mnuEditItem 1" << true;
+    QTest::newRow("right button on the bitmap") << "right" << true;
+}
+
+void Applying::routes()
+{
+    QFETCH(QString, route);
+    QFETCH(bool, centres);
+    load(37, 12);
+    QVERIFY(QTest::qWaitForWindowExposed(w->KELVOIN.hWnd()));
+    QWindow* window = w->KELVOIN.hWnd()->windowHandle();
+    if (route == QLatin1String("OK_Button")) {
+        QTest::mouseClick(w->OK_Button.widget(), Qt::LeftButton);
+    } else if (route.startsWith(QLatin1String("mnuEditItem"))) {
+        w->mnuEditItem(route.back().digitValue()).click();
+    } else if (route == QLatin1String("Ctrl+P")) {
+        w->KELVOIN.hWnd()->activateWindow();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), window);
+        QTest::keyClick(window, Qt::Key_P, Qt::ControlModifier);
+    } else {
+        const QPoint press = w->BmpPicture.widget()->mapTo(w->KELVOIN.hWnd(), QPoint(5, 5));
+        QTest::mousePress(window, Qt::RightButton, {}, press);
+        QTest::mouseRelease(window, Qt::RightButton, {}, press);
+    }
+    QCOMPARE(desktop->shown.size(), 1);
+    QCOMPARE(GetProfileInt(QStringLiteral("Desktop"), QStringLiteral("WallPaperOriginX"), 7), centres ? 0 : 37);
+    QCOMPARE(GetProfileInt(QStringLiteral("Desktop"), QStringLiteral("WallPaperOriginY"), 7), centres ? 0 : 12);
+    QVERIFY(boxes->shown.isEmpty());
+}
+
+void Applying::failures_data()
+{
+    QTest::addColumn<bool>("centre");
+    QTest::addColumn<bool>("desktopFails");
+    QTest::addColumn<bool>("privateFileReadOnly");
+    QTest::addColumn<QString>("boxes");
+    QTest::newRow("apply, desktop fails") << false << true << false << "デスクトップの表示に失敗しました。 (0)";
+    QTest::newRow("centre, desktop fails") << true << true << false << "デスクトップの再表示に失敗しました。 (64)";
+    QTest::newRow("apply, Dorun.ini read-only") << false << false << true << "";
+    QTest::newRow("centre, Dorun.ini read-only")
+        << true << false << true << "OriginX Wright Err (0)|OriginY Write Err (0)";
+}
+
+// A failed step is reported (or not) and the rest of the sequence still runs:
+// WIN.INI gets its writes and is restored, the label is updated.
+void Applying::failures()
+{
+    QFETCH(bool, centre);
+    QFETCH(bool, desktopFails);
+    QFETCH(bool, privateFileReadOnly);
+    QFETCH(QString, boxes);
+    load(37, 12);
+    w->UpdateWinIni = 0;
+    const QString dorun = windows->filePath(QStringLiteral("Dorun.ini"));
+    const QByteArray privateBefore = "[Kelvo]\r\nWallPaperOriginX=5\r\n";
+    writeBytes(dorun, privateBefore);
+    desktop->failing = desktopFails;
+    RecordingProfileWrites writes;
+    if (privateFileReadOnly) {
+        // A user who may change WIN.INI and the directory, but not Dorun.ini.
+        ::chmod(QFile::encodeName(windows->path()).constData(), 0777);
+        ::chmod(QFile::encodeName(windows->filePath(QStringLiteral("WIN.INI"))).constData(), 0666);
+        ::chmod(QFile::encodeName(dorun).constData(), 0444);
+        const UnprivilegedFileAccess asUser;
+        centre ? w->CentreAndApply() : w->ApplyOrigin();
+    } else {
+        centre ? w->CentreAndApply() : w->ApplyOrigin();
+    }
+    ::chmod(QFile::encodeName(windows->path()).constData(), 0700);
+    QCOMPARE(boxTexts(*this->boxes), boxes);
+    for (const ProfileWrite& write : writes.writes) {
+        const bool toPrivateFile = write.fileName == QLatin1String("Dorun.ini");
+        QCOMPARE(write.result, toPrivateFile && privateFileReadOnly ? 0 : 1);
+    }
+    if (privateFileReadOnly)
+        QCOMPARE(readBytes(dorun), privateBefore);
+    QCOMPARE(desktop->shown.size(), desktopFails ? 0 : 1);
+    if (centre)
+        QCOMPARE(w->Label2.caption(), QStringLiteral("Kelvo\n  X= 0\n  Y= 0"));
+    QCOMPARE(writes.lines().last(), QStringLiteral("WIN.INI:Desktop:WallPaperOriginX=37"));
+}
+
+QTEST_MAIN(Applying)
+#include "tst_applying.moc"
