@@ -22,11 +22,6 @@ DesktopBackend& desktopBackend()
     return installedBackend ? *installedBackend : root;
 }
 
-bool isNoWallpaper(const QString& path)
-{
-    return path == QStringLiteral("(なし)") || asciiEqualIgnoringCase(path, QStringLiteral("(None)"));
-}
-
 QRgb desktopColour()
 {
     const COLORREF c = GetSysColor(COLOR_BACKGROUND);
@@ -52,7 +47,7 @@ int setDeskWallpaper(const QString& path, unsigned flags)
     if (path.isEmpty())
         return 0;
     std::optional<DibReader> bitmap;
-    if (!isNoWallpaper(path)) {
+    if (!namesNoWallpaper(path)) {
         bitmap.emplace(path);
         if (!bitmap->isValid())
             return 0;
@@ -77,6 +72,11 @@ int SystemParametersInfo(unsigned action, unsigned param, const QString& path, u
 {
     Q_UNUSED(param);
     return action == SPI_SETDESKWALLPAPER ? setDeskWallpaper(path, flags) : 0;
+}
+
+bool namesNoWallpaper(const QString& path)
+{
+    return path == QStringLiteral("(なし)") || asciiEqualIgnoringCase(path, QStringLiteral("(None)"));
 }
 
 int DesktopPicture::bandRows() const

@@ -21,6 +21,9 @@ constexpr unsigned SPIF_UPDATEINIFILE = 1;  // also store the path as [Desktop] 
 // action returns 0.
 int SystemParametersInfo(unsigned action, unsigned param, const QString& path, unsigned flags);
 
+// Whether `path` is one of the names that mean no wallpaper.
+[[nodiscard]] bool namesNoWallpaper(const QString& path);
+
 // Where the composed desktop goes. The picture is handed over in horizontal
 // bands, top to bottom, so that a large screen never needs one image of its
 // whole size.
