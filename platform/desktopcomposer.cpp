@@ -81,33 +81,51 @@ QPoint wallpaperOrigin(QSize screen, QSize bitmap, QPoint profileOrigin)
             axis(profileOrigin.y(), screen.height(), bitmap.height())};
 }
 
+namespace {
+
+// Where a bitmap at `origin` lies on the screen; the sums are taken wide, as
+// an origin may lie anywhere an integer can.
+QRect onScreen(QSize screen, QPoint origin, QSize bitmap)
+{
+    const auto clip = [](qint64 at, qint64 length, int extent) {
+        return std::pair{int(std::clamp<qint64>(at, 0, extent)), int(std::clamp<qint64>(at + length, 0, extent))};
+    };
+    const auto [left, right] = clip(origin.x(), bitmap.width(), screen.width());
+    const auto [top, bottom] = clip(origin.y(), bitmap.height(), screen.height());
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+}  // namespace
+
 WallpaperPicture::WallpaperPicture(QSize screen, QRgb colour, DibReader* bitmap, QPoint origin, bool tiled)
     : screen_(screen), colour_(colour), bitmap_(bitmap), origin_(origin), tiled_(tiled)
 {
+    if (bitmap_)
+        area_ = tiled_ ? QRect(QPoint(0, 0), screen_) : onScreen(screen_, origin_, bitmap_->size());
 }
 
-QImage WallpaperPicture::band(int top, int rows)
+QRect WallpaperPicture::bitmapArea() const
 {
-    const QRect area = QRect(0, top, screen_.width(), rows) & QRect(QPoint(0, 0), screen_);
-    if (area.isEmpty() || area.height() != rows)
-        return {};
-    QImage image(area.size(), QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    image.fill(colour_);
-    if (bitmap_ && !drawBitmap(image, top))
-        return {};
-    return image;
+    return area_;
 }
 
-bool WallpaperPicture::drawBitmap(QImage& band, int top)
+bool WallpaperPicture::drawBand(QImage& band, int top)
 {
+    if (!bitmap_)
+        return true;
+    band.fill(colour_);
     const QSize bitmap = bitmap_->size();
-    const Spans columns = spansOf(0, band.width(), origin_.x(), bitmap.width(), tiled_);
+    Spans columns = spansOf(area_.left(), band.width(), origin_.x(), bitmap.width(), tiled_);
     Spans rows = spansOf(top, band.height(), origin_.y(), bitmap.height(), tiled_);
+    for (Span& column : columns)
+        column.at -= area_.left();
     for (Span& row : rows)
         row.at -= top;
     QPainter painter(&band);
+    // Only the pixels that RLE data skips are transparent; other pieces are
+    // copied as they are.
+    if (!isRle())
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const Span& row : rows) {
         for (const Span& column : columns) {
             const QImage piece = bitmap_->readRect(QRect(column.from, row.from, column.length, row.length));
@@ -119,10 +137,14 @@ bool WallpaperPicture::drawBitmap(QImage& band, int top)
     return true;
 }
 
+bool WallpaperPicture::isRle() const
+{
+    return bitmap_ && (bitmap_->header().compression == DibRle8 || bitmap_->header().compression == DibRle4);
+}
+
 int WallpaperPicture::bandRows() const
 {
     // Every band of an RLE bitmap runs through its data from the start, so
     // fewer, taller bands cost fewer passes.
-    const bool rle = bitmap_ && (bitmap_->header().compression == DibRle8 || bitmap_->header().compression == DibRle4);
-    return std::min(screen_.height(), DesktopPicture::bandRows() * (rle ? 2 : 1));
+    return std::min(screen_.height(), DesktopPicture::bandRows() * (isRle() ? 8 : 1));
 }

@@ -22,15 +22,18 @@ public:
     WallpaperPicture(QSize screen, QRgb colour, DibReader* bitmap, QPoint origin, bool tiled);
 
     [[nodiscard]] QSize size() const override { return screen_; }
-    [[nodiscard]] QImage band(int top, int rows) override;
+    [[nodiscard]] QRgb colour() const override { return colour_; }
+    [[nodiscard]] QRect bitmapArea() const override;
+    [[nodiscard]] bool drawBand(QImage& band, int top) override;
     [[nodiscard]] int bandRows() const override;
 
 private:
-    [[nodiscard]] bool drawBitmap(QImage& band, int top);
+    [[nodiscard]] bool isRle() const;
 
     QSize screen_;
     QRgb colour_;
     DibReader* bitmap_;
     QPoint origin_;
     bool tiled_;
+    QRect area_;
 };

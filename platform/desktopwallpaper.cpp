@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr qint64 kBandBytes = 2 * 1024 * 1024;
+constexpr qint64 kBandBytes = 512 * 1024;
 
 DesktopBackend* installedBackend = nullptr;
 
@@ -81,8 +81,27 @@ bool namesNoWallpaper(const QString& path)
 
 int DesktopPicture::bandRows() const
 {
-    const qint64 rowBytes = std::max<qint64>(1, qint64(size().width()) * 4);
+    const qint64 rowBytes = std::max<qint64>(1, qint64(bitmapArea().width()) * 4);
     return int(std::clamp<qint64>(kBandBytes / rowBytes, 1, std::max(1, size().height())));
+}
+
+bool drawBitmapBands(DesktopPicture& picture, int rows, const std::function<bool(const QImage&, int)>& deliver)
+{
+    const QRect area = picture.bitmapArea() & QRect(QPoint(0, 0), picture.size());
+    if (area.isEmpty())
+        return true;
+    const int step = std::clamp(rows > 0 ? rows : picture.bandRows(), 1, area.height());
+    QImage buffer(area.width(), step, QImage::Format_RGB32);
+    if (buffer.isNull())
+        return false;
+    for (int top = area.top(); top <= area.bottom(); top += step) {
+        // A view of the buffer, so that drawing into it never copies it.
+        QImage band(buffer.bits(), area.width(), std::min(step, area.bottom() + 1 - top), buffer.bytesPerLine(),
+                    QImage::Format_RGB32);
+        if (!picture.drawBand(band, top) || !deliver(band, top))
+            return false;
+    }
+    return true;
 }
 
 void setDesktopBackend(DesktopBackend* backend)
@@ -105,17 +124,16 @@ bool RecordingDesktop::show(DesktopPicture& picture)
 {
     if (failing)
         return false;
-    const QSize size = picture.size();
-    QImage whole(size, QImage::Format_RGB32);
-    const int step = bandRows > 0 ? bandRows : picture.bandRows();
-    for (int top = 0; top < size.height(); top += step) {
-        const int rows = std::min(step, size.height() - top);
-        const QImage band = picture.band(top, rows);
-        if (band.isNull() || band.size() != QSize(size.width(), rows) || band.format() != QImage::Format_RGB32)
-            return false;
-        for (int y = 0; y < rows; ++y)
-            std::copy_n(band.constScanLine(y), band.bytesPerLine(), whole.scanLine(top + y));
-    }
+    QImage whole(picture.size(), QImage::Format_RGB32);
+    whole.fill(picture.colour());
+    const int left = (picture.bitmapArea() & whole.rect()).left();
+    const bool drawn = drawBitmapBands(picture, bandRows, [&whole, left](const QImage& band, int top) {
+        for (int y = 0; y < band.height(); ++y)
+            std::copy_n(band.constScanLine(y), band.width() * 4, whole.scanLine(top + y) + qsizetype(left) * 4);
+        return true;
+    });
+    if (!drawn)
+        return false;
     shown.append(whole);
     return true;
 }

@@ -7,8 +7,12 @@
 
 #include <QImage>
 #include <QList>
+#include <QRect>
+#include <QRgb>
 #include <QSize>
 #include <QString>
+
+#include <functional>
 
 constexpr unsigned SPI_SETDESKWALLPAPER = 20;
 constexpr unsigned SPIF_UPDATEINIFILE = 1;  // also store the path as [Desktop] Wallpaper
@@ -24,17 +28,24 @@ int SystemParametersInfo(unsigned action, unsigned param, const QString& path, u
 // Whether `path` is one of the names that mean no wallpaper.
 [[nodiscard]] bool namesNoWallpaper(const QString& path);
 
-// Where the composed desktop goes. The picture is handed over in horizontal
-// bands, top to bottom, so that a large screen never needs one image of its
-// whole size.
+// Where the composed desktop goes: the desktop colour everywhere but where
+// the bitmap lies, and that area handed over in horizontal bands, top to
+// bottom, so that neither a large screen nor a large bitmap is ever held
+// whole, and a backend can fill the plain colour without sending it.
 class DesktopPicture {
 public:
     virtual ~DesktopPicture() = default;
     [[nodiscard]] virtual QSize size() const = 0;
-    // Rows [top, top + rows) of the desktop, Format_RGB32; a null image when
-    // the bitmap cannot be decoded.
-    [[nodiscard]] virtual QImage band(int top, int rows) = 0;
-    // The band height that suits this picture: bands of about 2 MB, taller
+    // The colour of everything outside bitmapArea().
+    [[nodiscard]] virtual QRgb colour() const = 0;
+    // The part of the screen the bitmap (or its tiles) covers; empty when the
+    // desktop shows its colour alone.
+    [[nodiscard]] virtual QRect bitmapArea() const = 0;
+    // Draws screen rows [top, top + band.height()) of bitmapArea() into
+    // `band`, a Format_RGB32 image as wide as the area that the caller may
+    // reuse from band to band. False when the bitmap cannot be decoded.
+    [[nodiscard]] virtual bool drawBand(QImage& band, int top) = 0;
+    // The band height that suits this picture: bands of about 512 KB, taller
     // where each band costs a pass over the bitmap's data.
     [[nodiscard]] virtual int bandRows() const;
 };
@@ -51,6 +62,13 @@ public:
 
 // Replaces the default backend while installed; nullptr restores it.
 void setDesktopBackend(DesktopBackend* backend);
+
+// For backends: draws the bitmap area of `picture` band by band into one
+// reused image, `rows` rows a band (0: the picture's own choice), and hands
+// each band with its top screen row to `deliver`. False as soon as a band
+// cannot be drawn or `deliver` refuses it.
+[[nodiscard]] bool drawBitmapBands(DesktopPicture& picture, int rows,
+                                   const std::function<bool(const QImage& band, int top)>& deliver);
 
 // A desktop of a given size that keeps every picture shown on it, whole; it
 // installs itself for its lifetime. With `failing` set it refuses to show.

@@ -134,10 +134,9 @@ unsigned long channelBits(int value, unsigned long mask)
     return (scaled << shift) & mask;
 }
 
-unsigned long trueColorPixel(QRgb rgb, const XImage& image)
+unsigned long trueColorPixel(QRgb rgb, unsigned long red, unsigned long green, unsigned long blue)
 {
-    return channelBits(qRed(rgb), image.red_mask) | channelBits(qGreen(rgb), image.green_mask) |
-           channelBits(qBlue(rgb), image.blue_mask);
+    return channelBits(qRed(rgb), red) | channelBits(qGreen(rgb), green) | channelBits(qBlue(rgb), blue);
 }
 
 // Whether the server takes RGB32 rows as they are: 32-bit pixels in the
@@ -154,20 +153,21 @@ void convertBand(const QImage& band, XImage& image)
     for (int y = 0; y < band.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(band.constScanLine(y));
         for (int x = 0; x < band.width(); ++x)
-            XPutPixel(&image, x, y, trueColorPixel(line[x], image));
+            XPutPixel(&image, x, y, trueColorPixel(line[x], image.red_mask, image.green_mask, image.blue_mask));
     }
 }
 
 // An image of `band` in the root visual's pixel format: the band's own
 // pixels where the format matches, else converted into `buffer`.
-X11Image bandImage(Display* display, const Root& root, QImage& band, std::vector<char>& buffer)
+X11Image bandImage(Display* display, const Root& root, const QImage& band, std::vector<char>& buffer)
 {
     X11Image image(XCreateImage(display, root.visual, unsigned(root.depth), ZPixmap, 0, nullptr, unsigned(band.width()),
                                 unsigned(band.height()), 32, 0));
     if (!image)
         return nullptr;
     if (takesRgb32(*image) && image->bytes_per_line == band.bytesPerLine()) {
-        image->data = reinterpret_cast<char*>(band.bits());
+        // XPutImage only reads the pixels.
+        image->data = const_cast<char*>(reinterpret_cast<const char*>(band.constBits()));
         return image;
     }
     buffer.resize(size_t(image->bytes_per_line) * size_t(band.height()));
@@ -176,24 +176,24 @@ X11Image bandImage(Display* display, const Root& root, QImage& band, std::vector
     return image;
 }
 
-// Sends the picture band by band; XPutImage splits each into requests the
+// The desktop colour is filled in by the server; only the bitmap's area is
+// sent, band by band, and XPutImage splits each band into requests the
 // server accepts.
-bool uploadPicture(Display* display, const Root& root, Pixmap pixmap, GC gc, DesktopPicture& picture)
+bool drawPicture(Display* display, const Root& root, Pixmap pixmap, GC gc, DesktopPicture& picture)
 {
-    const QSize size = picture.size();
-    const int step = std::max(1, picture.bandRows());
+    XSetForeground(
+        display, gc,
+        trueColorPixel(picture.colour(), root.visual->red_mask, root.visual->green_mask, root.visual->blue_mask));
+    XFillRectangle(display, pixmap, gc, 0, 0, unsigned(root.size.width()), unsigned(root.size.height()));
+    const int left = (picture.bitmapArea() & QRect(QPoint(0, 0), root.size)).left();
     std::vector<char> buffer;
-    for (int top = 0; top < size.height(); top += step) {
-        const int rows = std::min(step, size.height() - top);
-        QImage band = picture.band(top, rows);
-        if (band.isNull() || band.size() != QSize(size.width(), rows) || band.format() != QImage::Format_RGB32)
-            return false;
+    return drawBitmapBands(picture, 0, [&](const QImage& band, int top) {
         const X11Image image = bandImage(display, root, band, buffer);
         if (!image)
             return false;
-        XPutImage(display, pixmap, gc, image.get(), 0, 0, 0, top, unsigned(size.width()), unsigned(rows));
-    }
-    return true;
+        XPutImage(display, pixmap, gc, image.get(), 0, 0, left, top, unsigned(band.width()), unsigned(band.height()));
+        return true;
+    });
 }
 
 void setRootPixmap(Display* display, Window root, Pixmap pixmap)
@@ -207,18 +207,33 @@ void setRootPixmap(Display* display, Window root, Pixmap pixmap)
 
 }  // namespace
 
+X11RootDesktop::~X11RootDesktop()
+{
+    (void)X11Display(takeDisplay());
+}
+
+// The connection is opened here and kept for the show() that follows, which
+// closes it.
 QSize X11RootDesktop::screenSize()
 {
-    const X11Display display(XOpenDisplay(nullptr));
-    if (!display)
-        return {};
-    const auto root = rootOf(display.get());
+    if (!display_)
+        display_ = XOpenDisplay(nullptr);
+    const auto root = display_ ? rootOf(display_) : std::nullopt;
     return root ? root->size : QSize();
+}
+
+Display* X11RootDesktop::takeDisplay()
+{
+    Display* display = display_;
+    display_ = nullptr;
+    return display;
 }
 
 bool X11RootDesktop::show(DesktopPicture& picture)
 {
-    const X11Display display(XOpenDisplay(nullptr));
+    X11Display display(takeDisplay());
+    if (!display)
+        display.reset(XOpenDisplay(nullptr));
     if (!display)
         return false;
     Display* d = display.get();
@@ -232,7 +247,7 @@ bool X11RootDesktop::show(DesktopPicture& picture)
     if (trap.failed())
         return false;
     const X11Gc gc(XCreateGC(d, pixmap.id(), 0, nullptr), X11GcFreer{d});
-    if (!gc || !uploadPicture(d, *root, pixmap.id(), gc.get(), picture) || trap.failed())
+    if (!gc || !drawPicture(d, *root, pixmap.id(), gc.get(), picture) || trap.failed())
         return false;
 
     const auto previous = releasablePixmap(d, *root, trap);

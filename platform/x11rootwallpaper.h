@@ -6,10 +6,23 @@
 
 #include "platform/desktopwallpaper.h"
 
+struct _XDisplay;
+
 class X11RootDesktop final : public DesktopBackend {
 public:
+    X11RootDesktop() = default;
+    ~X11RootDesktop() override;
+    X11RootDesktop(const X11RootDesktop&) = delete;
+    X11RootDesktop& operator=(const X11RootDesktop&) = delete;
+
     // The root window's size as X reports it; empty without a display.
     [[nodiscard]] QSize screenSize() override;
-    // Builds the whole pixmap first; only then does the root change.
+    // Builds the whole pixmap first; only then does the root change. The
+    // connection ends with the call.
     [[nodiscard]] bool show(DesktopPicture& picture) override;
+
+private:
+    [[nodiscard]] _XDisplay* takeDisplay();
+
+    _XDisplay* display_ = nullptr;  // opened by screenSize() for show()
 };

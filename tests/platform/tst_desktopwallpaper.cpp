@@ -219,8 +219,8 @@ void DesktopWallpaper::defaultBandsJoin_data()
     QTest::newRow("tiled") << 1;
 }
 
-// With the picture's own band height (a little over 500 rows on a screen
-// 1000 wide), a tall bitmap crosses band edges.
+// With the picture's own band height (about 130 rows of a tiled screen 1000
+// wide), a tall bitmap crosses band edges.
 void DesktopWallpaper::defaultBandsJoin()
 {
     QFETCH(int, tile);

@@ -172,19 +172,21 @@ QString describe(QPoint p, QRgb colour)
     return QStringLiteral("(%1, %2) #%3").arg(p.x()).arg(p.y()).arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0'));
 }
 
-// A picture for the backend itself: plain bands, or one that fails part way.
+// A picture for the backend itself: red bands over the whole screen, or
+// ones that fail part way.
 class PlainPicture : public DesktopPicture {
 public:
     PlainPicture(QSize size, int failingBand) : size_(size), failingBand_(failingBand) {}
     [[nodiscard]] QSize size() const override { return size_; }
+    [[nodiscard]] QRgb colour() const override { return 0xFF00FF00; }
+    [[nodiscard]] QRect bitmapArea() const override { return QRect(QPoint(0, 0), size_); }
     [[nodiscard]] int bandRows() const override { return 100; }
-    [[nodiscard]] QImage band(int top, int rows) override
+    [[nodiscard]] bool drawBand(QImage& band, int top) override
     {
         if (top / 100 == failingBand_)
-            return {};
-        QImage image(size_.width(), rows, QImage::Format_RGB32);
-        image.fill(0xFFFF0000);
-        return image;
+            return false;
+        band.fill(0xFFFF0000);
+        return true;
     }
 
 private:
