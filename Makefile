@@ -42,6 +42,7 @@ test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure
 
 bench: build
+	-@sh scripts/install-deps.sh bench
 	@sh scripts/run-benchmarks.sh $(BUILD_DIR)
 
 clean:

@@ -18,3 +18,4 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 "$scripts/with-xvfb.sh" "$build/bench/bench_preview" "$work"
 "$scripts/with-xvfb.sh" "$build/bench/bench_startup" "$work" "$build/kelvo"
+KELVO_XVFB_SCREEN=1920x1080x24 "$scripts/with-xvfb.sh" "$build/bench/bench_wallpaper" "$work" "$build/kelvo-desktop"
