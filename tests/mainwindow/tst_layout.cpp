@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -193,6 +194,17 @@ void Layout::frame()
     QWidget* window = w->KELVOIN.hWnd();
     QCOMPARE(window->objectName(), QStringLiteral("KELVOIN"));
     QCOMPARE(w->KELVOIN.caption(), QStringLiteral("Kelvo"));
+    // Kelvo's own icon, built into the program, 32 x 32 in at most 16 colours.
+    const QImage icon = window->windowIcon().pixmap(QSize(32, 32)).toImage();
+    QCOMPARE(window->windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+    QSet<QRgb> colours;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            colours.insert(icon.pixel(x, y));
+    QVERIFY2(colours.size() > 2 && colours.size() <= 16 + 1, "16 colours and transparency");
+    QCOMPARE(icon.pixel(7, 18), qRgb(0, 128, 128));  // the desktop on its screen
+    QCOMPARE(icon.pixel(11, 9), qRgb(255, 0, 0));    // the anchor at the picture's corner
+    QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
     QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(window->minimumSize(), window->maximumSize());
