@@ -56,6 +56,21 @@ struct Spawn {
     bool ok = false;
 };
 
+// The child's end: its time since `start`, its peak memory, whether it succeeded.
+Spawn waitFor(pid_t pid, double start)
+{
+    Spawn spawn;
+    int status = 0;
+    rusage usage{};
+    pid_t got = -1;
+    while (pid > 0 && (got = wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {
+    }
+    spawn.ms = nowMs() - start;
+    spawn.peakKb = usage.ru_maxrss;
+    spawn.ok = got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return spawn;
+}
+
 // One run of `argv`, its output appended to `log`. The child is forked from
 // this small process, so the peak it reports is essentially the program's own.
 Spawn runOnce(const QStringList& argv, const QByteArray& log)
@@ -79,16 +94,7 @@ Spawn runOnce(const QStringList& argv, const QByteArray& log)
         execv(args[0], args.data());
         _exit(127);
     }
-    Spawn spawn;
-    int status = 0;
-    rusage usage{};
-    pid_t got = -1;
-    while (pid > 0 && (got = wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {
-    }
-    spawn.ms = nowMs() - start;
-    spawn.peakKb = usage.ru_maxrss;
-    spawn.ok = got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return spawn;
+    return waitFor(pid, start);
 }
 
 // One run of `work` in a forked child, timed like a program.
@@ -99,16 +105,7 @@ Spawn runForked(const std::function<bool()>& work)
     const pid_t pid = fork();
     if (pid == 0)
         _exit(work() ? 0 : 1);
-    Spawn spawn;
-    int status = 0;
-    rusage usage{};
-    pid_t got = -1;
-    while (pid > 0 && (got = wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {
-    }
-    spawn.ms = nowMs() - start;
-    spawn.peakKb = usage.ru_maxrss;
-    spawn.ok = got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return spawn;
+    return waitFor(pid, start);
 }
 
 // Median and minimum time over `Runs` runs after one warm-up; the peak is the

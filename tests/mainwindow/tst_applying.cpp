@@ -46,7 +46,7 @@ QString boxTexts(const RecordingMessageBoxes& boxes)
 
 }  // namespace
 
-class Applying : public QObject {
+class Applying : public QObject, private WindowFixture {
     Q_OBJECT
 
 private slots:
@@ -62,42 +62,16 @@ private slots:
     void routes();
     void failures_data();
     void failures();
-
-private:
-    void load(int x, int y);
-    QString bitmap;
-    std::unique_ptr<TemporaryWindowsDir> windows;
-    std::unique_ptr<ScopedScreenMetrics> screen;
-    std::unique_ptr<RecordingDesktop> desktop;
-    std::unique_ptr<RecordingMessageBoxes> boxes;
-    std::unique_ptr<MainWindow> w;
 };
 
 void Applying::init()
 {
-    windows = std::make_unique<TemporaryWindowsDir>();
-    screen = std::make_unique<ScopedScreenMetrics>(ScreenMetrics{{640, 480}, 15, 15});
-    desktop = std::make_unique<RecordingDesktop>(QSize(640, 480));
-    boxes = std::make_unique<RecordingMessageBoxes>();
-    App().setTitle(QStringLiteral("Kelvo Ver2.3"));
-    bitmap = windows->filePath(QStringLiteral("pic.bmp"));
-    writeBytes(bitmap, solidBitmap(320, 240));
+    setUpWindow();
 }
 
 void Applying::cleanup()
 {
-    w.reset();
-    boxes.reset();
-    desktop.reset();
-    screen.reset();
-    windows.reset();
-}
-
-void Applying::load(int x, int y)
-{
-    writeBytes(windows->filePath(QStringLiteral("WIN.INI")), winIni(bitmap, x, y));
-    w = std::make_unique<MainWindow>();
-    w->Form_Load();
+    tearDownWindow();
 }
 
 void Applying::writeOrder_data()

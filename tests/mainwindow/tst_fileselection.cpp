@@ -55,7 +55,7 @@ private:
 
 }  // namespace
 
-class FileSelection : public QObject {
+class FileSelection : public QObject, private WindowFixture {
     Q_OBJECT
 
 private slots:
@@ -72,45 +72,16 @@ private slots:
     void dropOnTheIcon();
     void failedDesktopOnIconDrop();
     void bitmapLetGoOutsideThePreview();
-
-private:
-    void load(int x, int y);
-    QString bitmap;
-    std::unique_ptr<TemporaryWindowsDir> windows;
-    std::unique_ptr<ScopedScreenMetrics> screen;
-    std::unique_ptr<RecordingDesktop> desktop;
-    std::unique_ptr<RecordingMessageBoxes> boxes;
-    std::unique_ptr<RecordingFileDialogs> dialogs;
-    std::unique_ptr<MainWindow> w;
 };
 
 void FileSelection::init()
 {
-    windows = std::make_unique<TemporaryWindowsDir>();
-    screen = std::make_unique<ScopedScreenMetrics>(ScreenMetrics{{640, 480}, 15, 15});
-    desktop = std::make_unique<RecordingDesktop>(QSize(640, 480));
-    boxes = std::make_unique<RecordingMessageBoxes>();
-    dialogs = std::make_unique<RecordingFileDialogs>();
-    App().setTitle(QStringLiteral("Kelvo Ver2.3"));
-    bitmap = windows->filePath(QStringLiteral("pic.bmp"));
-    writeBytes(bitmap, solidBitmap(320, 240));
+    setUpWindow();
 }
 
 void FileSelection::cleanup()
 {
-    w.reset();
-    dialogs.reset();
-    boxes.reset();
-    desktop.reset();
-    screen.reset();
-    windows.reset();
-}
-
-void FileSelection::load(int x, int y)
-{
-    writeBytes(windows->filePath(QStringLiteral("WIN.INI")), winIni(bitmap, x, y));
-    w = std::make_unique<MainWindow>();
-    w->Form_Load();
+    tearDownWindow();
 }
 
 void FileSelection::dialogSettings()

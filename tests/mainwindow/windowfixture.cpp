@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include "forms/application.h"
 #include "platform/dibfixtures.h"
 
 #include <QList>
@@ -22,4 +23,33 @@ QByteArray winIni(const QString& wallpaper, int x, int y)
         .arg(x)
         .arg(y)
         .toUtf8();
+}
+
+void WindowFixture::setUpWindow()
+{
+    windows = std::make_unique<TemporaryWindowsDir>();
+    screen = std::make_unique<ScopedScreenMetrics>(ScreenMetrics{{640, 480}, 15, 15});
+    desktop = std::make_unique<RecordingDesktop>(QSize(640, 480));
+    boxes = std::make_unique<RecordingMessageBoxes>();
+    dialogs = std::make_unique<RecordingFileDialogs>();
+    App().setTitle(QStringLiteral("Kelvo Ver2.3"));
+    bitmap = windows->filePath(QStringLiteral("pic.bmp"));
+    writeBytes(bitmap, solidBitmap(320, 240));
+}
+
+void WindowFixture::tearDownWindow()
+{
+    w.reset();
+    dialogs.reset();
+    boxes.reset();
+    desktop.reset();
+    screen.reset();
+    windows.reset();
+}
+
+void WindowFixture::load(int x, int y)
+{
+    writeBytes(windows->filePath(QStringLiteral("WIN.INI")), winIni(bitmap, x, y));
+    w = std::make_unique<MainWindow>();
+    w->Form_Load();
 }

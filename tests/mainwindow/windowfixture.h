@@ -10,3 +10,31 @@
 
 // WIN.INI with the wallpaper, its origin and a teal desktop (0 128 128).
 [[nodiscard]] QByteArray winIni(const QString& wallpaper, int x, int y);
+
+#include "forms/commondialog.h"
+#include "forms/messagebox.h"
+#include "forms/screen.h"
+#include "mainwindow/mainwindow.h"
+#include "platform/desktopwallpaper.h"
+#include "support/testsupport.h"
+
+#include <memory>
+
+// What a main-window suite sets up for each test: a Windows directory of its
+// own holding a 320 x 240 bitmap, a 640 x 480 screen, and recorders in place
+// of the desktop, the message boxes and the file dialog.
+class WindowFixture {
+protected:
+    void setUpWindow();
+    void tearDownWindow();
+    // WIN.INI naming the bitmap at origin (x, y), then the window loaded.
+    void load(int x, int y);
+
+    QString bitmap;
+    std::unique_ptr<TemporaryWindowsDir> windows;
+    std::unique_ptr<ScopedScreenMetrics> screen;
+    std::unique_ptr<RecordingDesktop> desktop;
+    std::unique_ptr<RecordingMessageBoxes> boxes;
+    std::unique_ptr<RecordingFileDialogs> dialogs;
+    std::unique_ptr<MainWindow> w;
+};
