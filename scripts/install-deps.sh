@@ -5,7 +5,7 @@
 # apt-get; otherwise it prints the one command to run and fails.
 set -eu
 
-PACKAGES="cmake g++ make pkg-config qt6-base-dev libx11-dev libx11-xcb-dev xvfb xauth x11-apps xdotool \
+PACKAGES="cmake g++ make pkg-config qt6-base-dev libx11-dev libx11-xcb-dev libxext-dev xvfb xauth x11-apps xdotool \
 fonts-ipafont-gothic fonts-ipafont-mincho"
 if [ "${1:-}" = bench ]; then
     PACKAGES="$PACKAGES feh hsetroot"

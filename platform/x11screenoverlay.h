@@ -1,0 +1,31 @@
+#pragma once
+// The X side of the screen's device context: a window of its own above all
+// others, on a private connection, that takes no input and shows what is
+// drawn on the screen. It covers what has been drawn so far and grows with
+// it; until it exists the screen is untouched.
+
+#include "platform/syscolors.h"
+
+#include <QRect>
+
+#include <memory>
+
+class X11ScreenOverlay {
+public:
+    // Null when the program is not on an X display.
+    [[nodiscard]] static std::unique_ptr<X11ScreenOverlay> open();
+    ~X11ScreenOverlay();
+    X11ScreenOverlay(const X11ScreenOverlay&) = delete;
+    X11ScreenOverlay& operator=(const X11ScreenOverlay&) = delete;
+
+    // `area` filled with `fill` and outlined one pixel wide with `outline`, in
+    // screen pixels; on screen when this returns.
+    void drawRectangle(const QRect& area, COLORREF fill, COLORREF outline);
+    // The part of the screen the overlay covers; empty before the first drawing.
+    [[nodiscard]] QRect covered() const;
+
+private:
+    struct State;
+    explicit X11ScreenOverlay(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
