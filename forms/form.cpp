@@ -1,15 +1,20 @@
 #include "form.h"
 
 #include "color.h"
+#include "formsystemmenu.h"
 #include "iconicwindow.h"
 #include "screen.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QFontMetricsF>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 class FormWindow : public QWidget {
 public:
@@ -26,6 +31,8 @@ protected:
     {
         if (event->type() == QEvent::WindowStateChange && isMinimized())
             form_->windowMinimized();
+        if (event->type() == QEvent::ActivationChange && isActiveWindow())
+            emit form_->activate();
         QWidget::changeEvent(event);
     }
 
@@ -39,12 +46,12 @@ class FormSurface : public QWidget {
 public:
     FormSurface(QWidget* parent, QColor background) : QWidget(parent), background_(background) {}
 
-    void drawLine(QPoint from, QPoint to, QColor colour)
+    void drawLine(QPoint from, QPoint to, QColor colour, int width)
     {
         ensureSize(
             QSize(std::max(from.x(), to.x()) + 1, std::max(from.y(), to.y()) + 1).boundedTo(QSize(16384, 16384)));
         QPainter painter(&kept_);
-        painter.setPen(QPen(colour, 0));
+        painter.setPen(QPen(colour, width <= 1 ? 0 : width));
         painter.drawLine(from, to);
         update();
     }
@@ -78,6 +85,8 @@ namespace {
 
 Qt::WindowFlags windowFlags(const FormDesign& design)
 {
+    if (!design.titleBar)
+        return Qt::Window | Qt::FramelessWindowHint;
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                             Qt::WindowCloseButtonHint;
     if (design.minButton)
@@ -91,8 +100,8 @@ Qt::WindowFlags windowFlags(const FormDesign& design)
 
 Form::Form(const FormDesign& design, QObject* parent)
     : QObject(parent), window_(std::make_unique<FormWindow>(this, windowFlags(design))),
-      iconic_(std::make_unique<IconicWindow>()), backColor_(design.backColor), size_(design.outerTwips),
-      designHeight_(design.outerTwips.height())
+      iconic_(std::make_unique<IconicWindow>()), backColor_(design.backColor), drawWidth_(design.drawWidth),
+      size_(design.outerTwips), designHeight_(design.outerTwips.height())
 {
     setObjectName(design.name);
     window_->setObjectName(design.name);
@@ -109,7 +118,11 @@ Form::Form(const FormDesign& design, QObject* parent)
     ControlDrag::registerTarget(surface_, this);
     buildControls(design);
     buildMenus(design);
+    hasMenus_ = !design.menus.empty();
+    if (!hasMenus_)
+        menuBar_->hide();
     applySize();
+    installSystemMenu(*this);
 }
 
 Form::~Form()
@@ -163,7 +176,7 @@ void Form::setHeight(double height)
 
 void Form::fitClientHeight(double height)
 {
-    const double menuBar = menuBar_->sizeHint().height() * formTwipsPerPixel();
+    const double menuBar = (hasMenus_ ? menuBar_->sizeHint().height() : 0) * formTwipsPerPixel();
     setHeight(std::max(designHeight_, menuBar + height));
 }
 
@@ -172,15 +185,33 @@ void Form::applySize()
     window_->setFixedSize(twipsToPixels(size_.width()), twipsToPixels(size_.height()));
 }
 
+// From the window's own size: the surface takes its size only once laid out.
 double Form::scaleWidth() const
 {
-    return surface_->width() * formTwipsPerPixel();
+    return window_->width() * formTwipsPerPixel();
 }
 
 double Form::scaleHeight() const
 {
-    const int menuHeight = menuBar_->isVisible() ? menuBar_->height() : menuBar_->sizeHint().height();
-    return (window_->height() - menuHeight) * formTwipsPerPixel();
+    return (window_->height() - menuBarHeight()) * formTwipsPerPixel();
+}
+
+int Form::menuBarHeight() const
+{
+    if (!hasMenus_)
+        return 0;
+    return menuBar_->isVisible() ? menuBar_->height() : menuBar_->sizeHint().height();
+}
+
+double Form::textWidth(const QString& text) const
+{
+    return QFontMetricsF(surface_->font()).horizontalAdvance(text) * formTwipsPerPixel();
+}
+
+double Form::textHeight(const QString& text) const
+{
+    const qsizetype lines = text.count(QLatin1Char('\n')) + 1;
+    return double(lines) * QFontMetricsF(surface_->font()).height() * formTwipsPerPixel();
 }
 
 void Form::show()
@@ -189,6 +220,31 @@ void Form::show()
         iconic_->showAtItsPlace();
     else
         window_->show();
+}
+
+// The owner's window is the transient parent the modality refers to; the
+// form keeps its own window, so the owner never deletes it.
+void Form::showModal(QWidget* owner)
+{
+    if (unloaded_)
+        return;
+    QWidget* ownerWindow = owner ? owner->window() : nullptr;
+    window_->setWindowModality(ownerWindow ? Qt::WindowModal : Qt::ApplicationModal);
+    window_->winId();
+    if (ownerWindow) {
+        ownerWindow->winId();
+        window_->windowHandle()->setTransientParent(ownerWindow->windowHandle());
+    }
+    QEventLoop loop;
+    connect(this, &Form::unload, &loop, &QEventLoop::quit);
+    const QPointer<Form> alive(this);
+    show();
+    window_->raise();
+    window_->activateWindow();
+    if (!unloaded_)
+        loop.exec();
+    if (alive)
+        window_->setWindowModality(Qt::NonModal);
 }
 
 void Form::close()
@@ -259,7 +315,7 @@ void Form::line(QPointF step, COLORREF colour)
 {
     const QPointF end = current_ + step;
     surface_->drawLine(QPoint(twipsToPixels(current_.x()), twipsToPixels(current_.y())),
-                       QPoint(twipsToPixels(end.x()), twipsToPixels(end.y())), toQColor(colour));
+                       QPoint(twipsToPixels(end.x()), twipsToPixels(end.y())), toQColor(colour), drawWidth_);
     current_ = end;
 }
 

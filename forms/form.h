@@ -2,6 +2,8 @@
 // A form: a top-level window built from its design, with its controls, its
 // menu bar and a kept drawing surface (what is drawn on it stays until drawn
 // over). Every cause of closing raises queryUnload and then unload, once.
+// A design without a title bar gives a frameless window: no caption, no
+// control box, no frame of the window manager's, and no menu bar.
 
 #include "controldrag.h"
 #include "formdesign.h"
@@ -11,6 +13,7 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <algorithm>
 #include <memory>
 
 class Control;
@@ -54,6 +57,9 @@ public:
     [[nodiscard]] double scaleHeight() const;
 
     void show();
+    // Shows the form modal to `owner`'s window (to the whole program when
+    // `owner` is null) and returns once the form is closed.
+    void showModal(QWidget* owner);
     void close();
     // Minimized, the window gives way to its icon at the bottom left of the
     // screen: the form's icon with its caption under it. A double click on the
@@ -63,13 +69,18 @@ public:
     [[nodiscard]] QWidget* iconicWindow() const;
     [[nodiscard]] bool isUnloaded() const { return unloaded_; }
 
-    // Straight lines on the kept surface, twips, one pixel wide. The end is
+    // Straight lines on the kept surface, twips, drawWidth() pixels wide. The end is
     // given as a step from the start; without a start the line begins at the
     // current position. Either way the current position ends at the line's end.
+    [[nodiscard]] int drawWidth() const { return drawWidth_; }
+    void setDrawWidth(int pixels) { drawWidth_ = std::max(1, pixels); }
     void line(QPointF start, QPointF step, COLORREF colour);
     void line(QPointF step, COLORREF colour);
     [[nodiscard]] double currentX() const { return current_.x(); }
     [[nodiscard]] double currentY() const { return current_.y(); }
+    // `text` in the form's font, twips.
+    [[nodiscard]] double textWidth(const QString& text) const;
+    [[nodiscard]] double textHeight(const QString& text) const;
 
     template <class T> [[nodiscard]] T& control(const QString& name) const
     {
@@ -83,6 +94,8 @@ public:
     void receiveDrop(Control* source, QPointF twips) override;
 
 signals:
+    // Whenever the window becomes the active window, so also when first shown.
+    void activate();
     void queryUnload();
     void unload();
     void dragDrop(Control* source, double x, double y);
@@ -98,16 +111,19 @@ private:
     void buildControls(const FormDesign& design);
     void buildMenus(const FormDesign& design);
     void applySize();
+    [[nodiscard]] int menuBarHeight() const;
 
     std::unique_ptr<FormWindow> window_;
     std::unique_ptr<IconicWindow> iconic_;
     FormSurface* surface_;
     QMenuBar* menuBar_;
     COLORREF backColor_;
+    int drawWidth_;
     QPointF position_;
     QSizeF size_;
     double designHeight_;
     QPointF current_;
     int state_ = vbNormal;
     bool unloaded_ = false;
+    bool hasMenus_ = false;
 };

@@ -6,9 +6,12 @@
 #include "form.h"
 #include "image.h"
 #include "label.h"
+#include "line.h"
+#include "messagehook.h"
 #include "picturebox.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -27,10 +30,23 @@ Control* makeControl(const ControlDesign& d, Form& form)
     case ControlKind::FileDropTarget:
         new FileDropTarget(d.name, form);
         return nullptr;
+    case ControlKind::MessageHook:
+        new MessageHook(d.name, &form);
+        return nullptr;
+    case ControlKind::Line: {
+        auto* line = new Line(d.name, container, &form);
+        line->setBorderColor(d.foreColor);
+        return line;
+    }
     case ControlKind::PictureBox: {
         auto* box = new PictureBox(d.name, container, &form);
         box->setBackColor(d.backColor);
+        box->setForeColor(d.foreColor);
         box->setBorder(d.border);
+        if (!d.fontName.isEmpty())
+            box->setFont(d.fontName, d.fontSize);
+        if (!d.picture.isEmpty())
+            box->setPicture(QImage(d.picture));
         return box;
     }
     case ControlKind::Image:
@@ -39,6 +55,11 @@ Control* makeControl(const ControlDesign& d, Form& form)
         auto* label = new Label(d.name, container, &form);
         if (!d.fontName.isEmpty())
             label->setFont(d.fontName, d.fontSize);
+        label->setForeColor(d.foreColor);
+        label->setBackColor(d.backColor);
+        label->setBackStyle(d.transparent ? vbTransparent : vbOpaque);
+        label->setAlignment(d.alignment);
+        label->setWordWrap(d.wordWrap);
         label->setCaption(d.caption);
         return label;
     }
@@ -49,6 +70,21 @@ Control* makeControl(const ControlDesign& d, Form& form)
     }
     }
     return nullptr;
+}
+
+// Places `control` as designed; auto size then fits it to its text or picture.
+void place(Control& control, const ControlDesign& d)
+{
+    if (auto* line = qobject_cast<Line*>(&control)) {
+        line->setEnds(d.line);
+        return;
+    }
+    control.move(d.twips);
+    if (auto* label = qobject_cast<Label*>(&control))
+        label->setAutoSize(d.autoSize);
+    auto* box = qobject_cast<PictureBox*>(&control);
+    if (box && d.autoSize && !box->picture().isNull())
+        box->fitToPicture();
 }
 
 QAction* makeAction(const MenuDesign& d, QMenu* menu)
@@ -70,9 +106,7 @@ void Form::buildControls(const FormDesign& design)
         Control* control = makeControl(d, *this);
         if (!control)
             continue;
-        control->move(d.twips);
-        if (auto* label = qobject_cast<Label*>(control))
-            label->setAutoSize(d.autoSize);
+        place(*control, d);
         control->setVisible(d.visible);
         if (previous && control->widget()->focusPolicy() != Qt::NoFocus)
             QWidget::setTabOrder(previous, control->widget());

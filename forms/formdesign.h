@@ -6,14 +6,17 @@
 #include "platform/syscolors.h"
 
 #include <QKeySequence>
+#include <QLineF>
 #include <QRectF>
 #include <QString>
 
 #include <vector>
 
-// The last two have no window: the common dialog (CommonDialog) and the
-// file-drop target (FileDropTarget).
-enum class ControlKind { PictureBox, Image, Label, CommandButton, CommonDialog, FileDropTarget };
+// The last three have no window: the common dialog (CommonDialog), the
+// file-drop target (FileDropTarget) and the message hook (MessageHook).
+enum class ControlKind { PictureBox, Image, Label, CommandButton, Line, CommonDialog, FileDropTarget, MessageHook };
+
+enum class Alignment { Left, Centre, Right };
 
 struct ControlDesign {
     QString name;
@@ -25,9 +28,29 @@ struct ControlDesign {
     bool visible = true;
     bool border = false;
     bool autoSize = false;
-    QString fontName;     // empty: the default face
-    double fontSize = 0;  // points
+    bool wordWrap = true;             // a label's; with autoSize, false sizes it to its text in both directions
+    QString fontName;                 // empty: the default face
+    double fontSize = 0;              // points
+    COLORREF foreColor = 0x00000000;  // text, and a line's colour
+    bool transparent = false;         // a label's background shows what lies under it
+    Alignment alignment = Alignment::Left;
+    QString picture;  // a picture box's or image's picture: an image file or resource path
+    QLineF line;      // a line's two ends, twips (twips is unused for a line)
 };
+
+// A control of `kind` named `name` at `twips` (in `container`, a picture
+// box's name, or on the form), with `caption`; the rest as the defaults say.
+[[nodiscard]] inline ControlDesign controlDesign(ControlKind kind, const QString& name, QRectF twips = {},
+                                                 const QString& caption = {}, const QString& container = {})
+{
+    ControlDesign d;
+    d.name = name;
+    d.kind = kind;
+    d.twips = twips;
+    d.caption = caption;
+    d.container = container;
+    return d;
+}
 
 enum class CheckMark { None, Unchecked, Checked };
 
@@ -44,8 +67,10 @@ struct FormDesign {
     QString name;
     QString caption;
     COLORREF backColor = 0x00C0C0C0;
-    QString icon;       // the window's icon, an image file or resource path
-    QSizeF outerTwips;  // the window's outer size, menu bar included
+    QString icon;          // the window's icon, an image file or resource path
+    int drawWidth = 1;     // pixels, of the lines drawn on the form
+    bool titleBar = true;  // false: no caption, no control box, no border of the window manager's
+    QSizeF outerTwips;     // the window's outer size, menu bar included
     bool minButton = true;
     bool maxButton = true;
     std::vector<ControlDesign> controls;  // in tab order

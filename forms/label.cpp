@@ -1,5 +1,6 @@
 #include "label.h"
 
+#include "color.h"
 #include "controlwindow.h"
 #include "screen.h"
 
@@ -17,6 +18,71 @@ bool isFixedPitchFace(const QString& family)
     static const QStringList faces{QStringLiteral("Terminal"), QStringLiteral("Courier"),
                                    QStringLiteral("Courier New")};
     return faces.contains(family, Qt::CaseInsensitive);
+}
+
+// Faces of the old desktop with stand-ins that look alike, nearest first;
+// the style hint picks a like face when none of them is installed.
+struct FaceStandIn {
+    QString face;
+    QStringList families;
+    QFont::StyleHint hint;
+};
+
+const FaceStandIn* standInFor(const QString& family)
+{
+    static const std::vector<FaceStandIn> standIns{
+        {QStringLiteral("Times New Roman"),
+         {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif"), QStringLiteral("FreeSerif")},
+         QFont::Serif},
+        {QStringLiteral("Arial"),
+         {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("FreeSans")},
+         QFont::SansSerif},
+        {QStringLiteral("標準明朝"),
+         {QStringLiteral("IPAMincho"), QStringLiteral("IPAexMincho"), QStringLiteral("Noto Serif CJK JP")},
+         QFont::Serif},
+        {QStringLiteral("ＭＳ 明朝"),
+         {QStringLiteral("IPAMincho"), QStringLiteral("IPAexMincho"), QStringLiteral("Noto Serif CJK JP")},
+         QFont::Serif},
+    };
+    for (const FaceStandIn& standIn : standIns) {
+        if (standIn.face.compare(family, Qt::CaseInsensitive) == 0)
+            return &standIn;
+    }
+    return nullptr;
+}
+
+QFont standInFont(const FaceStandIn& standIn)
+{
+    QFont font;
+    font.setStyleHint(standIn.hint);
+    for (const QString& candidate : standIn.families) {
+        if (QFontDatabase::hasFamily(candidate)) {
+            font.setFamilies({candidate});
+            break;
+        }
+    }
+    return font;
+}
+
+// What the label shows: every line break as a line feed.
+QString displayed(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+Qt::Alignment qtAlignment(Alignment alignment)
+{
+    switch (alignment) {
+    case Alignment::Centre:
+        return Qt::AlignHCenter | Qt::AlignTop;
+    case Alignment::Right:
+        return Qt::AlignRight | Qt::AlignTop;
+    case Alignment::Left:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignTop;
 }
 
 }  // namespace
@@ -45,7 +111,11 @@ QFont fontFor(const QString& family, double points)
     }
     if (family.compare(QLatin1String("Fixedsys"), Qt::CaseInsensitive) == 0)
         return fixedsysStandIn();
-    QFont font = isFixedPitchFace(family) ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
+    QFont font;
+    if (const FaceStandIn* standIn = standInFor(family))
+        font = standInFont(*standIn);
+    else if (isFixedPitchFace(family))
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(points);
     return font;
 }
@@ -57,37 +127,86 @@ Label::Label(const QString& name, QWidget* container, QObject* owner) : Control(
     window->setTextFormat(Qt::PlainText);
     window->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     window->setWordWrap(true);
-}
-
-QString Label::caption() const
-{
-    return static_cast<QLabel*>(widget())->text();
+    applyColours();
 }
 
 void Label::setCaption(const QString& caption)
 {
-    static_cast<QLabel*>(widget())->setText(caption);
-    fitHeight();
+    caption_ = caption;
+    static_cast<QLabel*>(widget())->setText(displayed(caption));
+    fitSize();
 }
 
 void Label::setAutoSize(bool autoSize)
 {
     autoSize_ = autoSize;
-    fitHeight();
+    fitSize();
+}
+
+void Label::setWordWrap(bool wordWrap)
+{
+    wordWrap_ = wordWrap;
+    static_cast<QLabel*>(widget())->setWordWrap(wordWrap);
+    fitSize();
+}
+
+void Label::setAlignment(Alignment alignment)
+{
+    static_cast<QLabel*>(widget())->setAlignment(qtAlignment(alignment));
+}
+
+void Label::setForeColor(COLORREF colour)
+{
+    foreColor_ = colour;
+    applyColours();
+}
+
+void Label::setBackColor(COLORREF colour)
+{
+    backColor_ = colour;
+    applyColours();
+}
+
+void Label::setBackStyle(int style)
+{
+    backStyle_ = style == vbOpaque ? vbOpaque : vbTransparent;
+    applyColours();
+}
+
+void Label::applyColours()
+{
+    QWidget* window = widget();
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::WindowText, toQColor(foreColor_));
+    palette.setColor(QPalette::Window, toQColor(backColor_));
+    window->setPalette(palette);
+    window->setAutoFillBackground(backStyle_ == vbOpaque);
 }
 
 void Label::setFont(const QString& family, double points)
 {
     widget()->setFont(fontFor(family, points));
-    fitHeight();
+    fitSize();
 }
 
-void Label::fitHeight()
+QFont Label::font() const
+{
+    return widget()->font();
+}
+
+void Label::fitSize()
 {
     if (!autoSize_)
         return;
     const auto* window = static_cast<QLabel*>(widget());
-    const int lines = caption().isEmpty() ? 1 : int(caption().count(QLatin1Char('\n'))) + 1;
-    const int textHeight = std::max(window->heightForWidth(window->width()), lines * window->fontMetrics().height());
+    const QString text = displayed(caption_);
+    const int lines = text.isEmpty() ? 1 : int(text.count(QLatin1Char('\n'))) + 1;
+    const int lineHeight = window->fontMetrics().height();
+    if (!wordWrap_) {
+        const QSize size = window->fontMetrics().size(0, text.isEmpty() ? QStringLiteral(" ") : text);
+        move(QRectF(left(), top(), (size.width() + 1) * formTwipsPerPixel(), lines * lineHeight * formTwipsPerPixel()));
+        return;
+    }
+    const int textHeight = std::max(window->heightForWidth(window->width()), lines * lineHeight);
     setHeight(textHeight * formTwipsPerPixel());
 }

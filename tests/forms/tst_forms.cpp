@@ -18,14 +18,9 @@
 
 namespace {
 
-ControlDesign controlDesign(const char* name, ControlKind kind, QRectF twips, const char* container = "")
+ControlDesign control(const char* name, ControlKind kind, QRectF twips, const char* container = "")
 {
-    ControlDesign d;
-    d.name = QString::fromLatin1(name);
-    d.kind = kind;
-    d.twips = twips;
-    d.container = QString::fromLatin1(container);
-    return d;
+    return controlDesign(kind, QString::fromLatin1(name), twips, {}, QString::fromLatin1(container));
 }
 
 MenuDesign menuDesign(int index, const char* caption, const char* shortcut = "", CheckMark checked = CheckMark::None)
@@ -45,12 +40,12 @@ FormDesign testDesign()
     d.name = QStringLiteral("TestForm");
     d.caption = QStringLiteral("Test");
     d.outerTwips = QSizeF(6000, 4500);
-    ControlDesign label = controlDesign("Lbl", ControlKind::Label, {3450, 1500, 1200, 195});
+    ControlDesign label = control("Lbl", ControlKind::Label, {3450, 1500, 1200, 195});
     label.autoSize = true;
-    ControlDesign button = controlDesign("Btn", ControlKind::CommandButton, {3450, 150, 1200, 450});
+    ControlDesign button = control("Btn", ControlKind::CommandButton, {3450, 150, 1200, 450});
     button.caption = QStringLiteral("&Go");
-    d.controls = {controlDesign("Box", ControlKind::PictureBox, {150, 150, 3000, 2400}),
-                  controlDesign("Pic", ControlKind::Image, {300, 300, 600, 450}, "Box"), label, button};
+    d.controls = {control("Box", ControlKind::PictureBox, {150, 150, 3000, 2400}),
+                  control("Pic", ControlKind::Image, {300, 300, 600, 450}, "Box"), label, button};
     MenuDesign title = menuDesign(-1, "&Top");
     title.name = QStringLiteral("mnuTop");
     title.title = true;
