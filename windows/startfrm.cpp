@@ -1,0 +1,124 @@
+#include "startfrm.h"
+
+#include "forms/application.h"
+#include "forms/messagebox.h"
+#include "forms/screen.h"
+#include "platform/screendc.h"
+#include "startfrmdesign.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int TickLimit = 3;
+constexpr int AnimationSteps = 400;
+constexpr int TickInterval = 1000;  // ms
+
+constexpr COLORREF White = RGB(255, 255, 255);
+constexpr COLORREF Grey = RGB(128, 128, 128);
+
+// Whole pixels, halves to even.
+int whole(double value)
+{
+    return int(std::nearbyint(value));
+}
+
+// Step `i` of the opening: w x h scaled by i / steps, centred in `window`.
+RECT openingStep(const RECT& window, int i)
+{
+    const int w = window.right - window.left;
+    const int h = window.bottom - window.top;
+    const int cw = whole(double(w) * i / AnimationSteps);
+    const int ch = whole(double(h) * i / AnimationSteps);
+    const int x = whole(window.left + (w - cw) / 2.0);
+    const int y = whole(window.top + (h - ch) / 2.0);
+    return {x, y, x + cw, y + ch};
+}
+
+}  // namespace
+
+StartFrm::StartFrm(QObject* parent)
+    : QObject(parent), StartFrmForm(STARTFRM()), Label3(StartFrmForm.control<Label>(QStringLiteral("Label3"))),
+      Timer1(this)
+{
+    Timer1.setEnabled(false);
+    connect(&Timer1, &Timer::timer, this, &StartFrm::Timer1_Timer);
+    // Unloading ends the window and its timer with it.
+    connect(&StartFrmForm, &Form::unload, this, [this] { Timer1.setEnabled(false); });
+}
+
+void StartFrm::Show()
+{
+    if (shown_ || StartFrmForm.isUnloaded())
+        return;
+    shown_ = true;
+    Form_Load();
+}
+
+void StartFrm::Unload()
+{
+    if (!StartFrmForm.isUnloaded())
+        StartFrmForm.close();
+}
+
+bool StartFrm::isLoaded() const
+{
+    return shown_ && !StartFrmForm.isUnloaded();
+}
+
+void StartFrm::Form_Load()
+{
+    const Screen& screen = TheScreen();
+    StartFrmForm.move((screen.width() - StartFrmForm.width()) / 2, (screen.height() - StartFrmForm.height()) / 2);
+    Label3.setCaption(App().title());
+    AnimateOpening(StartFrmForm);
+    DrawRaisedBevel();
+    Timer1.setInterval(TickInterval);
+    Timer1.setEnabled(true);
+    MakeTopmost(StartFrmForm.hWnd());
+}
+
+// The counter is never reset, so "reaches" rather than "equals" the limit:
+// the third tick closes the window.
+void StartFrm::Timer1_Timer()
+{
+    ++TickCount;
+    if (TickCount >= TickLimit)
+        Unload();
+}
+
+// Light along the top and left, dark along the right and bottom, on the
+// window's outermost pixels around the artwork.
+void StartFrm::DrawRaisedBevel()
+{
+    const double sw = StartFrmForm.scaleWidth();
+    const double sh = StartFrmForm.scaleHeight();
+    StartFrmForm.line({0, 0}, {sw - 10, 0}, White);
+    StartFrmForm.line({0, sh - 10}, Grey);
+    StartFrmForm.line({-sw + 10, 0}, Grey);
+    StartFrmForm.line({0, -sh}, White);
+}
+
+void AnimateOpening(Form& window)
+{
+    const RECT rect = GetWindowRect(window.hWnd());
+    HDC dc = GetDC(nullptr);
+    HBRUSH brush = CreateSolidBrush(window.backColor());
+    HBRUSH previous = SelectObject(dc, brush);
+    for (int i = 1; i <= AnimationSteps; ++i) {
+        const RECT step = openingStep(rect, i);
+        (void)Rectangle(dc, step.left, step.top, step.right, step.bottom);
+    }
+    (void)SelectObject(dc, previous);
+    if (ReleaseDC(nullptr, dc) == 0)
+        MsgBox(QStringLiteral("Unable to Release Device Context"), MB_ICONSTOP);
+    (void)DeleteObject(brush);
+    window.show();
+}
+
+void MakeTopmost(QWidget* window)
+{
+    const RECT rect = GetWindowRect(window);
+    (void)SetWindowPos(window, HWND_TOPMOST, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                       SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
