@@ -4,6 +4,7 @@
 #   make test        the whole test suite, each suite on a private Xvfb
 #   make bench       the benchmarks
 #   make test SANITIZE=1   the suite under AddressSanitizer and UBSan
+#   make screenshots the README's screenshots, on a private Xvfb
 
 MAKEFLAGS += --no-print-directory
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -17,7 +18,7 @@ BUILD_DIR  ?= build
 CMAKE_ARGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench screenshots clean
 
 all: build
 
@@ -44,6 +45,9 @@ test: build
 bench: build
 	-@sh scripts/install-deps.sh bench
 	@sh scripts/run-benchmarks.sh $(BUILD_DIR)
+
+screenshots: build
+	@sh scripts/screenshots.sh $(BUILD_DIR)
 
 clean:
 	rm -rf build build-sanitize

@@ -5,12 +5,11 @@
 
 namespace {
 
-ControlDesign picture(const char* name, QRectF twips, bool visible, bool border)
+ControlDesign picture(const char* name, QRectF twips, bool visible, bool border, const char* image = "")
 {
-    ControlDesign d;
-    d.name = QString::fromLatin1(name);
-    d.kind = ControlKind::PictureBox;
-    d.twips = twips;
+    ControlDesign d = controlDesign(ControlKind::PictureBox, QString::fromLatin1(name), twips);
+    d.picture = QString::fromLatin1(image);
+    d.autoSize = !d.picture.isEmpty();
     d.visible = visible;
     d.border = border;
     return d;
@@ -18,21 +17,13 @@ ControlDesign picture(const char* name, QRectF twips, bool visible, bool border)
 
 ControlDesign control(ControlKind kind, const char* name, QRectF twips, const QString& caption)
 {
-    ControlDesign d;
-    d.name = QString::fromLatin1(name);
-    d.kind = kind;
-    d.twips = twips;
-    d.caption = caption;
-    return d;
+    return controlDesign(kind, QString::fromLatin1(name), twips, caption);
 }
 
 // A control without a window of its own.
 ControlDesign component(ControlKind kind, const char* name)
 {
-    ControlDesign d;
-    d.name = QString::fromLatin1(name);
-    d.kind = kind;
-    return d;
+    return controlDesign(kind, QString::fromLatin1(name));
 }
 
 std::vector<ControlDesign> controls()
@@ -42,19 +33,22 @@ std::vector<ControlDesign> controls()
     bitmap.visible = false;
     ControlDesign origin = control(ControlKind::Label, "Label2", {4560, 1485, 1215, 195}, {});
     origin.fontName = QStringLiteral("Fixedsys");
+    origin.transparent = true;
     origin.fontSize = 13.5;
     origin.autoSize = true;
-    // The two cursor pictures are 32 x 32 pixels inside a one-pixel border.
+    // The two cursor pictures are 32 x 32 pixels inside a one-pixel border,
+    // the box sized to them.
     return {
         picture("Back_Screen", {90, 75, 4335, 1560}, true, false),
         bitmap,
         control(ControlKind::CommandButton, "OK_Button", {4500, 255, 1305, 495}, QStringLiteral("Ok &Position")),
         control(ControlKind::CommandButton, "Cancel_Button", {4500, 855, 1305, 465}, QStringLiteral("E&xit")),
         origin,
-        picture("MousePic1", {0, 0, 510, 510}, false, true),
-        picture("MousePic2", {0, 0, 510, 510}, false, true),
+        picture("MousePic1", {0, 0, 510, 510}, false, true, ":/kelvo/mousepic1.xpm"),
+        picture("MousePic2", {0, 0, 510, 510}, false, true, ":/kelvo/mousepic2.xpm"),
         component(ControlKind::FileDropTarget, "DragDrop1"),
         component(ControlKind::CommonDialog, "CMDialog1"),
+        component(ControlKind::MessageHook, "MsgHook1"),
     };
 }
 

@@ -37,6 +37,9 @@ public:
     void ToggleUse3D();
     void ToggleIconOption(int index);
     void ShowAboutWindow();
+    void InstallSystemMenu();
+    void InstallPreviewCursor();
+    void RestorePreviewCursor();
     void ReportDropOutsidePreview();
 
 private:
@@ -49,6 +52,7 @@ private:
     void DragDrop1_FileDropped(const QString& path);
     void TakeFileDroppedOnIcon();
     [[nodiscard]] int SetDesktopWallpaper();
+    void MsgHook1_Message(int msg, int wParam);
     void mnuFileItem_Click(int index);
     void mnuEditItem_Click(int index);
     void mnuIconItem_Click(int index);

@@ -12,6 +12,7 @@ MainWindowState::MainWindowState()
       MousePic2(KELVOIN.control<PictureBox>(QStringLiteral("MousePic2"))),
       DragDrop1(KELVOIN.control<FileDropTarget>(QStringLiteral("DragDrop1"))),
       CMDialog1(KELVOIN.control<CommonDialog>(QStringLiteral("CMDialog1"))),
+      MsgHook1(KELVOIN.control<MessageHook>(QStringLiteral("MsgHook1"))),
       mnuFileItem(KELVOIN.menuArray(QStringLiteral("mnuFileItem"))),
       mnuEditItem(KELVOIN.menuArray(QStringLiteral("mnuEditItem"))),
       mnuIconItem(KELVOIN.menuArray(QStringLiteral("mnuIconItem"))),

@@ -10,7 +10,11 @@
 #include "forms/image.h"
 #include "forms/label.h"
 #include "forms/menuitem.h"
+#include "forms/messagehook.h"
 #include "forms/picturebox.h"
+#include "platform/cursor.h"
+#include "platform/systemmenu.h"
+#include "windows/startfrm.h"
 
 #include <QString>
 
@@ -29,6 +33,7 @@ struct MainWindowState {
     PictureBox& MousePic2;
     FileDropTarget& DragDrop1;
     CommonDialog& CMDialog1;
+    MessageHook& MsgHook1;
     MenuArray& mnuFileItem;
     MenuArray& mnuEditItem;  // the Options menu; 4 and 6 carry check marks
     MenuArray& mnuIconItem;  // the icon options; all three carry check marks
@@ -47,4 +52,8 @@ struct MainWindowState {
     qint32 BmpWidth = 0;   // from the bitmap file's header
     qint32 BmpHeight = 0;
     qint16 BmpBitCount = 0;
+    HMENU hSysMenu = nullptr;  // the window's system menu
+    HCURSOR OldPreviewCursor;  // the preview's class cursor before Kelvo's
+
+    StartFrm STARTFRM;  // the splash window, shown once at start-up
 };

@@ -1,6 +1,5 @@
 // Start-up and shutdown of the main window, step by step in their fixed
-// orders. Steps that belong to parts of Kelvo still to come are marked where
-// they go.
+// orders.
 
 #include "startup.h"
 
@@ -8,16 +7,19 @@
 #include "forms/screen.h"
 #include "mainwindow.h"
 #include "platform/winhelp.h"
+#include "services/ctl3d.h"
+#include "services/cursor.h"
 #include "services/windowsdir.h"
 #include "settings/desktopkeys.h"
 #include "settings/privatesettings.h"
 
 void MainWindow::Form_Load()
 {
-    // 1. Showing the splash window arrives with the splash window.
+    STARTFRM.Show();
     WindowsDir = GetWindowsDir();
     LoadPrivateSettings(*this);
-    // 4. Registering the 3D library arrives with it; the check mark follows USE3D now.
+    if (USE3D == 1)
+        RegisterCtl3d();
     mnuEditItem(6).setChecked(USE3D == 1);
     ReadDesktopKeys(*this);
     DrawPreview();
@@ -25,23 +27,37 @@ void MainWindow::Form_Load()
     CentreWindow();
     App().setHelpFile(HelpFileName(App().path()));
     UpdateWinIni = 1;
-    // 11. Installing the preview cursor arrives with the cursor.
-    // 12-13. Fetching the system menu and installing its items arrive with it.
+    InstallPreviewCursor();
+    hSysMenu = GetSystemMenu(KELVOIN.hWnd(), false);
+    InstallSystemMenu();
     KELVOIN.show();
 }
 
 void MainWindow::Form_QueryUnload()
 {
-    // 1. Closing the splash window arrives with the splash window.
+    if (STARTFRM.isLoaded())
+        STARTFRM.Unload();
     SavePrivateSettings(*this);
     CloseHelp();
-    // 4-5. Unregistering the 3D library and restoring the preview cursor
-    // arrive with them.
+    // As registered at start-up, whatever the menu shows now.
+    if (USE3D == 1)
+        UnregisterCtl3d();
+    RestorePreviewCursor();
 }
 
 void MainWindow::Form_Unload()
 {
     App().end();
+}
+
+void MainWindow::InstallPreviewCursor()
+{
+    OldPreviewCursor = MakeClassCursor(Back_Screen.widget(), MousePic1, MousePic2);
+}
+
+void MainWindow::RestorePreviewCursor()
+{
+    SetClassCursor(Back_Screen.widget(), OldPreviewCursor);
 }
 
 void MainWindow::CloseHelp()

@@ -27,6 +27,7 @@ void MainWindow::wireEvents()
     connect(&mnuIconItem, &MenuArray::click, this, &MainWindow::mnuIconItem_Click);
     connect(&mnuHelpOpen, &MenuItem::click, this, [this] { ShowHelpContents(KELVOIN.hWnd()); });
     connect(&mnuAboutOpen, &MenuItem::click, this, &MainWindow::ShowAboutWindow);
+    connect(&MsgHook1, &MessageHook::message, this, &MainWindow::MsgHook1_Message);
 }
 
 void MainWindow::mnuFileItem_Click(int index)
@@ -65,7 +66,7 @@ void MainWindow::mnuEditItem_Click(int index)
 void MainWindow::mnuIconItem_Click(int index)
 {
     if (index == 0)
-        ToggleUpdateWinIni();
+        mnuEditItem_Click(4);
     else
         ToggleIconOption(index);
 }

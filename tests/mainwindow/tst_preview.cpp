@@ -97,6 +97,8 @@ void Preview::load(int x, int y, const QString& wallpaper)
     writeBytes(windows->filePath(QStringLiteral("WIN.INI")), winIni(wallpaper.isNull() ? bitmap : wallpaper, x, y));
     w = std::make_unique<MainWindow>();
     w->Form_Load();
+    // The splash would stand over the window for its first seconds.
+    w->STARTFRM.Unload();
 }
 
 void Preview::geometry_data()

@@ -7,6 +7,7 @@
 #include "forms/sessionend.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/startup.h"
+#include "services/ctl3d.h"
 #include "services/help.h"
 #include "services/windowsdir.h"
 #include "support/testsupport.h"
@@ -90,6 +91,8 @@ private slots:
     void windowIsCentredBeforeItShows();
     void everyCauseOfClosingShutsDown_data();
     void everyCauseOfClosingShutsDown();
+    void threeDLibraryAndCursorLastTheRun_data();
+    void threeDLibraryAndCursorLastTheRun();
 
 private:
     void openHelp(MainWindow& w);
@@ -158,8 +161,10 @@ void Startup::stepsRunInOrder()
     StepLog log;
     MainWindow w;
     log.watch(w.KELVOIN.hWnd(), QStringLiteral("window"));
+    log.watch(w.STARTFRM.StartFrmForm.hWnd(), QStringLiteral("splash"));
     w.Form_Load();
     QCOMPARE(log.steps, QStringList({
+                            "splash shown",
                             "read Dorun.ini DefDir",
                             "read Dorun.ini USE3D",
                             "read Dorun.ini LOADFILE",
@@ -177,6 +182,7 @@ void Startup::stepsRunInOrder()
     // The close request comes first; everything else happens while it is handled.
     QCOMPARE(log.steps, QStringList({
                             "window closed",
+                            "splash closed",
                             "write Dorun.ini DefDir",
                             "write Dorun.ini USE3D",
                             "write Dorun.ini WININI",
@@ -237,6 +243,38 @@ void Startup::everyCauseOfClosingShutsDown()
     QVERIFY(!w.KELVOIN.hWnd()->isVisible());
     QVERIFY(readBytes(windows->filePath(QStringLiteral("Dorun.ini"))).contains("\nDROPCENTER=1\n"));
     QTRY_VERIFY(!helpViewer(w) || !helpViewer(w)->isVisible());
+}
+
+void Startup::threeDLibraryAndCursorLastTheRun_data()
+{
+    QTest::addColumn<int>("use3d");
+    QTest::newRow("USE3D=0") << 0;
+    QTest::newRow("USE3D=1") << 1;
+    QTest::newRow("USE3D=2 counts as off") << 2;
+}
+
+// The library is registered at start only for USE3D=1 and unregistered at the
+// end only then, whatever the menu says meanwhile; the preview's cursor is
+// Kelvo's from start to end.
+void Startup::threeDLibraryAndCursorLastTheRun()
+{
+    QFETCH(int, use3d);
+    QVERIFY(
+        QFile::copy(QStringLiteral(KELVO_BUILD_DIR "/libctl3d.so"), windows->filePath(QStringLiteral("libctl3d.so"))));
+    writeBytes(windows->filePath(QStringLiteral("Dorun.ini")),
+               "[Kelvo]\r\nUSE3D=" + QByteArray::number(use3d) + "\r\n");
+    MainWindow w;
+    const Qt::CursorShape before = w.Back_Screen.widget()->cursor().shape();
+    w.Form_Load();
+    QCOMPARE(Ctl3dRegistered, use3d == 1 ? 1 : 0);
+    QCOMPARE(w.mnuEditItem(6).isChecked(), use3d == 1);
+    QCOMPARE(w.Back_Screen.widget()->cursor().shape(), Qt::BitmapCursor);
+    w.mnuEditItem(6).click();
+    QCOMPARE(Ctl3dRegistered, use3d == 1 ? 1 : 0);
+    w.KELVOIN.close();
+    QCOMPARE(Ctl3dRegistered, 0);
+    QCOMPARE(w.Back_Screen.widget()->cursor().shape(), before);
+    QVERIFY(readBytes(windows->filePath(QStringLiteral("Dorun.ini"))).contains(use3d == 1 ? "USE3D=0" : "USE3D=1"));
 }
 
 QTEST_MAIN(Startup)

@@ -52,4 +52,6 @@ void WindowFixture::load(int x, int y)
     writeBytes(windows->filePath(QStringLiteral("WIN.INI")), winIni(bitmap, x, y));
     w = std::make_unique<MainWindow>();
     w->Form_Load();
+    // The splash would stand over the window for its first seconds.
+    w->STARTFRM.Unload();
 }

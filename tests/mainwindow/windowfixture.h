@@ -27,7 +27,8 @@ class WindowFixture {
 protected:
     void setUpWindow();
     void tearDownWindow();
-    // WIN.INI naming the bitmap at origin (x, y), then the window loaded.
+    // WIN.INI naming the bitmap at origin (x, y), then the window loaded and
+    // its splash closed.
     void load(int x, int y);
 
     QString bitmap;
