@@ -57,6 +57,7 @@ public:
             return;
         XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
         pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
+        motifHintsAtom_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
         XSync(display_, False);
     }
     ~Watcher()
@@ -106,11 +107,33 @@ private:
         if (data)
             XFree(data);
         Window owner = None;
-        return ours && !XGetTransientForHint(display_, window, &owner);
+        return ours && !XGetTransientForHint(display_, window, &owner) && isDecorated(window);
+    }
+
+    // The splash window maps first and has no frame; the main window has one.
+    bool isDecorated(Window window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool decorated = true;
+        if (XGetWindowProperty(display_, window, motifHintsAtom_, 0, 5, False, AnyPropertyType, &type, &format, &count,
+                               &after, &data) == Success &&
+            data && format == 32 && count >= 3) {
+            const auto* hints = reinterpret_cast<const unsigned long*>(data);
+            constexpr unsigned long decorationsGiven = 2;
+            decorated = !(hints[0] & decorationsGiven) || hints[2] != 0;
+        }
+        if (data)
+            XFree(data);
+        return decorated;
     }
 
     Display* display_;
     Atom pidAtom_ = None;
+    Atom motifHintsAtom_ = None;
 };
 
 // Waits for the program to end, `timeoutMs` at most, and fills in how.
