@@ -6,7 +6,7 @@
 set -eu
 
 PACKAGES="cmake g++ make pkg-config qt6-base-dev libx11-dev libx11-xcb-dev libxext-dev xvfb xauth x11-apps xdotool \
-fonts-ipafont-gothic fonts-ipafont-mincho"
+fonts-dejavu-core fonts-ipafont-gothic fonts-ipafont-mincho"
 if [ "${1:-}" = bench ]; then
     PACKAGES="$PACKAGES feh hsetroot"
 fi
