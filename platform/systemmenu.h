@@ -29,12 +29,6 @@ constexpr unsigned MF_GRAYED = 0x0001;
 constexpr unsigned MF_CHECKED = 0x0008;
 constexpr unsigned MF_SEPARATOR = 0x0800;
 
-constexpr int SC_SIZE = 0xF000;
-constexpr int SC_MINIMIZE = 0xF020;
-constexpr int SC_MAXIMIZE = 0xF030;
-constexpr int SC_CLOSE = 0xF060;
-constexpr int SC_RESTORE = 0xF120;
-
 // The window's system menu, made with the standard items on first use. With
 // `revert` the menu goes back to the standard items alone and the result is
 // null. Null for a null window.

@@ -8,8 +8,15 @@
 class QWidget;
 
 constexpr unsigned WM_SYSCOMMAND = 0x0112;
-constexpr quintptr SC_MOVE = 0xF010;
-constexpr quintptr HTCAPTION = 2;  // added to SC_MOVE: move as if by the title bar
+
+// The window's standard system commands, as its system menu sends them.
+constexpr int SC_SIZE = 0xF000;
+constexpr int SC_MOVE = 0xF010;
+constexpr int SC_MINIMIZE = 0xF020;
+constexpr int SC_MAXIMIZE = 0xF030;
+constexpr int SC_CLOSE = 0xF060;
+constexpr int SC_RESTORE = 0xF120;
+constexpr int HTCAPTION = 2;  // added to SC_MOVE: move as if by the title bar
 
 // Ends any mouse capture, so the window manager can take the pointer over.
 void ReleaseCapture();
