@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -73,6 +74,11 @@ int main(int argc, char** argv)
     if (!writeWallpaper(wallpaper) || !writeWinIni(windows, wallpaper))
         return 1;
     App().setTitle(QStringLiteral("Kelvo Ver2.3"));
+    // A window that does not close as expected must not leave the run hanging.
+    QTimer::singleShot(60000, &app, [] {
+        std::fputs("kelvo-screenshots: timed out\n", stderr);
+        std::_Exit(1);
+    });
     // The desktop in its colour, as a session would have it before Kelvo runs.
     (void)SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, QStringLiteral("(なし)"), 0);
     MainWindow w;
