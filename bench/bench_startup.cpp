@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef KELVO_EXECUTABLE
 #define KELVO_EXECUTABLE "kelvo"
@@ -94,41 +95,38 @@ public:
 private:
     bool isMainWindowOf(Window window, pid_t pid)
     {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        bool ours = false;
-        if (XGetWindowProperty(display_, window, pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                               &data) == Success &&
-            data && format == 32 && count == 1)
-            ours = pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
-        if (data)
-            XFree(data);
+        const std::vector<unsigned long> pids = longsProperty(window, pidAtom_, 1);
         Window owner = None;
-        return ours && !XGetTransientForHint(display_, window, &owner) && isDecorated(window);
+        return pids.size() == 1 && pid_t(pids[0]) == pid && !XGetTransientForHint(display_, window, &owner) &&
+               isDecorated(window);
     }
 
     // The splash window maps first and has no frame; the main window has one.
     bool isDecorated(Window window)
+    {
+        const std::vector<unsigned long> hints = longsProperty(window, motifHintsAtom_, 5);
+        constexpr unsigned long decorationsGiven = 2;
+        return hints.size() < 3 || !(hints[0] & decorationsGiven) || hints[2] != 0;
+    }
+
+    // Up to `most` values of a 32-bit property; none when it is absent.
+    std::vector<unsigned long> longsProperty(Window window, Atom atom, long most)
     {
         Atom type = None;
         int format = 0;
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        bool decorated = true;
-        if (XGetWindowProperty(display_, window, motifHintsAtom_, 0, 5, False, AnyPropertyType, &type, &format, &count,
-                               &after, &data) == Success &&
-            data && format == 32 && count >= 3) {
-            const auto* hints = reinterpret_cast<const unsigned long*>(data);
-            constexpr unsigned long decorationsGiven = 2;
-            decorated = !(hints[0] & decorationsGiven) || hints[2] != 0;
+        std::vector<unsigned long> values;
+        if (XGetWindowProperty(display_, window, atom, 0, most, False, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32) {
+            const auto* longs = reinterpret_cast<const unsigned long*>(data);
+            values.assign(longs, longs + count);
         }
         if (data)
             XFree(data);
-        return decorated;
+        return values;
     }
 
     Display* display_;

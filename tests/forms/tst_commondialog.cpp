@@ -35,10 +35,7 @@ FormDesign dialogDesign()
     d.name = QStringLiteral("DialogForm");
     d.caption = QStringLiteral("Dialogs");
     d.outerTwips = QSizeF(4500, 3000);
-    ControlDesign dialog;
-    dialog.name = QStringLiteral("CMDialog1");
-    dialog.kind = ControlKind::CommonDialog;
-    d.controls = {dialog};
+    d.controls = {controlDesign(ControlKind::CommonDialog, QStringLiteral("CMDialog1"))};
     return d;
 }
 

@@ -20,14 +20,8 @@ FormDesign dropDesign()
     d.name = QStringLiteral("DropForm");
     d.caption = QStringLiteral("Drops");
     d.outerTwips = QSizeF(6000, 4500);
-    ControlDesign box;
-    box.name = QStringLiteral("Box");
-    box.kind = ControlKind::PictureBox;
-    box.twips = QRectF(150, 150, 3000, 2400);
-    ControlDesign target;
-    target.name = QStringLiteral("DragDrop1");
-    target.kind = ControlKind::FileDropTarget;
-    d.controls = {box, target};
+    d.controls = {controlDesign(ControlKind::PictureBox, QStringLiteral("Box"), QRectF(150, 150, 3000, 2400)),
+                  controlDesign(ControlKind::FileDropTarget, QStringLiteral("DragDrop1"))};
     return d;
 }
 
