@@ -4,11 +4,12 @@
 #   install-deps.sh [run]  building and running Kelvo
 #   install-deps.sh test   and the desktops and tools the test suite starts
 #   install-deps.sh bench  and the wallpaper setters the benchmarks compare with
+#   install-deps.sh fuzz   and clang with libFuzzer, for make fuzz
 # As root (or with passwordless sudo) it uses apt-get; otherwise it prints the
 # one command to run and fails.
 set -eu
 
-RUN="cmake g++ make pkg-config qt6-base-dev libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxinerama-dev \
+RUN="cmake g++ make pkg-config qt6-base-dev libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxinerama-dev libxres-dev \
 zlib1g-dev libglib2.0-dev fonts-dejavu-core fonts-ipafont-gothic fonts-ipafont-mincho"
 # The suites' displays and window manager, and every desktop a backend
 # speaks to, each started by the tests on their own display and bus.
@@ -17,12 +18,15 @@ libglib2.0-bin dconf-service dconf-gsettings-backend dconf-cli gsettings-desktop
 xfconf xfdesktop4 xfwm4 xserver-xorg-core xserver-xorg-video-dummy pcmanfm-qt pcmanfm sway swaybg grim xwayland gnome-shell gnome-screenshot \
 plasma-workspace plasma-desktop kwin-x11 qdbus-qt5 qt6-wayland"
 BENCH="feh hsetroot"
+# libFuzzer comes with clang's runtime libraries.
+FUZZ="clang libclang-rt-14-dev llvm"
 
 case "${1:-run}" in
     run) PACKAGES="$RUN" ;;
     test) PACKAGES="$RUN $TEST" ;;
     bench) PACKAGES="$RUN $TEST $BENCH" ;;
-    *) echo "install-deps.sh: unknown set \"$1\" (run, test or bench)" >&2; exit 2 ;;
+    fuzz) PACKAGES="$RUN $FUZZ" ;;
+    *) echo "install-deps.sh: unknown set \"$1\" (run, test, bench or fuzz)" >&2; exit 2 ;;
 esac
 
 missing=""
