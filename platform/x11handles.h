@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 
 #include <memory>
 #include <optional>
@@ -26,6 +27,13 @@ struct X11GcFreer {
     void operator()(GC gc) const { XFreeGC(display, gc); }
 };
 using X11Gc = std::unique_ptr<std::remove_pointer_t<GC>, X11GcFreer>;
+
+// The answers of one XResQueryClientIds, freed together.
+struct X11ClientIdsDestroyer {
+    long count = 0;
+    void operator()(XResClientIdValue* ids) const { XResClientIdsDestroy(count, ids); }
+};
+using X11ClientIds = std::unique_ptr<XResClientIdValue, X11ClientIdsDestroyer>;
 
 // An image header around pixels that someone else owns: destroying it leaves
 // the pixels alone.

@@ -14,10 +14,15 @@
 #include <X11/Xlib-xcb.h>
 #include <xcb/xcb.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,9 +111,63 @@ bool isRootPixmap(Display* display, XID id, const Root& root, X11ErrorTrap& trap
     return !window;
 }
 
+// Client ids, process ids among them, came with X-Resource 1.2.
+bool hasClientIds(Display* display)
+{
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    return XResQueryExtension(display, &eventBase, &errorBase) && XResQueryVersion(display, &major, &minor) &&
+           std::pair(major, minor) >= std::pair(1, 2);
+}
+
+// The process X-Resource names for the client that `id` belongs to; nothing
+// when the server does not know it (a client over TCP).
+std::optional<pid_t> ownerProcess(Display* display, XID id, X11ErrorTrap& trap)
+{
+    XResClientIdSpec spec{id, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* values = nullptr;
+    const Status status = XResQueryClientIds(display, 1, &spec, &count, &values);
+    const X11ClientIds ids(values, X11ClientIdsDestroyer{count});
+    if (trap.failed() || status != Success)
+        return std::nullopt;
+    for (long i = 0; i < count; ++i) {
+        if (const pid_t pid = XResGetClientPid(&values[i]); pid > 0)
+            return pid;
+    }
+    return std::nullopt;
+}
+
+// The server's process ids are ours to check only when it names this very
+// connection with Kelvo's own: in another pid namespace they name others.
+bool sharesProcessIds(Display* display, X11ErrorTrap& trap)
+{
+    return ownerProcess(display, XID(clientIdsOf(XGetXCBConnection(display)).base), trap) == getpid();
+}
+
+// EPERM is a process of another user, alive.
+bool processEnded(pid_t pid)
+{
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Whether the client that owns `pixmap` has exited, its resources kept. The
+// caller has ruled out this private connection and Qt's, so a client with
+// Kelvo's own process id is taken for an earlier private connection, closed.
+bool ownerHasExited(Display* display, XID pixmap, X11ErrorTrap& trap)
+{
+    if (!hasClientIds(display) || !sharesProcessIds(display, trap))
+        return false;
+    const auto owner = ownerProcess(display, pixmap, trap);
+    return owner && (*owner == getpid() || processEnded(*owner));
+}
+
 // The pixmap the previous setter left for the next one to release: both
-// properties name it, it belongs to no connection of this process, and it
-// is still a pixmap of the root's depth.
+// properties name it, it belongs neither to this connection nor to Qt's, it
+// is still a pixmap of the root's depth, and its owner has exited. A live
+// owner may still be using it; it is only no longer named.
 std::optional<Pixmap> releasablePixmap(Display* display, const Root& root, X11ErrorTrap& trap)
 {
     const auto current = pixmapProperty(display, root.window, kRootPixmapProperties[0]);
@@ -120,6 +179,8 @@ std::optional<Pixmap> releasablePixmap(Display* display, const Root& root, X11Er
     if (const auto qt = qtClientIds(); qt && qt->owns(*kept))
         return std::nullopt;
     if (!isRootPixmap(display, *kept, root, trap))
+        return std::nullopt;
+    if (!ownerHasExited(display, *kept, trap))
         return std::nullopt;
     return kept;
 }

@@ -2,7 +2,8 @@
 // The X11 root window as the desktop, set the way other wallpaper setters set
 // it: a pixmap that outlives the program, named by _XROOTPMAP_ID and
 // ESETROOT_PMAP_ID, made on a private connection that lasts one call, so the
-// next setter can release it by killing that (long closed) client.
+// next setter can release it by killing that (long closed) client. Kelvo
+// releases the previous setter's pixmap so only once that setter has exited.
 
 #include "platform/desktopwallpaper.h"
 

@@ -1,8 +1,10 @@
 // SystemParametersInfo on the real X root of the suite's display, with Qt's
 // own connection open as in Kelvo: the root pixmap and its properties, the
-// release of the previous setter's pixmap, and the ids that must never be
-// taken for one. The suite watches the display through xcb connections of
-// its own, which report errors as data instead of ending the process.
+// release of the previous setter's pixmap once that setter has exited, and
+// the ids and live setters that must never be taken for one. The suite
+// watches the display through xcb connections of its own, which report
+// errors as data instead of ending the process; other setters run in child
+// processes of their own.
 
 #include "platform/desktopwallpaper.h"
 #include "platform/x11rootwallpaper.h"
@@ -10,15 +12,22 @@
 #include "wallpaperfixtures.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTest>
 
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,9 +46,9 @@ template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 const char rootPixmapId[] = "_XROOTPMAP_ID";
 const char esetrootPixmapId[] = "ESETROOT_PMAP_ID";
 
-Connection connectToDisplay()
+Connection connectToDisplay(const char* name = nullptr)
 {
-    Connection c(xcb_connect(nullptr, nullptr));
+    Connection c(xcb_connect(name, nullptr));
     if (xcb_connection_has_error(c.get()))
         qFatal("cannot connect to the display");
     return c;
@@ -99,6 +108,15 @@ bool exists(xcb_connection_t* c, quint32 drawable)
            nullptr;
 }
 
+// Gone as the server says it: the id names no drawable any more.
+bool isFreed(xcb_connection_t* c, quint32 drawable)
+{
+    xcb_generic_error_t* error = nullptr;
+    const Reply<xcb_get_geometry_reply_t> reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, drawable), &error));
+    const Reply<xcb_generic_error_t> owned(error);
+    return !reply && error && error->error_code == XCB_DRAWABLE;
+}
+
 // A round trip that a killed connection cannot make.
 bool isAlive(xcb_connection_t* c)
 {
@@ -120,6 +138,87 @@ xcb_window_t createWindow(xcb_connection_t* c)
                       XCB_COPY_FROM_PARENT, 0, nullptr);
     return id;
 }
+
+// Another setter, in a child process with a connection of its own: it makes
+// a pixmap of the root's depth and names it in both properties. One that
+// exits keeps its pixmap (RetainPermanent) and is reaped before the
+// constructor returns; one that stays alive waits until finish() tells it to
+// go, then reports whether its connection was still alive. They talk over a
+// socket pair, whose sends to a child that is gone fail instead of raising
+// SIGPIPE.
+class SetterProcess {
+public:
+    enum Ending { Exits, StaysAlive };
+
+    explicit SetterProcess(Ending ending, const char* display = nullptr)
+    {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            qFatal("no socket pair for the setter process");
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(pair[0]);
+            runSetter(ending, display, pair[1]);
+        }
+        close(pair[1]);
+        channel_ = pair[0];
+        if (read(channel_, &pixmap_, sizeof pixmap_) != sizeof pixmap_)
+            pixmap_ = 0;
+        if (ending == Exits)
+            (void)finish();
+    }
+    ~SetterProcess() { (void)finish(); }
+    SetterProcess(const SetterProcess&) = delete;
+    SetterProcess& operator=(const SetterProcess&) = delete;
+
+    // 0 when the setter made its pixmap and, if alive until now, kept its
+    // connection; the process is reaped.
+    int finish()
+    {
+        if (channel_ >= 0) {
+            // A byte rather than the end of the channel: later children hold copies of it.
+            const char go = 1;
+            (void)send(channel_, &go, 1, MSG_NOSIGNAL);
+            close(channel_);
+            channel_ = -1;
+        }
+        if (pid_ > 0) {
+            int status = 0;
+            status_ = waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            pid_ = -1;
+        }
+        return status_;
+    }
+    [[nodiscard]] quint32 pixmap() const { return pixmap_; }
+
+private:
+    // Runs in the child, which leaves only through _exit (no Qt teardown).
+    [[noreturn]] static void runSetter(Ending ending, const char* display, int channel)
+    {
+        xcb_connection_t* c = xcb_connect(display, nullptr);
+        if (xcb_connection_has_error(c))
+            _exit(2);
+        const quint32 id = createPixmap(c, screenOf(c)->root_depth);
+        if (ending == Exits)
+            xcb_set_close_down_mode(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
+        setRootProperty(c, rootPixmapId, XCB_ATOM_PIXMAP, id);
+        setRootProperty(c, esetrootPixmapId, XCB_ATOM_PIXMAP, id);
+        if (send(channel, &id, sizeof id, MSG_NOSIGNAL) != sizeof id)
+            _exit(3);
+        if (ending == StaysAlive) {
+            char go = 0;
+            (void)read(channel, &go, 1);
+            _exit(isAlive(c) ? 0 : 1);
+        }
+        xcb_disconnect(c);
+        _exit(0);
+    }
+
+    pid_t pid_ = -1;
+    int channel_ = -1;
+    int status_ = -1;
+    quint32 pixmap_ = 0;
+};
 
 // Reads pixels back in the root visual's format, whatever its depth.
 class PixelReader {
@@ -194,6 +293,59 @@ private:
     int failingBand_;
 };
 
+// An X server of the test's own that also takes clients over TCP, whose
+// processes it cannot name.
+class TcpXServer {
+public:
+    TcpXServer()
+    {
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-listen"),
+                       QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("640x480x24")});
+        while (!server_.canReadLine() && server_.waitForReadyRead(-1)) {
+        }
+        number_ = server_.readLine().trimmed();
+    }
+    ~TcpXServer()
+    {
+        server_.terminate();
+        server_.waitForFinished(-1);
+    }
+    TcpXServer(const TcpXServer&) = delete;
+    TcpXServer& operator=(const TcpXServer&) = delete;
+
+    [[nodiscard]] bool started() const { return !number_.isEmpty(); }
+    [[nodiscard]] QByteArray local() const { return ':' + number_; }
+    [[nodiscard]] QByteArray overTcp() const { return "localhost:" + number_; }
+
+private:
+    QProcess server_;
+    QByteArray number_;
+};
+
+// Runs `work` as the first process of a pid namespace of its own, two forks
+// down so that the suite's own namespace stays as it is; gives its exit
+// status, or nothing when no namespace can be made (it takes privilege).
+std::optional<int> inOwnPidNamespace(const std::function<int()>& work)
+{
+    constexpr int noNamespace = 100;
+    const pid_t middle = fork();
+    if (middle == 0) {
+        if (unshare(CLONE_NEWPID) != 0)
+            _exit(noNamespace);
+        const pid_t first = fork();
+        if (first == 0)
+            _exit(work());
+        int status = 0;
+        _exit(waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : noNamespace + 1);
+    }
+    int status = 0;
+    if (waitpid(middle, &status, 0) != middle || !WIFEXITED(status))
+        return noNamespace + 2;
+    return WEXITSTATUS(status) == noNamespace ? std::nullopt : std::optional(WEXITSTATUS(status));
+}
+
 }  // namespace
 
 class X11RootWallpaper : public QObject {
@@ -207,6 +359,10 @@ private slots:
     void releasesThePreviousPixmap_data();
     void releasesThePreviousPixmap();
     void survivesTheNextSetter();
+    void sparesALiveSetter();
+    void sparesExitedSettersWhenThePropertiesDisagree();
+    void sparesWhatAnotherPidNamespaceCannotTell();
+    void sparesASetterOverTcp();
     void sparesWhatIsNotAPreviousPixmap_data();
     void sparesWhatIsNotAPreviousPixmap();
     void leavesTheRootWhenItFails_data();
@@ -280,26 +436,33 @@ void X11RootWallpaper::drawsTheRootPixmap()
 
 void X11RootWallpaper::releasesThePreviousPixmap_data()
 {
-    QTest::addColumn<bool>("ours");
-    QTest::newRow("Kelvo's own") << true;
-    QTest::newRow("another setter's") << false;
+    QTest::addColumn<QString>("setter");
+    QTest::newRow("Kelvo's own, set just before") << QStringLiteral("kelvo");
+    QTest::newRow("a closed connection of this process") << QStringLiteral("connection");
+    QTest::newRow("a setter process that exited") << QStringLiteral("process");
 }
 
+// Each leaves its pixmap behind as Kelvo does; the owner has gone, and
+// keeping the pixmap would leak a screen's worth of server memory per set.
 void X11RootWallpaper::releasesThePreviousPixmap()
 {
-    QFETCH(bool, ours);
+    QFETCH(QString, setter);
     quint32 previous = 0;
-    if (ours) {
+    if (setter == QLatin1String("kelvo")) {
         QVERIFY(setWallpaper(QPoint(10, 10)));
         previous = pixmapProperty(watcher.get(), esetrootPixmapId).value_or(0);
+    } else if (setter == QLatin1String("connection")) {
+        // Closed at the end of this block; it carries the suite's process id.
+        const Connection c = connectToDisplay();
+        previous = createPixmap(c.get(), screenOf(c.get())->root_depth);
+        setRootProperty(c.get(), rootPixmapId, XCB_ATOM_PIXMAP, previous);
+        setRootProperty(c.get(), esetrootPixmapId, XCB_ATOM_PIXMAP, previous);
+        xcb_set_close_down_mode(c.get(), XCB_CLOSE_DOWN_RETAIN_PERMANENT);
+        QVERIFY(isAlive(c.get()));
     } else {
-        // A setter that leaves its pixmap behind as Kelvo does.
-        const Connection setter = connectToDisplay();
-        previous = createPixmap(setter.get(), screenOf(setter.get())->root_depth);
-        setRootProperty(setter.get(), rootPixmapId, XCB_ATOM_PIXMAP, previous);
-        setRootProperty(setter.get(), esetrootPixmapId, XCB_ATOM_PIXMAP, previous);
-        xcb_set_close_down_mode(setter.get(), XCB_CLOSE_DOWN_RETAIN_PERMANENT);
-        QVERIFY(isAlive(setter.get()));
+        SetterProcess process(SetterProcess::Exits);
+        QCOMPARE(process.finish(), 0);
+        previous = process.pixmap();
     }
     QVERIFY(previous != 0);
     QVERIFY(exists(watcher.get(), previous));
@@ -308,7 +471,7 @@ void X11RootWallpaper::releasesThePreviousPixmap()
     const auto current = pixmapProperty(watcher.get(), esetrootPixmapId);
     QVERIFY(current && *current != previous);
     QVERIFY(exists(watcher.get(), *current));
-    QVERIFY(!exists(watcher.get(), previous));
+    QVERIFY(isFreed(watcher.get(), previous));
 }
 
 // The next setter kills the client that owns Kelvo's pixmap: a client long
@@ -324,6 +487,84 @@ void X11RootWallpaper::survivesTheNextSetter()
     QVERIFY(!exists(watcher.get(), *pixmap));
     QVERIFY(isAlive(qtConnection()));
     QVERIFY(setWallpaper(QPoint(20, 20)));
+}
+
+// A running program that names its own pixmap in both properties is
+// neither killed nor robbed of its pixmap; the root merely stops naming it.
+void X11RootWallpaper::sparesALiveSetter()
+{
+    SetterProcess setter(SetterProcess::StaysAlive);
+    QVERIFY(setter.pixmap() != 0);
+
+    QVERIFY(setWallpaper(QPoint(10, 10)));
+    const auto current = pixmapProperty(watcher.get(), esetrootPixmapId);
+    QVERIFY(current && *current != setter.pixmap());
+    QVERIFY(exists(watcher.get(), setter.pixmap()));
+    QCOMPARE(setter.finish(), 0);
+}
+
+// Two setters that exited, each leaving a pixmap, and properties that name
+// one each: neither is known to be the root's, so neither is released.
+void X11RootWallpaper::sparesExitedSettersWhenThePropertiesDisagree()
+{
+    const SetterProcess first(SetterProcess::Exits);
+    const SetterProcess second(SetterProcess::Exits);
+    QVERIFY(first.pixmap() != 0 && second.pixmap() != 0);
+    setRootProperty(watcher.get(), rootPixmapId, XCB_ATOM_PIXMAP, first.pixmap());
+
+    QVERIFY(setWallpaper(QPoint(10, 10)));
+    QVERIFY(exists(watcher.get(), first.pixmap()));
+    QVERIFY(exists(watcher.get(), second.pixmap()));
+    for (const quint32 pixmap : {first.pixmap(), second.pixmap()})
+        xcb_kill_client(watcher.get(), pixmap);
+    QVERIFY(isAlive(watcher.get()));
+}
+
+// Kelvo in a pid namespace of its own: the server's process ids name
+// processes Kelvo cannot see, so an exited setter cannot be told from a live
+// one, and nothing is released.
+void X11RootWallpaper::sparesWhatAnotherPidNamespaceCannotTell()
+{
+    SetterProcess setter(SetterProcess::Exits);
+    QCOMPARE(setter.finish(), 0);
+    const auto status = inOwnPidNamespace([] {
+        X11RootDesktop root;
+        PlainPicture picture(root.screen().size, -1);
+        return root.show(picture).done ? 0 : 1;
+    });
+    const bool kept = exists(watcher.get(), setter.pixmap());
+    const auto current = pixmapProperty(watcher.get(), esetrootPixmapId);
+    xcb_kill_client(watcher.get(), setter.pixmap());
+    if (!status)
+        QSKIP("no pid namespace can be made here (it takes CAP_SYS_ADMIN)");
+    QCOMPARE(*status, 0);
+    QVERIFY(current && *current != setter.pixmap());
+    QVERIFY(kept);
+}
+
+// The server names no process for a client over TCP, so whether it has
+// exited cannot be told; Kelvo itself is local there and knows its own.
+void X11RootWallpaper::sparesASetterOverTcp()
+{
+    const TcpXServer server;
+    QVERIFY(server.started());
+    // The first client's ids, which Qt's connection has on the suite's display.
+    const Connection c = connectToDisplay(server.local().constData());
+    SetterProcess setter(SetterProcess::Exits, server.overTcp().constData());
+    QCOMPARE(setter.finish(), 0);
+    const xcb_setup_t* qt = xcb_get_setup(qtConnection());
+    QVERIFY((setter.pixmap() & ~qt->resource_id_mask) != qt->resource_id_base);
+
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", server.local());
+    X11RootDesktop root;
+    PlainPicture picture(root.screen().size, -1);
+    const bool done = root.show(picture).done;
+    qputenv("DISPLAY", display);
+    QVERIFY(done);
+    const auto current = pixmapProperty(c.get(), esetrootPixmapId);
+    QVERIFY(current && *current != setter.pixmap());
+    QVERIFY(exists(c.get(), setter.pixmap()));
 }
 
 void X11RootWallpaper::sparesWhatIsNotAPreviousPixmap_data()
