@@ -54,10 +54,12 @@ void MainWindow::DrawPreview()
     };
     if (!WallPaperFile.startsWith(NoWallpaperName))
         step(ReadBitmapHeader());
-    step(SizeBitmapImage());
+    const bool sized = SizeBitmapImage();
+    step(sized);
     step(PlaceBitmapImage());
     KELVOIN.setCaption(WallPaperFile);
-    step(LoadBitmapImage());
+    // A size the preview refuses is never decoded, whatever the file holds.
+    step(sized && LoadBitmapImage());
     BmpPicture.setVisible(!failed);
     Back_Screen.setBackColor(GetSysColor(COLOR_BACKGROUND));
     DrawBevelFrame(Back_Screen, KELVOIN);

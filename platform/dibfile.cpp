@@ -1,5 +1,7 @@
 #include "platform/dibfile.h"
 
+#include "platform/dibwork.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -72,6 +74,7 @@ bool DibByteStream::refill()
         return false;
     }
     offset_ += got;
+    addDibWork(quint64(got));
     pos_ = 0;
     fill_ = qsizetype(got);
     return true;

@@ -41,6 +41,8 @@ public:
         return buffer_[pos_++];
     }
     [[nodiscard]] bool failed() const { return failed_; }
+    // The file offset of the byte next() gives next.
+    [[nodiscard]] qint64 position() const { return offset_ - qint64(fill_ - pos_); }
 
 private:
     bool refill();

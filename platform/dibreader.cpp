@@ -5,6 +5,7 @@
 #include "platform/dibpixels.h"
 #include "platform/dibrows.h"
 #include "platform/dibscaler.h"
+#include "platform/dibwork.h"
 
 #include <algorithm>
 #include <optional>
@@ -27,10 +28,13 @@ public:
     void row(int y, const DibRow& row) override
     {
         auto* out = reinterpret_cast<quint32*>(image_.scanLine(y - top_));
-        if (row.argb)
-            std::copy_n(row.argb, image_.width(), out);
-        else
+        if (row.argb) {
+            std::copy(row.argb + row.from, row.argb + row.to, out + row.from);
+            addDibWork(quint64(row.to - row.from));
+        } else {
             pixels_.convert(row.stored, row.phase, image_.width(), out);
+            addDibWork(quint64(image_.width()));
+        }
     }
 
 private:
@@ -45,6 +49,7 @@ struct DibReader::Impl {
     DibFile file;
     DibFormat format;
     std::optional<DibPixelConverter> pixels;
+    DibRleIndex rleIndex;
     QString error;
 
     QImage fail(const QString& why)
@@ -75,7 +80,7 @@ QImage DibReader::Impl::allocate(QSize size)
 
 bool DibReader::Impl::decode(const QRect& window, DibRowSink& sink)
 {
-    if (!readDibRows(file, format, window, sink, &error))
+    if (!readDibRows(file, format, window, sink, &error, &rleIndex))
         return false;
     error.clear();
     return true;

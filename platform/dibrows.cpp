@@ -1,6 +1,7 @@
 #include "platform/dibrows.h"
 
 #include "platform/dibfile.h"
+#include "platform/dibwork.h"
 
 #include <algorithm>
 #include <vector>
@@ -41,6 +42,7 @@ bool readStoredRows(const DibFile& file, const DibFormat& f, const QRect& window
             *error = QStringLiteral("Cannot read the pixel data: the file changed or a read failed");
             return false;
         }
+        addDibWork(quint64(count * (wholeRows ? pitch : span)));
         for (qint64 j = 0; j < count; ++j) {
             row.stored = block.data() + j * pitch + (wholeRows ? spanStart : 0);
             const qint64 stored = i + j;
@@ -52,14 +54,18 @@ bool readStoredRows(const DibFile& file, const DibFormat& f, const QRect& window
 }
 
 // RLE rows are always stored bottom row first. Pixels the data never sets
-// stay transparent; runs past the end of a row are clipped.
+// stay transparent; runs past the end of a row are clipped. Nothing is done
+// for pixels outside the window nor for rows the data skips, so the work
+// follows the bytes read and the window's pixels, never the claimed size.
 class RleDecoder {
 public:
-    RleDecoder(const DibFormat& f, DibByteStream& in, const QRect& window, DibRowSink& sink)
-        : in_(in), sink_(sink), palette_(f.palette), rle4_(f.header.compression == DibRle4), width_(f.header.width),
-          height_(f.header.height), left_(window.left()), right_(window.right() + 1),
-          firstRow_(qint64(height_) - 1 - window.bottom()), endRow_(qint64(height_) - window.top()),
-          pixels_(size_t(window.width()), 0)
+    // Decoding starts at `from`, the start of stored row `from.row`.
+    RleDecoder(const DibFormat& f, DibByteStream& in, const QRect& window, DibRowSink& sink,
+               const DibRleIndex::Mark& from, DibRleIndex* index)
+        : in_(in), sink_(sink), index_(index), palette_(f.palette), rle4_(f.header.compression == DibRle4),
+          width_(f.header.width), height_(f.header.height), left_(window.left()), right_(window.right() + 1),
+          firstRow_(qint64(height_) - 1 - window.bottom()), endRow_(qint64(height_) - window.top()), row_(from.row),
+          x_(from.x)
     {
     }
 
@@ -68,19 +74,21 @@ public:
 private:
     void encoded(int count, int value);
     bool absolute(int count);
-    void nextRows(int count);
+    void nextRows(qint64 count);
     void flush();
-    void put(QRgb colour)
+    void mark()
     {
-        if (row_ >= firstRow_ && x_ >= left_ && x_ < right_) {
-            pixels_[size_t(x_ - left_)] = colour;
-            dirty_ = true;
-        }
-        x_ = std::min<qint64>(x_ + 1, width_);
+        if (index_ && row_ < endRow_)
+            index_->note({in_.position(), row_, x_});
     }
+    // The window's pixels [from, to) of the current row, made ready to paint:
+    // the row's painted span grows to take them in, anything between
+    // transparent. Pixels of a row are always painted left to right.
+    quint32* paint(qint64 from, qint64 to);
 
     DibByteStream& in_;
     DibRowSink& sink_;
+    DibRleIndex* const index_;
     const std::array<QRgb, 256>& palette_;
     const bool rle4_;
     const int width_;
@@ -89,10 +97,11 @@ private:
     const int right_;
     const qint64 firstRow_;  // stored rows of the window: [firstRow_, endRow_)
     const qint64 endRow_;
-    std::vector<quint32> pixels_;
-    bool dirty_ = false;
-    qint64 row_ = 0;
-    qint64 x_ = 0;  // wide enough for a run past the widest row
+    std::vector<quint32> pixels_;  // window columns, grown as far as a row paints
+    int spanFrom_ = 0;             // the current row's painted window columns
+    int spanTo_ = 0;
+    qint64 row_;
+    qint64 x_;  // wide enough for a run past the widest row
 };
 
 void RleDecoder::run()
@@ -107,6 +116,7 @@ void RleDecoder::run()
         } else if (value == 0) {  // end of line
             nextRows(1);
             x_ = 0;
+            mark();
         } else if (value == 1) {  // end of bitmap
             break;
         } else if (value == 2) {  // delta: right and down (up the picture)
@@ -116,6 +126,8 @@ void RleDecoder::run()
                 break;
             x_ = std::min<qint64>(x_ + dx, width_);
             nextRows(dy);
+            if (dy > 0)
+                mark();
         } else if (!absolute(value)) {
             break;
         }
@@ -125,17 +137,31 @@ void RleDecoder::run()
     sink_.finish();
 }
 
+quint32* RleDecoder::paint(qint64 from, qint64 to)
+{
+    const int begin = int(from - left_);
+    const int end = int(to - left_);
+    if (pixels_.size() < size_t(end))
+        pixels_.resize(std::max<size_t>(size_t(end), std::min(pixels_.size() * 2, size_t(right_ - left_))));
+    if (spanFrom_ == spanTo_)
+        spanFrom_ = spanTo_ = begin;
+    std::fill(pixels_.begin() + spanTo_, pixels_.begin() + begin, 0);
+    addDibWork(quint64(end - spanTo_));
+    spanTo_ = end;
+    return pixels_.data() + begin;
+}
+
 void RleDecoder::encoded(int count, int value)
 {
     const qint64 end = std::min<qint64>(x_ + count, width_);
-    if (row_ >= firstRow_) {
-        const qint64 from = std::max<qint64>(x_, left_);
-        const qint64 to = std::min<qint64>(end, right_);
+    const qint64 from = std::max<qint64>(x_, left_);
+    const qint64 to = std::min<qint64>(end, right_);
+    if (row_ >= firstRow_ && from < to) {
         const QRgb even = palette_[size_t(rle4_ ? value >> 4 : value)];
         const QRgb odd = palette_[size_t(rle4_ ? value & 0x0F : value)];
+        quint32* out = paint(from, to);
         for (qint64 x = from; x < to; ++x)
-            pixels_[size_t(x - left_)] = ((x - x_) & 1) ? odd : even;
-        dirty_ = dirty_ || from < to;
+            *out++ = ((x - x_) & 1) ? odd : even;
     }
     x_ = end;
 }
@@ -150,7 +176,9 @@ bool RleDecoder::absolute(int count)
             if (byte < 0)
                 return false;
         }
-        put(palette_[size_t(!rle4_ ? byte : i % 2 ? byte & 0x0F : byte >> 4)]);
+        if (row_ >= firstRow_ && x_ >= left_ && x_ < right_)
+            *paint(x_, x_ + 1) = palette_[size_t(!rle4_ ? byte : i % 2 ? byte & 0x0F : byte >> 4)];
+        x_ = std::min<qint64>(x_ + 1, width_);
     }
     const int bytes = rle4_ ? (count + 1) / 2 : count;
     if (bytes % 2)
@@ -158,12 +186,17 @@ bool RleDecoder::absolute(int count)
     return true;
 }
 
-void RleDecoder::nextRows(int count)
+// The current row ends and `count` - 1 rows after it are left empty; the
+// sink hears of the skipped rows once, with the last of them.
+void RleDecoder::nextRows(qint64 count)
 {
-    for (int i = 0; i < count && row_ < endRow_; ++i) {
-        flush();
-        ++row_;
-    }
+    if (count <= 0)
+        return;
+    flush();
+    const qint64 next = std::min(row_ + count, endRow_);
+    if (next - row_ > 1 && next - 1 >= firstRow_)
+        sink_.emptyRow(int(height_ - next));
+    row_ = next;
 }
 
 void RleDecoder::flush()
@@ -171,26 +204,46 @@ void RleDecoder::flush()
     if (row_ < firstRow_)
         return;
     const int y = int(height_ - 1 - row_);
-    if (!dirty_) {
+    if (spanFrom_ == spanTo_) {
         sink_.emptyRow(y);
         return;
     }
     DibRow row;
     row.argb = pixels_.data();
+    row.from = spanFrom_;
+    row.to = spanTo_;
     sink_.row(y, row);
-    std::fill(pixels_.begin(), pixels_.end(), 0);
-    dirty_ = false;
+    spanFrom_ = spanTo_ = 0;
 }
 
 }  // namespace
 
-bool readDibRows(const DibFile& file, const DibFormat& format, const QRect& window, DibRowSink& sink, QString* error)
+DibRleIndex::Mark DibRleIndex::before(qint64 row, const Mark& start) const
+{
+    const auto after = std::upper_bound(marks_.begin(), marks_.end(), row,
+                                        [](qint64 r, const Mark& m) { return r < m.row; });
+    return after == marks_.begin() ? start : *(after - 1);
+}
+
+void DibRleIndex::note(const Mark& mark)
+{
+    // A mark every 64 rows is plenty for bands, and the list stays small.
+    constexpr qint64 spacing = 64;
+    if (marks_.empty() || mark.row >= marks_.back().row + spacing)
+        marks_.push_back(mark);
+}
+
+bool readDibRows(const DibFile& file, const DibFormat& format, const QRect& window, DibRowSink& sink, QString* error,
+                 DibRleIndex* index)
 {
     if (!format.isRle())
         return readStoredRows(file, format, window, sink, error);
     const DibHeader& h = format.header;
-    DibByteStream in(file, h.bitsOffset, h.bitsOffset + h.bitsSize);
-    RleDecoder(format, in, window, sink).run();
+    const DibRleIndex::Mark start{h.bitsOffset, 0, 0};
+    const qint64 firstRow = qint64(h.height) - 1 - window.bottom();
+    const DibRleIndex::Mark from = index ? index->before(firstRow, start) : start;
+    DibByteStream in(file, from.offset, h.bitsOffset + h.bitsSize);
+    RleDecoder(format, in, window, sink, from, index).run();
     if (in.failed()) {
         *error = QStringLiteral("Cannot read the RLE data");
         return false;

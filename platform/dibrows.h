@@ -7,13 +7,20 @@
 
 #include <QRect>
 
+#include <vector>
+
 class DibFile;
 
 // One row of the window's columns: stored bytes still to convert, or ARGB.
 struct DibRow {
     const uchar* stored = nullptr;  // first window column at pixel `phase` of stored[0]
     int phase = 0;
-    const quint32* argb = nullptr;  // premultiplied, set for RLE rows
+    // Premultiplied, set for RLE rows: window columns [from, to) are
+    // argb[from] to argb[to - 1]; the columns outside are transparent, and
+    // argb is not read there.
+    const quint32* argb = nullptr;
+    int from = 0;
+    int to = 0;
 };
 
 class DibRowSink {
@@ -21,7 +28,8 @@ public:
     virtual ~DibRowSink() = default;
     // `y` counts picture rows from the top, as in the window.
     virtual void row(int y, const DibRow& row) = 0;
-    // A row the RLE data leaves wholly transparent.
+    // Row `y`, and maybe rows before it that got no call, are wholly
+    // transparent: RLE data skips rows in runs that cost nothing to pass.
     virtual void emptyRow(int y) { Q_UNUSED(y); }
     // No more rows will come; those not delivered are transparent.
     virtual void finish() {}
@@ -33,6 +41,27 @@ public:
     return format.header.topDown;
 }
 
-// Delivers the rows of `window` (within the picture) to `sink`; says why on failure.
+// Places where RLE decoding may resume, learnt by earlier decodes of the same
+// file: a decode of rows further up the picture starts at the last place
+// below them rather than at the start of the data, so drawing a picture in
+// bands runs through the data about once, not once a band.
+class DibRleIndex {
+public:
+    struct Mark {
+        qint64 offset = 0;  // of the next code in the file
+        qint64 row = 0;     // stored row, counted from the bottom
+        qint64 x = 0;
+    };
+    // The last mark at or before stored row `row`; `start` when there is none.
+    [[nodiscard]] Mark before(qint64 row, const Mark& start) const;
+    // Keeps `mark` when it lies well past the last mark kept.
+    void note(const Mark& mark);
+
+private:
+    std::vector<Mark> marks_;
+};
+
+// Delivers the rows of `window` (within the picture) to `sink`; says why on
+// failure. `index`, when given, is used and extended for RLE data.
 [[nodiscard]] bool readDibRows(const DibFile& file, const DibFormat& format, const QRect& window, DibRowSink& sink,
-                               QString* error);
+                               QString* error, DibRleIndex* index = nullptr);

@@ -1,6 +1,7 @@
 #include "platform/dibscaler.h"
 
 #include "platform/dibpixels.h"
+#include "platform/dibwork.h"
 
 #include <algorithm>
 
@@ -68,27 +69,48 @@ void sumArgb(const quint32* src, const std::vector<Tap>& taps, quint32* out)
     }
 }
 
+// The same for taps [first, last) over source pixels [from, to) alone, the
+// rest being transparent: an RLE row's painted span.
+void sumArgbSpan(const quint32* src, int from, int to, const Tap* first, const Tap* last, quint32* out)
+{
+    for (const Tap* t = first; t != last; ++t, out += 4) {
+        quint32 b = 0, g = 0, r = 0, a = 0;
+        for (qint64 s = std::max<qint64>(t->from, from), end = std::min<qint64>(t->to, to - 1); s <= end; ++s) {
+            const quint32 p = src[s];
+            const quint32 w = t->weight(s);
+            b += (p & 0xFF) * w;
+            g += (p >> 8 & 0xFF) * w;
+            r += (p >> 16 & 0xFF) * w;
+            a += (p >> 24) * w;
+        }
+        out[0] = b;
+        out[1] = g;
+        out[2] = r;
+        out[3] = a;
+    }
+}
+
 }  // namespace
 
-DibScaler::Axis DibScaler::axis(qint64 source, qint64 target)
+DibScaler::Axis DibScaler::axis(qint64 source, qint64 target, qint64 first, qint64 count)
 {
     Axis a;
-    a.taps.resize(size_t(target));
+    a.taps.resize(size_t(count));
     if (target >= source) {
         // Each target pixel repeats the source pixel under its centre.
-        for (qint64 d = 0; d < target; ++d) {
-            const auto s = qint32((2 * d + 1) * source / (2 * target));
-            a.taps[size_t(d)] = {s, s, 1, 1, 1};
+        for (qint64 i = 0; i < count; ++i) {
+            const auto s = qint32((2 * (first + i) + 1) * source / (2 * target));
+            a.taps[size_t(i)] = {s, s, 1, 1, 1};
         }
         return a;
     }
     // In units of 1/target source pixels, target pixel d spans [d*source,
     // (d+1)*source) and source pixel s spans [s*target, (s+1)*target).
     a.total = quint64(source);
-    for (qint64 d = 0; d < target; ++d) {
-        const qint64 start = d * source;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 start = (first + i) * source;
         const qint64 end = start + source;
-        Tap& t = a.taps[size_t(d)];
+        Tap& t = a.taps[size_t(i)];
         t.from = qint32(start / target);
         t.to = qint32((end - 1) / target);
         t.first = quint32(std::min((t.from + 1) * target, end) - start);
@@ -98,30 +120,28 @@ DibScaler::Axis DibScaler::axis(qint64 source, qint64 target)
     return a;
 }
 
-DibScaler::Axis DibScaler::slice(const Axis& whole, qint64 first, qint64 count, qint32 origin)
+namespace {
+
+// The source pixels that the taps take, first to last.
+std::pair<qint32, qint32> sourceSpan(const DibScaler::Axis& axis)
 {
-    Axis part;
-    part.total = whole.total;
-    part.taps.assign(whole.taps.begin() + first, whole.taps.begin() + first + count);
-    for (Tap& t : part.taps) {
+    return {axis.taps.front().from, axis.taps.back().to};
+}
+
+// The same taps counted from source pixel `origin`.
+DibScaler::Axis shifted(DibScaler::Axis axis, qint32 origin)
+{
+    for (DibScaler::Tap& t : axis.taps) {
         t.from -= origin;
         t.to -= origin;
     }
-    return part;
+    return axis;
 }
 
-namespace {
-
-// The source columns (or rows) that target pixels [first, first + count) take.
-std::pair<qint32, qint32> sourceSpan(const DibScaler::Axis& whole, qint64 first, qint64 count)
+QRect windowOf(const DibScaler::Axis& columns, const DibScaler::Axis& rows)
 {
-    return {whole.taps[size_t(first)].from, whole.taps[size_t(first + count - 1)].to};
-}
-
-QRect windowOf(const DibScaler::Axis& columns, const DibScaler::Axis& rows, QRect part)
-{
-    const auto [left, right] = sourceSpan(columns, part.left(), part.width());
-    const auto [top, bottom] = sourceSpan(rows, part.top(), part.height());
+    const auto [left, right] = sourceSpan(columns);
+    const auto [top, bottom] = sourceSpan(rows);
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
@@ -132,21 +152,22 @@ DibScaler::DibScaler(QSize source, QImage& target, const DibPixelConverter& pixe
 {
 }
 
+// Only the part's taps are made: a part of a picture scaled to any size costs
+// the part, not the scaled picture.
 DibScaler::DibScaler(QSize source, QSize scaled, QRect part, QImage& target, const DibPixelConverter& pixels,
                      bool topFirst)
-    : DibScaler(source, axis(source.width(), scaled.width()), axis(source.height(), scaled.height()), part, target,
-                pixels, topFirst)
+    : DibScaler(source, scaled, axis(source.width(), scaled.width(), part.left(), part.width()),
+                axis(source.height(), scaled.height(), part.top(), part.height()), part, target, pixels, topFirst)
 {
 }
 
-DibScaler::DibScaler(QSize source, const Axis& columns, const Axis& rows, QRect part, QImage& target,
+DibScaler::DibScaler(QSize source, QSize scaled, const Axis& columns, const Axis& rows, QRect part, QImage& target,
                      const DibPixelConverter& pixels, bool topFirst)
-    : pixels_(pixels), target_(target), window_(windowOf(columns, rows, part)),
-      columns_(slice(columns, part.left(), part.width(), window_.left())),
-      rows_(slice(rows, part.top(), part.height(), 0)), scaledHeight_(qint64(rows.taps.size())), firstRow_(part.top()),
-      sourceWidth_(window_.width()), sourceHeight_(source.height()), topFirst_(topFirst),
-      columnSums_(size_t(part.width()) * 4)
+    : pixels_(pixels), target_(target), window_(windowOf(columns, rows)), columns_(shifted(columns, window_.left())),
+      rows_(rows), scaledHeight_(scaled.height()), firstRow_(part.top()), sourceWidth_(window_.width()),
+      sourceHeight_(source.height()), topFirst_(topFirst), columnSums_(size_t(part.width()) * 4)
 {
+    addDibWork(quint64(part.width()) + quint64(part.height()));
 }
 
 void DibScaler::row(int y, const DibRow& row)
@@ -154,6 +175,8 @@ void DibScaler::row(int y, const DibRow& row)
     const auto [low, high] = targetRows(y);
     if (low <= high) {
         sumColumns(row);
+        const size_t from = size_t(summed_.first) * 4;
+        const size_t to = size_t(summed_.second) * 4;
         for (qint64 d = low; d <= high; ++d) {
             const Tap& tap = rows_.taps[size_t(d)];
             const quint32 weight = tap.weight(y);
@@ -162,8 +185,9 @@ void DibScaler::row(int y, const DibRow& row)
                 continue;
             }
             OpenRow& open = openRow(d);
-            for (size_t i = 0; i < columnSums_.size(); ++i)
+            for (size_t i = from; i < to; ++i)
                 open.sums[i] += quint64(columnSums_[i]) * weight;
+            addDibWork(to - from);
         }
     }
     closeRows(y);
@@ -179,20 +203,34 @@ void DibScaler::finish()
     closeRows(topFirst_ ? sourceHeight_ : -1);
 }
 
+// Sums the row into columnSums_; the target columns it touches are summed_,
+// and every other column's sums are zero.
 void DibScaler::sumColumns(const DibRow& row)
 {
+    if (row.argb)
+        return sumSpan(row);
+    summed_ = {0, qint64(columns_.taps.size())};
+    addDibWork(quint64(sourceWidth_) * 2);
     const int step = pixels_.plainBgrStep();
     if (row.stored && step == 3)
         return sumStored<3>(row.stored, columns_.taps, quint32(255 * columns_.total), columnSums_.data());
     if (row.stored && step == 4)
         return sumStored<4>(row.stored, columns_.taps, quint32(255 * columns_.total), columnSums_.data());
-    const quint32* argb = row.argb;
-    if (!argb) {
-        converted_.resize(size_t(sourceWidth_));
-        pixels_.convert(row.stored, row.phase, int(converted_.size()), converted_.data());
-        argb = converted_.data();
-    }
-    sumArgb(argb, columns_.taps, columnSums_.data());
+    converted_.resize(size_t(sourceWidth_));
+    pixels_.convert(row.stored, row.phase, int(converted_.size()), converted_.data());
+    sumArgb(converted_.data(), columns_.taps, columnSums_.data());
+}
+
+void DibScaler::sumSpan(const DibRow& row)
+{
+    std::fill(columnSums_.begin() + summed_.first * 4, columnSums_.begin() + summed_.second * 4, 0);
+    const auto& taps = columns_.taps;
+    const auto first = std::partition_point(taps.begin(), taps.end(), [&](const Tap& t) { return t.to < row.from; });
+    const auto last = std::partition_point(first, taps.end(), [&](const Tap& t) { return t.from < row.to; });
+    summed_ = {first - taps.begin(), last - taps.begin()};
+    sumArgbSpan(row.argb, row.from, row.to, taps.data() + summed_.first, taps.data() + summed_.second,
+                columnSums_.data() + summed_.first * 4);
+    addDibWork(quint64(row.to - row.from) + quint64(summed_.second - summed_.first));
 }
 
 // The target rows that source row `y` falls in: a short run near y*target/source.
@@ -253,6 +291,7 @@ template <typename Sum> void DibScaler::store(qint64 targetY, const Sum* sums, q
     const quint64 total = columns_.total * rows_.total;
     auto* out = reinterpret_cast<quint32*>(target_.scanLine(int(targetY)));
     const auto channel = [&](Sum sum) { return quint32((quint64(sum) * weight + total / 2) / total); };
+    addDibWork(quint64(target_.width()));
     for (int x = 0, n = target_.width(); x < n; ++x, sums += 4)
         out[x] = channel(sums[3]) << 24 | channel(sums[2]) << 16 | channel(sums[1]) << 8 | channel(sums[0]);
 }

@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include <utility>
 #include <vector>
 
 class DibPixelConverter;
@@ -45,10 +46,9 @@ public:
     void emptyRow(int y) override;
     void finish() override;
 
-    [[nodiscard]] static Axis axis(qint64 source, qint64 target);
-    // The taps of target pixels [first, first + count) of `whole`, counted from
-    // source pixel `origin`.
-    [[nodiscard]] static Axis slice(const Axis& whole, qint64 first, qint64 count, qint32 origin);
+    // The taps of target pixels [first, first + count) of `source` pixels
+    // scaled to `target`.
+    [[nodiscard]] static Axis axis(qint64 source, qint64 target, qint64 first, qint64 count);
 
 private:
     struct OpenRow {
@@ -56,9 +56,10 @@ private:
         std::vector<quint64> sums;  // blue, green, red, alpha per target column
     };
 
-    DibScaler(QSize source, const Axis& columns, const Axis& rows, QRect part, QImage& target,
+    DibScaler(QSize source, QSize scaled, const Axis& columns, const Axis& rows, QRect part, QImage& target,
               const DibPixelConverter& pixels, bool topFirst);
     void sumColumns(const DibRow& row);
+    void sumSpan(const DibRow& row);
     [[nodiscard]] std::pair<qint64, qint64> targetRows(qint64 y) const;
     [[nodiscard]] OpenRow& openRow(qint64 targetY);
     [[nodiscard]] bool complete(const OpenRow& open, qint64 y) const;
@@ -76,6 +77,7 @@ private:
     const qint64 sourceHeight_;
     const bool topFirst_;
     std::vector<quint32> columnSums_;  // one source row's sums, four per target column
+    std::pair<qint64, qint64> summed_{0, 0};  // the target columns [first, second) it touched
     std::vector<quint32> converted_;   // a source row as ARGB, when it needs converting
     std::vector<OpenRow> open_;        // target rows still taking source rows
     std::vector<OpenRow> spare_;

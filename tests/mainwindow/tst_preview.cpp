@@ -180,11 +180,21 @@ void Preview::unshowableBitmaps_data()
     qToLittleEndian<qint32>(2147483647, huge.data() + 18);
     QByteArray negativeWidth = solidBitmap(4, 4);
     qToLittleEndian<qint32>(-4, negativeWidth.data() + 18);
+    // A sound RLE4 file of 4 KB whose rows claim 16.7 million pixels: too wide
+    // for the preview, so it is never decoded.
+    DibFixture wide;
+    wide.width = (1 << 24) - 1;
+    wide.height = 1000;
+    wide.bitCount = 4;
+    wide.compression = 2;
+    wide.palette = dibPalette(16);
+    wide.bits = dibBytes({255, 0x12, 0, 0}).repeated(1000) + dibBytes({0, 1});
     QTest::newRow("missing file") << "gone.bmp" << QByteArray();
     QTest::newRow("not a bitmap") << "notes.bmp" << QByteArray(200, 'x');
     QTest::newRow("shorter than the header") << "short.bmp" << solidBitmap(4, 4).left(20);
     QTest::newRow("width 2147483647") << "huge.bmp" << huge;
     QTest::newRow("negative width") << "negative.bmp" << negativeWidth;
+    QTest::newRow("RLE4 16.7 million pixels wide") << "wide.rle" << wide.bytes();
     QTest::newRow("a directory") << "dir.bmp" << QByteArray("<dir>");
     QTest::newRow("a FIFO") << "fifo.bmp" << QByteArray("<fifo>");
     QTest::newRow("none") << "(なし)" << QByteArray();

@@ -1,5 +1,6 @@
 #include "dibfixtures.h"
 #include "platform/dibreader.h"
+#include "platform/dibwork.h"
 
 #include <QFile>
 #include <QImage>
@@ -154,6 +155,9 @@ private slots:
     void scaledPartIsThatPartOfTheScaledPicture_data();
     void scaledPartIsThatPartOfTheScaledPicture();
     void hugeRleClaimDecodesInParts();
+    void workFollowsOutputAndBytes_data();
+    void workFollowsOutputAndBytes();
+    void rleBandsResumeWhereEarlierBandsLeftOff();
 };
 
 void TestDibReader::decodes_data()
@@ -530,6 +534,142 @@ void TestDibReader::hugeRleClaimDecodesInParts()
     QCOMPARE(reinterpret_cast<const QRgb*>(small.constScanLine(299))[0], qRgba(2, 1, 1, 3));
     QCOMPARE(small.pixel(1, 299), 0u);
     QCOMPARE(small.pixel(0, 298), 0u);
+}
+
+namespace {
+
+// RLE data repeated `count` times, then the end of the bitmap.
+QByteArray repeatedRle(const QByteArray& unit, int count)
+{
+    return unit.repeated(count) + dibBytes({0, 1});
+}
+
+// A picture that claims `width` x `height` pixels with `bits` as its RLE data.
+QByteArray rleClaim(int compression, qint32 width, qint32 height, const QByteArray& bits)
+{
+    DibFixture f;
+    f.width = width;
+    f.height = height;
+    f.bitCount = compression == 2 ? 4 : 8;
+    f.compression = quint32(compression);
+    f.palette = dibPalette(16);
+    f.bits = bits;
+    return f.bytes();
+}
+
+enum class Decode { Whole, Scaled, ScaledPart, Rect };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Decode)
+
+// A few kilobytes may claim any size. No decode may cost more than the pixels
+// it makes plus the bytes it reads, by the reader's own work counter; before
+// this held, the first rows took the preview 17 s.
+void TestDibReader::workFollowsOutputAndBytes_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Decode>("decode");
+    QTest::addColumn<QSize>("size");  // scaled to, or the rectangle's size
+    QTest::addColumn<QRect>("part");  // of the scaled picture, or the rectangle
+
+    constexpr int wide = (1 << 24) - 1;
+    // 1000 rows of a 255-pixel run and an end of line: 4 KB.
+    const QByteArray rle4Rows = rleClaim(2, wide, 1000, repeatedRle(dibBytes({255, 0x12, 0, 0}), 1000));
+    // Runs of 16 pixels 255 apart along each of 100 rows: the widest row a few bytes can paint.
+    const QByteArray rle8Gaps =
+        rleClaim(1, wide, 100, repeatedRle(dibBytes({16, 3, 0, 2, 255, 0}).repeated(40) + dibBytes({0, 0}), 100));
+    // Deltas of 255 rows each up a picture 2^30 rows tall.
+    const QByteArray rleTall = rleClaim(1, 64, 1 << 30, repeatedRle(dibBytes({8, 5, 0, 2, 0, 255}), 4000));
+    DibFixture plain;
+    plain.width = 300;
+    plain.height = 200;
+    plain.bitCount = 1;
+    plain.palette = dibPalette(2);
+    plain.bits = QByteArray(40 * 200, '\x5a');
+
+    const QRect none;
+    QTest::newRow("RLE4 16.7M wide, scaled") << rle4Rows << Decode::Scaled << QSize(640, 400) << none;
+    QTest::newRow("RLE4 16.7M wide, preview part")
+        << rle4Rows << Decode::ScaledPart << QSize(20000, 40) << QRect(0, 0, 400, 40);
+    QTest::newRow("RLE4 16.7M wide, far corner")
+        << rle4Rows << Decode::Rect << QSize() << QRect(wide - 300, 0, 300, 200);
+    QTest::newRow("RLE4 16.7M wide, whole") << rle4Rows << Decode::Whole << QSize() << none;
+    QTest::newRow("RLE8 gaps, scaled") << rle8Gaps << Decode::Scaled << QSize(1000, 50) << none;
+    QTest::newRow("RLE8 gaps, rectangle") << rle8Gaps << Decode::Rect << QSize() << QRect(5000, 0, 2000, 100);
+    QTest::newRow("RLE8 2^30 tall, scaled") << rleTall << Decode::Scaled << QSize(64, 300) << none;
+    QTest::newRow("RLE8 2^30 tall, top rows") << rleTall << Decode::Rect << QSize() << QRect(0, 0, 64, 50);
+    QTest::newRow("1-bit stored, scaled down") << plain.bytes() << Decode::Scaled << QSize(30, 20) << none;
+    QTest::newRow("1-bit stored, scaled up") << plain.bytes() << Decode::Scaled << QSize(900, 600) << none;
+    QTest::newRow("1-bit stored, whole") << plain.bytes() << Decode::Whole << QSize() << none;
+}
+
+void TestDibReader::workFollowsOutputAndBytes()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Decode, decode);
+    QFETCH(QSize, size);
+    QFETCH(QRect, part);
+
+    QTemporaryDir dir;
+    DibReader reader(writeFile(dir, QStringLiteral("claim.bmp"), file));
+    QVERIFY2(reader.isValid(), qPrintable(reader.errorString()));
+    const quint64 before = dibWorkDone();
+    QImage image;
+    switch (decode) {
+    case Decode::Whole:
+        image = reader.read();
+        break;
+    case Decode::Scaled:
+        image = reader.readScaled(size);
+        break;
+    case Decode::ScaledPart:
+        image = reader.readScaledPart(size, part);
+        break;
+    case Decode::Rect:
+        image = reader.readRect(part);
+        break;
+    }
+    const quint64 work = dibWorkDone() - before;
+    const bool refused = decode == Decode::Whole && qint64(reader.size().width()) * reader.size().height() > 1 << 28;
+    QCOMPARE(image.isNull(), refused);
+    // A pixel is touched a few times (expanded, summed, stored), and two bytes
+    // of RLE paint up to 255 pixels: fixed factors, never the claimed size.
+    const quint64 bound = 8 * quint64(image.width()) * quint64(image.height()) + 256 * quint64(file.size());
+    QVERIFY2(work <= bound, qPrintable(QStringLiteral("work %1, bound %2").arg(work).arg(bound)));
+}
+
+// Bands read one after another from one reader, top first as the desktop is
+// drawn, and then in any order, give exactly the whole picture's rows; with
+// what earlier bands learnt, all bands together run through the data about
+// once instead of once a band.
+void TestDibReader::rleBandsResumeWhereEarlierBandsLeftOff()
+{
+    // 600 rows of 120 pixels: runs, an absolute run, deltas that move right
+    // and up across rows, and rows the data skips.
+    QByteArray bits;
+    for (int row = 0; row < 600; row += 3) {
+        bits += dibBytes({7, row % 8, 4, 1, 2, 3, 4, 0, 2, 9, 1});  // run, absolute, delta 9 right and 1 up
+        bits += dibBytes({30, 5, 0, 0});                            // run, end of line
+        bits += dibBytes({0, 2, 0, 1});                              // delta one row up: a skipped row
+    }
+    const QByteArray file = rleClaim(1, 120, 600, bits + dibBytes({0, 1}));
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("bands.rle"), file);
+    const QImage whole = DibReader(path).read();
+    QVERIFY(!whole.isNull());
+
+    DibReader reader(path);
+    const quint64 before = dibWorkDone();
+    for (int top = 0; top < 600; top += 20)
+        QCOMPARE(reader.readRect(QRect(0, top, 120, 20)), whole.copy(0, top, 120, 20));
+    const quint64 bands = dibWorkDone() - before;
+    const quint64 once = quint64(file.size()) + 2 * quint64(whole.width()) * quint64(whole.height());
+    QVERIFY2(bands <= 3 * once, qPrintable(QStringLiteral("bands %1, one pass %2").arg(bands).arg(once)));
+
+    for (const int top : {590, 0, 333, 64, 65, 127, 128, 300})
+        QCOMPARE(reader.readRect(QRect(10, top, 100, 7)), whole.copy(10, top, 100, 7));
+    QCOMPARE(reader.readScaled(QSize(40, 200)), DibReader(path).readScaled(QSize(40, 200)));
 }
 
 QTEST_GUILESS_MAIN(TestDibReader)
