@@ -10,6 +10,7 @@
 #include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +40,10 @@ QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
 }
+
+constexpr char noteAttribute[] = "user.kelvo.note";
+constexpr char temporaryMark[] = ".kelvo-";
+constexpr int temporaryRandomLength = 6;  // mkostemp's XXXXXX
 
 bool writeAll(int fd, const QByteArray& bytes)
 {
@@ -111,16 +116,24 @@ bool makeDirectories(const QString& dir)
 
 namespace {
 
+// The note kept with an open file; empty when there is none (or no support).
+QByteArray readNote(int fd)
+{
+    char note[256];
+    const ssize_t n = ::fgetxattr(fd, noteAttribute, note, sizeof note);
+    return n > 0 ? QByteArray(note, n) : QByteArray();
+}
+
 // Up to `limit` bytes of a regular file. The open does not block, so that a
 // FIFO of that name is refused instead of waited on.
 FileContents readRegularFile(const QString& path, qint64 limit)
 {
     Fd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid())
-        return {errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed, {}};
+        return {errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed, {}, {}};
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {ReadStatus::Failed, {}};
+        return {ReadStatus::Failed, {}, {}};
     QByteArray bytes;
     bytes.reserve(qsizetype(std::min<qint64>(st.st_size, limit)));
     char buffer[1 << 16];
@@ -130,12 +143,12 @@ FileContents readRegularFile(const QString& path, qint64 limit)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return {ReadStatus::Failed, {}};
+            return {ReadStatus::Failed, {}, {}};
         if (n == 0)
             break;
         bytes.append(buffer, n);
     }
-    return {ReadStatus::Ok, bytes};
+    return {ReadStatus::Ok, bytes, readNote(fd.get())};
 }
 
 }  // namespace
@@ -150,25 +163,71 @@ FileContents readFileStart(const QString& path, int count)
     return readRegularFile(path, std::max(count, 0));
 }
 
+// A file its owner has made read-only is not to be replaced, though the
+// directory would allow a rename over it, and root's power to write anything
+// does not override the mark. The access check is made with the effective
+// (file-system) ids, without opening the file for writing.
+bool mayWriteFile(const QString& path)
+{
+    const QByteArray name = native(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0)
+        return errno == ENOENT;
+    if ((st.st_mode & 0222) == 0)
+        return false;
+    return ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0;
+}
+
 namespace {
 
-// A file its owner has made read-only is not to be replaced, though the
-// directory would allow a rename over it.
-bool mayReplace(const QString& path)
+QString temporaryPrefix(const QFileInfo& file)
 {
-    const Fd fd(::open(native(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-    return fd.valid() || errno == ENOENT;
+    return QLatin1Char('.') + file.fileName() + QLatin1String(temporaryMark);
+}
+
+bool isTemporaryName(const QString& entry, const QString& prefix)
+{
+    if (entry.size() != prefix.size() + temporaryRandomLength || !entry.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < entry.size(); ++i) {
+        const char16_t c = entry[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+bool isOwnRegularFile(const QString& path)
+{
+    struct stat st;
+    return ::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
 }
 
 }  // namespace
 
-bool replaceFileAtomically(const QString& path, const QByteArray& bytes)
+void removeStaleTemporaries(const QString& path, const DirectoryLock& lock)
 {
-    if (!mayReplace(path))
+    if (!lock.isLocked())
+        return;
+    const QFileInfo file(path);
+    const QString prefix = temporaryPrefix(file);
+    const QDir dir = file.absoluteDir();
+    // No name filter: the file's own name may hold wildcard characters.
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        const QString candidate = dir.filePath(entry);
+        if (isTemporaryName(entry, prefix) && isOwnRegularFile(candidate))
+            (void)::unlink(native(candidate).constData());
+    }
+}
+
+bool replaceFileAtomically(const QString& path, const QByteArray& bytes, const QByteArray& note)
+{
+    if (!mayWriteFile(path))
         return false;
     const QFileInfo info(path);
     const QString dir = info.absolutePath();
-    QByteArray tmpl = native(dir + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
+    QByteArray tmpl = native(dir + QLatin1Char('/') + temporaryPrefix(info) + QLatin1String("XXXXXX"));
     Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
     if (!fd.valid())
         return false;
@@ -180,6 +239,8 @@ bool replaceFileAtomically(const QString& path, const QByteArray& bytes)
         if (ok && geteuid() == 0)
             (void)::fchown(fd.get(), old.st_uid, old.st_gid);
     }
+    if (ok && !note.isEmpty())
+        ok = ::fsetxattr(fd.get(), noteAttribute, note.constData(), size_t(note.size()), 0) == 0;
     ok = ok && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     ok = fd.close() && ok;
     ok = ok && ::rename(tmpPath.constData(), native(path).constData()) == 0;

@@ -25,20 +25,29 @@ enum class ReadStatus { Ok, Missing, Failed };
 struct FileContents {
     ReadStatus status = ReadStatus::Failed;
     QByteArray bytes;
+    QByteArray note;  // the note replaceFileAtomically kept with the file, if any
 };
 
-// The whole file; Missing when there is no such file, Failed when it cannot be read.
+// The whole file and its note; Missing when there is no such file, Failed
+// when it cannot be read.
 [[nodiscard]] FileContents readWholeFile(const QString& path);
 
 // At most `count` bytes from the start of a regular file; Failed for anything
 // else (a directory, a FIFO, a device), without waiting on it.
 [[nodiscard]] FileContents readFileStart(const QString& path, int count);
 
-// Replaces `path` with `bytes`: a temporary file beside it, flushed and
-// renamed over it, with the old file's permissions (0600 for a new file).
-// A file that may not be written (read-only to the user) is not replaced.
-// On failure the old file is left as it was and false is returned.
-[[nodiscard]] bool replaceFileAtomically(const QString& path, const QByteArray& bytes);
+// Whether `path` may be written: a file with no write permission bit at all
+// is read-only for every user, root included, and so is one the user may not
+// write. A missing file may be (its directory decides).
+[[nodiscard]] bool mayWriteFile(const QString& path);
+
+// Replaces `path` with `bytes`: a temporary file beside it
+// (`.NAME.kelvo-XXXXXX`), flushed and renamed over it, with the old file's
+// permissions (0600 for a new file). A non-empty `note` is kept with the new
+// file (the extended attribute user.kelvo.note, set before the rename; a file
+// system without them fails the write). A file that may not be written is not
+// replaced. On failure the old file is left as it was and false is returned.
+[[nodiscard]] bool replaceFileAtomically(const QString& path, const QByteArray& bytes, const QByteArray& note = {});
 
 // An exclusive advisory lock on a directory, held for the object's lifetime.
 // Writers of files in one directory take it around read-modify-write; the
@@ -54,3 +63,9 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Removes the temporaries an interrupted replaceFileAtomically of `path` left
+// behind: regular files named `.NAME.kelvo-XXXXXX` beside it and owned by the
+// user, nothing else (no link, directory or other user's file). Only stale
+// ones can exist while `lock`, the lock on the file's directory, is held.
+void removeStaleTemporaries(const QString& path, const DirectoryLock& lock);

@@ -1,5 +1,7 @@
 #include "inicodec.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -134,9 +136,27 @@ bool isValidUtf8(QByteArrayView bytes)
     return true;
 }
 
-IniEncoding detectIniEncoding(QByteArrayView bytes)
+namespace {
+
+QByteArray cp932Note(QByteArrayView bytes)
 {
-    return isValidUtf8(bytes) ? IniEncoding::Utf8 : IniEncoding::Cp932;
+    return "cp932 sha256=" + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+}  // namespace
+
+IniEncoding detectIniEncoding(QByteArrayView bytes, QByteArrayView note)
+{
+    if (!isValidUtf8(bytes))
+        return IniEncoding::Cp932;
+    return !note.isEmpty() && note == cp932Note(bytes) ? IniEncoding::Cp932 : IniEncoding::Utf8;
+}
+
+QByteArray iniEncodingNote(QByteArrayView bytes, IniEncoding encoding)
+{
+    if (encoding == IniEncoding::Utf8 || !isValidUtf8(bytes) || isAscii(bytes))
+        return {};
+    return cp932Note(bytes);
 }
 
 QString decodeIniText(QByteArrayView bytes, IniEncoding encoding)
@@ -148,7 +168,9 @@ QString decodeIniText(QByteArrayView bytes, IniEncoding encoding)
     return decodeCp932(bytes);
 }
 
-std::optional<QByteArray> encodeIniText(const QString& text, IniEncoding encoding)
+namespace {
+
+std::optional<QByteArray> toEncoding(const QString& text, IniEncoding encoding)
 {
     const QByteArray utf8 = text.toUtf8();
     if (encoding == IniEncoding::Utf8 || isAscii(utf8))
@@ -158,4 +180,17 @@ std::optional<QByteArray> encodeIniText(const QString& text, IniEncoding encodin
     if (!cd.valid() || !cd.convert(utf8, out, [](char*&, size_t&) { return size_t(0); }))
         return std::nullopt;
     return out;
+}
+
+}  // namespace
+
+std::optional<QByteArray> encodeIniText(const QString& text, IniEncoding encoding)
+{
+    // Code page 932 maps some characters to another's bytes (U+301C and
+    // U+FF5E share 81 60; U+00A5 becomes a backslash), and UTF-8 has no form
+    // for a lone surrogate: such text would read back as other text.
+    std::optional<QByteArray> bytes = toEncoding(text, encoding);
+    if (!bytes || decodeIniText(*bytes, encoding) != text)
+        return std::nullopt;
+    return bytes;
 }

@@ -27,7 +27,10 @@ QString trimBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-IniDocument::IniDocument(QByteArray bytes) : bytes_(std::move(bytes)), encoding_(detectIniEncoding(bytes_)) {}
+IniDocument::IniDocument(QByteArray bytes, QByteArrayView note)
+    : bytes_(std::move(bytes)), encoding_(detectIniEncoding(bytes_, note))
+{
+}
 
 IniDocument::Line IniDocument::lineAt(qsizetype begin) const
 {
@@ -60,15 +63,36 @@ std::optional<QString> IniDocument::sectionName(const Line& line) const
     return trimBlanks(text.left(close));
 }
 
+qsizetype IniDocument::firstLine() const
+{
+    // A byte-order mark belongs to no line; the first section header follows it.
+    return bytes_.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+std::optional<IniDocument::KeyName> IniDocument::keyName(const Line& line) const
+{
+    qsizetype p = line.begin;
+    while (p < line.end && isBlank(bytes_[p]))
+        ++p;
+    if (p == line.end || bytes_[p] == ';' || bytes_[p] == '[')
+        return std::nullopt;
+    // '=' is never the second byte of a double-byte character.
+    const QByteArrayView view(bytes_);
+    const qsizetype eq = view.sliced(p, line.end - p).indexOf('=');
+    if (eq < 0)
+        return std::nullopt;
+    QString name = trimBlanks(decodeIniText(view.sliced(p, eq), encoding_));
+    if (name.isEmpty())
+        return std::nullopt;
+    return KeyName{p, p + eq, std::move(name)};
+}
+
 IniDocument::SectionScan IniDocument::scan(const QString& section, const QString& key) const
 {
     SectionScan result;
     const QString wantedSection = trimBlanks(section);
     const QString wantedKey = trimBlanks(key);
-    const QByteArrayView view(bytes_);
-    // A byte-order mark belongs to no line; the first section header follows it.
-    const qsizetype start = bytes_.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    for (qsizetype pos = start; pos < bytes_.size();) {
+    for (qsizetype pos = firstLine(); pos < bytes_.size();) {
         const Line line = lineAt(pos);
         pos = line.next;
         const std::optional<QString> name = sectionName(line);
@@ -83,21 +107,12 @@ IniDocument::SectionScan IniDocument::scan(const QString& section, const QString
         }
         if (!result.found)
             continue;
-        qsizetype p = line.begin;
-        while (p < line.end && isBlank(bytes_[p]))
-            ++p;
-        if (p == line.end || bytes_[p] == ';' || bytes_[p] == '[')
-            continue;
-        // '=' is never the second byte of a double-byte character.
-        const qsizetype eq = view.sliced(p, line.end - p).indexOf('=');
-        if (eq < 0)
-            continue;
-        const QString lineKey = trimBlanks(decodeIniText(view.sliced(p, eq), encoding_));
-        if (lineKey.isEmpty())
+        const std::optional<KeyName> lineKey = keyName(line);
+        if (!lineKey)
             continue;
         result.lastKeyLine = line;
-        if (!result.key && asciiEqualIgnoringCase(lineKey, wantedKey)) {
-            qsizetype vb = p + eq + 1;
+        if (!result.key && asciiEqualIgnoringCase(lineKey->name, wantedKey)) {
+            qsizetype vb = lineKey->equals + 1;
             while (vb < line.end && isBlank(bytes_[vb]))
                 ++vb;
             qsizetype ve = line.end;
@@ -107,6 +122,38 @@ IniDocument::SectionScan IniDocument::scan(const QString& section, const QString
         }
     }
     return result;
+}
+
+QStringList IniDocument::sectionNames() const
+{
+    QStringList names;
+    for (qsizetype pos = firstLine(); pos < bytes_.size();) {
+        const Line line = lineAt(pos);
+        pos = line.next;
+        if (std::optional<QString> name = sectionName(line))
+            names.append(std::move(*name));
+    }
+    return names;
+}
+
+QStringList IniDocument::keyNames(const QString& section) const
+{
+    const QString wanted = trimBlanks(section);
+    QStringList names;
+    bool inSection = false;
+    for (qsizetype pos = firstLine(); pos < bytes_.size();) {
+        const Line line = lineAt(pos);
+        pos = line.next;
+        if (const std::optional<QString> name = sectionName(line)) {
+            if (inSection)
+                break;
+            inSection = asciiEqualIgnoringCase(*name, wanted);
+        } else if (inSection) {
+            if (std::optional<KeyName> key = keyName(line))
+                names.append(std::move(key->name));
+        }
+    }
+    return names;
 }
 
 std::optional<QString> IniDocument::rawValue(const QString& section, const QString& key) const
@@ -170,7 +217,10 @@ IniDocument::Edit IniDocument::setValue(const QString& section, const QString& k
     if (s.found) {
         const Line after = s.lastKeyLine ? *s.lastKeyLine : s.header;
         const bool terminated = after.next > after.end;
-        out = bytes_.left(after.next) + (terminated ? QByteArray() : eol) + keyLine + bytes_.mid(after.next);
+        // A lone CR before the LF of a blank line that follows would join it.
+        const bool joinsNext = keyLine.endsWith('\r') && after.next < bytes_.size() && bytes_[after.next] == '\n';
+        out = bytes_.left(after.next) + (terminated ? QByteArray() : eol) + keyLine +
+              (joinsNext ? QByteArray("\n") : QByteArray()) + bytes_.mid(after.next);
         return Edit::Changed;
     }
 

@@ -9,18 +9,25 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 class IniDocument {
 public:
-    explicit IniDocument(QByteArray bytes);
+    // `note` is the encoding note kept with the file (see inicodec.h).
+    explicit IniDocument(QByteArray bytes, QByteArrayView note = {});
 
     [[nodiscard]] IniEncoding encoding() const { return encoding_; }
 
     // The trimmed value of the first matching key in the first matching
     // section, quotes and all; nullopt when the section or the key is absent.
     [[nodiscard]] std::optional<QString> rawValue(const QString& section, const QString& key) const;
+
+    // Every section header's name, and every key name of the first matching
+    // section, in file order (duplicates included).
+    [[nodiscard]] QStringList sectionNames() const;
+    [[nodiscard]] QStringList keyNames(const QString& section) const;
 
     enum class Edit { Unchanged, Changed, Unencodable };
     // Sets the key to `value`, leaving the result in `out` when Changed.
@@ -38,6 +45,11 @@ private:
         qsizetype valueBegin = 0;  // after '=' and the blanks that follow it
         qsizetype valueEnd = 0;    // before trailing blanks
     };
+    struct KeyName {
+        qsizetype begin = 0;   // first non-blank byte of the line
+        qsizetype equals = 0;  // the line's first '='
+        QString name;
+    };
     struct SectionScan {
         bool found = false;
         Line header;
@@ -46,7 +58,9 @@ private:
     };
 
     Line lineAt(qsizetype begin) const;
+    qsizetype firstLine() const;
     std::optional<QString> sectionName(const Line& line) const;
+    std::optional<KeyName> keyName(const Line& line) const;
     SectionScan scan(const QString& section, const QString& key) const;
     QByteArray lineEnding() const;
     bool endsWithBlankLine() const;

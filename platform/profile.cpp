@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -27,16 +28,31 @@ QString profilePath(const QString& fileName)
     return findFileIgnoringCase(info.absolutePath(), info.fileName());
 }
 
-std::optional<QString> readRawValue(const QString& section, const QString& key, const QString& fileName)
+std::optional<IniDocument> readDocument(const QString& section, const QString& key, const QString& fileName)
 {
     if (writeObserver)
         writeObserver->read(fileName, section, key);
     if (fileName.isEmpty())
         return std::nullopt;
-    const FileContents contents = readWholeFile(profilePath(fileName));
+    FileContents contents = readWholeFile(profilePath(fileName));
     if (contents.status != ReadStatus::Ok)
         return std::nullopt;
-    return IniDocument(contents.bytes).rawValue(section, key);
+    return IniDocument(std::move(contents.bytes), contents.note);
+}
+
+std::optional<QString> readRawValue(const QString& section, const QString& key, const QString& fileName)
+{
+    const std::optional<IniDocument> document = readDocument(section, key, fileName);
+    return document ? document->rawValue(section, key) : std::nullopt;
+}
+
+// No section lists the sections, no key the section's keys.
+QStringList readNames(const QString& section, const QString& key, const QString& fileName)
+{
+    const std::optional<IniDocument> document = readDocument(section, key, fileName);
+    if (!document)
+        return {};
+    return section.isNull() ? document->sectionNames() : document->keyNames(section);
 }
 
 QString withoutQuotes(const QString& value)
@@ -47,17 +63,34 @@ QString withoutQuotes(const QString& value)
     return value;
 }
 
-// Cuts to size - 1 characters, never between the halves of a surrogate pair.
-QString cutToBuffer(QString text, int size)
+// Cuts to `room` characters, never between the halves of a surrogate pair.
+QString cutTo(QString text, qsizetype room)
 {
-    const qsizetype room = size > 0 ? size - 1 : 0;
     if (text.size() > room) {
-        qsizetype n = room;
+        qsizetype n = std::max<qsizetype>(room, 0);
         if (n > 0 && text[n - 1].isHighSurrogate())
             --n;
         text.truncate(n);
     }
     return text;
+}
+
+// Names, each ended by a NUL, then a final NUL; a list too long for the
+// buffer is cut to size - 2 characters and still ends in two NULs. The count
+// leaves out the final NUL (both, when cut).
+int copyNames(const QStringList& names, QString& buffer, int size)
+{
+    QString list;
+    for (const QString& name : names)
+        list += name + QChar(0);
+    if (list.size() < size) {
+        buffer = list + QChar(0);
+        return int(list.size());
+    }
+    buffer = cutTo(list, size - 2);
+    const int count = int(buffer.size());
+    buffer += QString(std::min(size, 2), QChar(0));
+    return count;
 }
 
 // Optional '-', then decimal digits up to the first non-digit; saturates.
@@ -110,6 +143,14 @@ QString valueToWrite(const QString& value)
     return v;
 }
 
+// The edited file reads the key as written (in the encoding the edit was made
+// in, which its note keeps); anything else is a fault the file must not see.
+bool readsBackAsWritten(const QByteArray& edited, const QByteArray& note, const QString& section, const QString& key,
+                        const QString& value)
+{
+    return IniDocument(edited, note).rawValue(section, key) == trimBlanks(value);
+}
+
 int editFile(const QString& section, const QString& key, const QString& value, const QString& fileName)
 {
     const QString s = trimBlanks(section);
@@ -123,11 +164,13 @@ int editFile(const QString& section, const QString& key, const QString& value, c
     const DirectoryLock lock(QFileInfo(path).absolutePath());
     if (!lock.isLocked())
         return 0;
-    const FileContents contents = readWholeFile(path);
-    if (contents.status == ReadStatus::Failed)
+    removeStaleTemporaries(path, lock);
+    FileContents contents = readWholeFile(path);
+    if (contents.status == ReadStatus::Failed || !mayWriteFile(path))
         return 0;
+    const IniDocument document(std::move(contents.bytes), contents.note);
     QByteArray edited;
-    switch (IniDocument(contents.bytes).setValue(s, k, v, edited)) {
+    switch (document.setValue(s, k, v, edited)) {
     case IniDocument::Edit::Unchanged:
         return 1;
     case IniDocument::Edit::Unencodable:
@@ -135,7 +178,10 @@ int editFile(const QString& section, const QString& key, const QString& value, c
     case IniDocument::Edit::Changed:
         break;
     }
-    return replaceFileAtomically(path, edited) ? 1 : 0;
+    const QByteArray note = iniEncodingNote(edited, document.encoding());
+    if (!readsBackAsWritten(edited, note, s, k, v))
+        return 0;
+    return replaceFileAtomically(path, edited, note) ? 1 : 0;
 }
 
 int writeValue(const QString& section, const QString& key, const QString& value, const QString& fileName)
@@ -149,8 +195,12 @@ int writeValue(const QString& section, const QString& key, const QString& value,
 int copyString(const QString& section, const QString& key, const QString& defaultText, QString& buffer, int size,
                const QString& fileName)
 {
+    if (size <= 0)
+        return 0;
+    if (section.isNull() || key.isNull())
+        return copyNames(readNames(section, key, fileName), buffer, size);
     const std::optional<QString> raw = readRawValue(section, key, fileName);
-    buffer = cutToBuffer(raw ? withoutQuotes(*raw) : defaultText, size);
+    buffer = cutTo(raw ? withoutQuotes(*raw) : defaultText, size - 1);
     return int(buffer.size());
 }
 

@@ -11,7 +11,10 @@
 
 // Copies the value of `key` (quotes around it removed), or `defaultText` when
 // the key is absent, into `buffer`, cut to `size` - 1 characters. Returns the
-// number of characters copied.
+// number of characters copied; a size of 0 copies nothing and leaves the
+// buffer alone. No key (a null QString) lists the section's key names instead,
+// and no section the file's section names: each name ended by a NUL, then a
+// final NUL that the count leaves out (a list cut to fit ends in two NULs).
 int GetProfileString(const QString& section, const QString& key, const QString& defaultText, QString& buffer, int size);
 int GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultText, QString& buffer,
                             int size, const QString& fileName);
@@ -21,7 +24,9 @@ int GetPrivateProfileString(const QString& section, const QString& key, const QS
 int GetProfileInt(const QString& section, const QString& key, int defaultValue);
 int GetPrivateProfileInt(const QString& section, const QString& key, int defaultValue, const QString& fileName);
 
-// Creates or replaces the value of `key`. Returns 1 on success, 0 on failure.
+// Creates or replaces the value of `key`. Returns 1 on success, 0 on failure
+// (the file then left as it was): a read-only file, a value or name the file's
+// encoding cannot hold so that it reads back the same, a line break in it.
 int WriteProfileString(const QString& section, const QString& key, const QString& value);
 int WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                               const QString& fileName);

@@ -2,6 +2,7 @@
 // write leaves in the file, byte for byte.
 
 #include "platform/profile.h"
+#include "platform/profilefixtures.h"
 #include "support/testsupport.h"
 
 #include <QFileInfo>
@@ -23,6 +24,24 @@ const QByteArray cp932File = QByteArrayLiteral("[\x83\x66\x81\x5d\x83\x5e]\r\n" 
                                                "[Desktop]\r\n"
                                                "WallPaper=a.bmp\r\n");
 
+// "section|key|value" for each read to check after a write.
+QList<QStringList> expectReads(std::initializer_list<const char*> reads)
+{
+    QList<QStringList> out;
+    for (const char* read : reads)
+        out.append(QString::fromUtf8(read).split(QLatin1Char('|')));
+    return out;
+}
+
+const QString absent = QStringLiteral("<absent>");
+
+QString readString(const QString& section, const QString& key, int size = 255)
+{
+    QString buffer;
+    GetPrivateProfileString(section, key, absent, buffer, size, iniName);
+    return buffer;
+}
+
 }  // namespace
 
 class ProfileTable : public QObject {
@@ -31,6 +50,11 @@ class ProfileTable : public QObject {
 private slots:
     void table_data();
     void table();
+    void writesKeepHowTheFileReads_data();
+    void writesKeepHowTheFileReads();
+    void encodingKeptOnlyForKelvosOwnBytes();
+    void listings_data();
+    void listings();
     void winIniIsFoundWhateverItsCase();
     void binaryGarbageKeepsEveryByte();
     void longLineAndNulBytes();
@@ -196,6 +220,128 @@ void ProfileTable::table()
         QVERIFY(!QFileInfo::exists(path));
     else
         QCOMPARE(readBytes(path), after);
+}
+
+void ProfileTable::writesKeepHowTheFileReads_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QList<QStringList>>("reads");
+
+    const auto row = [](const char* name, const QByteArray& before, const char* section, const char* key,
+                        const QString& value, const QByteArray& after, std::initializer_list<const char*> reads) {
+        QTest::newRow(name) << before << QString::fromUtf8(section) << QString::fromUtf8(key) << value
+                            << (after == before ? 0 : 1) << after << expectReads(reads);
+    };
+
+    row("CP932 kept when its last non-UTF-8 byte goes", katakanaWinIni, "Desktop", "WallPaper",
+        QStringLiteral("C:\\a.bmp"), QByteArray(katakanaWinIni).replace("\x95\x5c\x8e\xa6", "a"),
+        {"Desktop|WallPaper|C:\\a.bmp", "Kelvo|DefDir|C:\\ﾃｽﾄｱ", "ﾃｽ|k|1"});
+    row("written key found again in its katakana section", "[\xc3\xbd]\r\nk=\x95\x5c\r\n", "ﾃｽ", "k",
+        QStringLiteral("2"), "[\xc3\xbd]\r\nk=2\r\n", {"ﾃｽ|k|2"});
+    row("CP932 value that passes for UTF-8", "[d]\nk=\x95\x5c\nj=\xc3\xbd\n", "d", "k", QStringLiteral("ﾃｽ"),
+        "[d]\nk=\xc3\xbd\nj=\xc3\xbd\n", {"d|k|ﾃｽ", "d|j|ﾃｽ"});
+    row("CP932 file gains a UTF-8 look-alike key", katakanaWinIni, "Kelvo", "Name", QStringLiteral("ﾃｽ"),
+        QByteArray(katakanaWinIni).replace("\xb1\r\n", "\xb1\r\nName=\xc3\xbd\r\n"),
+        {"Kelvo|Name|ﾃｽ", "Kelvo|DefDir|C:\\ﾃｽﾄｱ", "Desktop|WallPaper|C:\\表示.bmp"});
+    row("CP932 names with bracket trail bytes", katakanaWinIni, "‐ー", "ソ", QStringLiteral("]ソ["),
+        katakanaWinIni + "\r\n[\x81\x5d\x81\x5b]\r\n\x83\x5c=]\x83\x5c[\r\n",
+        {"‐ー|ソ|]ソ[", "Kelvo|DefDir|C:\\ﾃｽﾄｱ", "ﾃｽ|k|1"});
+    row("UTF-8 file takes katakana as UTF-8", "[d]\nj=\xe5\x80\xa4\n", "d", "k", QStringLiteral("ﾃｽ"),
+        "[d]\nj=\xe5\x80\xa4\nk=\xef\xbe\x83\xef\xbd\xbd\n", {"d|k|ﾃｽ", "d|j|値"});
+    row("ASCII file takes Japanese as UTF-8", "[d]\r\nj=1\r\n", "d", "k", QStringLiteral("壁紙"),
+        "[d]\r\nj=1\r\nk=\xe5\xa3\x81\xe7\xb4\x99\r\n", {"d|k|壁紙", "d|j|1"});
+    row("CP932 wave dash would read back as a tilde", katakanaWinIni, "Desktop", "WallPaper", QStringLiteral("〜"),
+        katakanaWinIni, {"Desktop|WallPaper|C:\\表示.bmp"});
+    row("CP932 yen sign would read back as a backslash", katakanaWinIni, "Kelvo", "DefDir", QStringLiteral("C:¥"),
+        katakanaWinIni, {"Kelvo|DefDir|C:\\ﾃｽﾄｱ"});
+    row("CP932 section name that reads back otherwise", katakanaWinIni, "¥", "k", QStringLiteral("1"), katakanaWinIni,
+        {});
+    row("carriage return in value", "[d]\rk=1\r", "d", "k", QStringLiteral("2\r[d]\rk=3"), "[d]\rk=1\r", {"d|k|1"});
+    row("lone surrogate in value", "[d]\nk=1\n", "d", "k", QString(QChar(0xD800)), "[d]\nk=1\n", {"d|k|1"});
+    row("new line never joins the next line's ending", "[d]\ra=1\n\n[e]\rb=2\r", "d", "k", QStringLiteral("v"),
+        "[d]\ra=1\nk=v\r\n\n[e]\rb=2\r", {"d|k|v", "e|b|2"});
+}
+
+void ProfileTable::writesKeepHowTheFileReads()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(int, result);
+    QFETCH(QByteArray, after);
+    QFETCH(QList<QStringList>, reads);
+
+    const TemporaryWindowsDir windows;
+    const QString path = windows.filePath(iniName);
+    writeBytes(path, before);
+    QCOMPARE(WritePrivateProfileString(section, key, value, iniName), result);
+    QCOMPARE(readBytes(path), after);
+    for (const QStringList& read : reads)
+        QCOMPARE(readString(read[0], read[1]), read[2]);
+}
+
+void ProfileTable::encodingKeptOnlyForKelvosOwnBytes()
+{
+    // Once another program rewrites the file in place, its bytes alone decide again.
+    const TemporaryWindowsDir windows;
+    const QString path = windows.filePath(iniName);
+    writeBytes(path, katakanaWinIni);
+    QCOMPARE(WritePrivateProfileString(QStringLiteral("Desktop"), QStringLiteral("WallPaper"), QStringLiteral("a.bmp"),
+                                       iniName),
+             1);
+    QCOMPARE(readString(QStringLiteral("Kelvo"), QStringLiteral("DefDir")), QStringLiteral("C:\\ﾃｽﾄｱ"));
+    writeBytes(path, "[Kelvo]\nDefDir=C:\\\xc3\xbd\xc4\xb1\n");
+    QCOMPARE(readString(QStringLiteral("Kelvo"), QStringLiteral("DefDir")), QStringLiteral("C:\\ýı"));
+}
+
+void ProfileTable::listings_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");  // null lists the sections
+    QTest::addColumn<QString>("key");      // null lists the section's keys
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+
+    const QByteArray file = "k=0\n[d]\nb=1\n;c=2\n A =3\nx\nB=4\n[e]\nz=1\n[D]\ny=1\n";
+    const auto list = [](const char* names) {
+        return QString::fromUtf8(names, qstrlen(names) + 1).replace(u'|', QChar(0));
+    };
+    QTest::newRow("keys in file order") << file << QStringLiteral("D") << QString() << 255 << list("b|A|B|") << 6;
+    QTest::newRow("sections in file order") << file << QString() << QString() << 255 << list("d|e|D|") << 6;
+    QTest::newRow("section without keys")
+        << QByteArray("[d]\n[e]\n") << QStringLiteral("d") << QString() << 255 << list("") << 0;
+    QTest::newRow("absent section lists nothing") << file << QStringLiteral("f") << QString() << 255 << list("") << 0;
+    QTest::newRow("no file lists nothing") << noFile << QString() << QString() << 255 << list("") << 0;
+    QTest::newRow("cut to size - 2, two NULs") << file << QStringLiteral("d") << QString() << 5 << list("b|A|") << 3;
+    QTest::newRow("Japanese keys") << cp932File << QStringLiteral("デ‐タ") << QString() << 255 << list("ソ|path|") << 7;
+    QTest::newRow("size 0 leaves the buffer")
+        << file << QStringLiteral("d") << QString() << 0 << QStringLiteral("junk") << 0;
+    QTest::newRow("size 0 leaves the buffer on a value read")
+        << file << QStringLiteral("d") << QStringLiteral("b") << 0 << QStringLiteral("junk") << 0;
+}
+
+void ProfileTable::listings()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(int, size);
+    QFETCH(QString, text);
+    QFETCH(int, count);
+
+    const TemporaryWindowsDir windows;
+    if (before != noFile)
+        writeBytes(windows.filePath(iniName), before);
+    QString buffer = QStringLiteral("junk");
+    QCOMPARE(GetPrivateProfileString(section, key, QStringLiteral("DEF"), buffer, size, iniName), count);
+    QCOMPARE(buffer, text);
 }
 
 void ProfileTable::winIniIsFoundWhateverItsCase()

@@ -28,7 +28,18 @@ int writeKey(const QString& key, const QString& value)
 
 QStringList leftoverTemporaries(const QString& dir)
 {
-    return QDir(dir).entryList(QStringList{QStringLiteral(".*.??????")}, QDir::Files | QDir::Hidden);
+    return QDir(dir).entryList(QStringList{QStringLiteral(".*.??????"), QStringLiteral(".*.kelvo-??????")},
+                               QDir::Files | QDir::Hidden);
+}
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray nativePath(const QDir& dir, const char* name)
+{
+    return QFile::encodeName(dir.filePath(QLatin1String(name)));
 }
 
 struct stat statOf(const QString& path)
@@ -52,6 +63,10 @@ private slots:
     void symlinkWrittenThrough();
     void windowsDirectoryCreatedPrivate();
     void concurrentWritersLoseNothing();
+    void writeKilledMidwayLeavesNothingForLong();
+    void onlyKelvosOwnStaleTemporariesRemoved();
+    void readOnlyForEveryUser_data();
+    void readOnlyForEveryUser();
 };
 
 void ProfileSafety::failedWritesLeaveTheFile_data()
@@ -188,6 +203,120 @@ void ProfileSafety::concurrentWritersLoseNothing()
             QCOMPARE(GetPrivateProfileInt(QStringLiteral("d"), key, -1, iniName), i);
         }
     }
+}
+
+void ProfileSafety::writeKilledMidwayLeavesNothingForLong()
+{
+    // The file-size limit's signal ends a writer between its temporary's
+    // creation and the rename, as kill -9 would.
+    const TemporaryWindowsDir windows;
+    const QString path = windows.filePath(iniName);
+    writeBytes(path, original);
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit small{rlim_t(original.size() + 4), rlim_t(original.size() + 4)};
+        setrlimit(RLIMIT_FSIZE, &small);
+        (void)writeKey(QStringLiteral("long"), QString(100, QLatin1Char('x')));
+        _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+    QCOMPARE(readBytes(path), original);
+    QCOMPARE(leftoverTemporaries(windows.path()).size(), 1);
+
+    QCOMPARE(writeKey(QStringLiteral("k"), QStringLiteral("2")), 1);
+    QCOMPARE(leftoverTemporaries(windows.path()), QStringList());
+    QCOMPARE(readBytes(path), QByteArray(original).replace("k=1", "k=2"));
+}
+
+void ProfileSafety::onlyKelvosOwnStaleTemporariesRemoved()
+{
+    const TemporaryWindowsDir windows;
+    const QDir dir(windows.path());
+    writeBytes(windows.filePath(iniName), original);
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("target"));
+    writeBytes(target, "keep");
+
+    const QStringList stale{QStringLiteral(".TEST.INI.kelvo-Ab12Cd"), QStringLiteral(".TEST.INI.kelvo-zz09ZZ")};
+    for (const QString& name : stale)
+        writeBytes(windows.filePath(name), "[d]\r\nk=");
+    const QStringList lookAlikes{
+        QStringLiteral(".OTHER.INI.kelvo-Ab12Cd"), QStringLiteral(".test.ini.kelvo-Ab12Cd"),
+        QStringLiteral(".TEST.INI.kelvo-Ab12C"),   QStringLiteral(".TEST.INI.kelvo-Ab12Cde"),
+        QStringLiteral("TEST.INI.kelvo-Ab12Cd"),   QStringLiteral(".TEST.INI.kelvo-Ab.2Cd"),
+        QStringLiteral(".TEST.INI.Ab12Cd"),
+    };
+    for (const QString& name : lookAlikes)
+        writeBytes(windows.filePath(name), "keep");
+    QVERIFY(QFile::link(target, windows.filePath(QStringLiteral(".TEST.INI.kelvo-LINK00"))));
+    QVERIFY(dir.mkdir(QStringLiteral(".TEST.INI.kelvo-DIR000")));
+    QCOMPARE(::mkfifo(nativePath(dir, ".TEST.INI.kelvo-FIFO00").constData(), 0600), 0);
+    QStringList kept =
+        lookAlikes + QStringList{QStringLiteral(".TEST.INI.kelvo-LINK00"), QStringLiteral(".TEST.INI.kelvo-DIR000"),
+                                 QStringLiteral(".TEST.INI.kelvo-FIFO00"), iniName};
+    if (geteuid() == 0) {
+        const QString foreign = QStringLiteral(".TEST.INI.kelvo-nobody");
+        writeBytes(windows.filePath(foreign), "keep");
+        QCOMPARE(::chown(nativePath(dir, ".TEST.INI.kelvo-nobody").constData(), 65534, 65534), 0);
+        kept.append(foreign);
+    }
+
+    QCOMPARE(writeKey(QStringLiteral("k"), QStringLiteral("2")), 1);
+    kept.sort();
+    QCOMPARE(entries(windows.path()), kept);
+    QCOMPARE(readBytes(target), QByteArray("keep"));
+    QCOMPARE(readBytes(windows.filePath(lookAlikes.first())), QByteArray("keep"));
+}
+
+void ProfileSafety::readOnlyForEveryUser_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("throughLink");
+    QTest::addColumn<QString>("value");
+    const QString winIni = QStringLiteral("WIN.INI");
+    const QString dorun = QStringLiteral("Dorun.ini");
+    QTest::newRow("WIN.INI r--r--r--") << winIni << 0444 << false << QStringLiteral("2");
+    QTest::newRow("Dorun.ini r--------") << dorun << 0400 << false << QStringLiteral("2");
+    QTest::newRow("no permission bits") << dorun << 0000 << false << QStringLiteral("2");
+    QTest::newRow("executable, not writable") << winIni << 0555 << false << QStringLiteral("2");
+    QTest::newRow("value already there") << winIni << 0444 << false << QStringLiteral("1");
+    QTest::newRow("symlink to a read-only file") << dorun << 0444 << true << QStringLiteral("2");
+}
+
+void ProfileSafety::readOnlyForEveryUser()
+{
+    // Run as root, this is the case that matters: root may write anything,
+    // but a file with no write bit is still the user's "read-only" mark.
+    QFETCH(QString, fileName);
+    QFETCH(int, mode);
+    QFETCH(bool, throughLink);
+    QFETCH(QString, value);
+    const TemporaryWindowsDir windows;
+    QTemporaryDir elsewhere;
+    const QString path = throughLink ? elsewhere.filePath(fileName) : windows.filePath(fileName);
+    writeBytes(path, original);
+    if (throughLink)
+        QVERIFY(QFile::link(path, windows.filePath(fileName)));
+    ::chmod(QFile::encodeName(path).constData(), mode);
+
+    const QString section = QStringLiteral("d");
+    const bool winIni = fileName == QStringLiteral("WIN.INI");
+    QCOMPARE(winIni ? WriteProfileString(section, QStringLiteral("k"), value)
+                    : WritePrivateProfileString(section, QStringLiteral("k"), value, fileName),
+             0);
+    QCOMPARE(winIni ? WriteProfileString(section, QStringLiteral("new"), value)
+                    : WritePrivateProfileString(section, QStringLiteral("new"), value, fileName),
+             0);
+    QCOMPARE(statOf(path).st_mode & 07777, mode_t(mode));
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    QCOMPARE(readBytes(path), original);
+    QCOMPARE(leftoverTemporaries(windows.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(ProfileSafety)
