@@ -4,6 +4,7 @@
 // reports for it; afterwards the root pixmap is sampled to see that the
 // bitmap landed where it should.
 
+#include "benchroot.h"
 #include "benchutil.h"
 #include "bmpfixtures.h"
 
@@ -17,22 +18,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <fcntl.h>
 #include <functional>
-#include <memory>
-#include <optional>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -43,155 +31,18 @@ constexpr double TargetPeakMb = 20;
 const QString Feh = QStringLiteral("feh");
 const QString KelvoDesktop = QStringLiteral("kelvo-desktop");
 
-using bench::nowMs;
 using Spawn = bench::ChildEnd;
-
-// One run of `argv`, its output appended to `log`.
-Spawn runOnce(const QStringList& argv, const QByteArray& log)
-{
-    const double start = nowMs();
-    return bench::waitForChild(bench::startProgram(argv, QFile::decodeName(log), true), start);
-}
-
-// One run of `work` in a forked child, timed like a program.
-Spawn runForked(const std::function<bool()>& work)
-{
-    const double start = nowMs();
-    return bench::waitForChild(bench::startCall(work), start);
-}
 
 // Median and minimum time over `Runs` runs after one warm-up; the peak is the
 // largest of all runs.
 bench::Result measure(const std::function<Spawn()>& run)
 {
-    if (!run().ok)
-        return {};
-    std::vector<double> times;
-    long peakKb = 0;
-    for (int i = 0; i < Runs; ++i) {
-        const Spawn s = run();
-        if (!s.ok)
-            return {};
-        times.push_back(s.ms);
-        peakKb = std::max(peakKb, s.peakKb);
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front(), peakKb, true};
+    return bench::measureRuns(run, Runs);
 }
 
 bench::Result measureProgram(const QStringList& argv, const QByteArray& log)
 {
-    return measure([&] { return runOnce(argv, log); });
-}
-
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-struct ImageDestroyer {
-    void operator()(XImage* i) const { XDestroyImage(i); }
-};
-struct XFreer {
-    void operator()(unsigned char* p) const { XFree(p); }
-};
-
-// Our own look at the root window: its size, the pixmap the last setter left
-// in _XROOTPMAP_ID and that pixmap's pixels.
-class DesktopRoot {
-public:
-    DesktopRoot() : display_(XOpenDisplay(nullptr)) {}
-    [[nodiscard]] bool isOpen() const { return display_ != nullptr; }
-    [[nodiscard]] QSize size() const
-    {
-        Screen* screen = DefaultScreenOfDisplay(display_.get());
-        return {WidthOfScreen(screen), HeightOfScreen(screen)};
-    }
-
-    [[nodiscard]] Pixmap wallpaperPixmap() const
-    {
-        const Atom atom = XInternAtom(display_.get(), "_XROOTPMAP_ID", True);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* raw = nullptr;
-        if (atom == None || XGetWindowProperty(display_.get(), DefaultRootWindow(display_.get()), atom, 0, 1, False,
-                                               XA_PIXMAP, &type, &format, &count, &after, &raw) != Success)
-            return None;
-        const std::unique_ptr<unsigned char, XFreer> data(raw);
-        if (!data || type != XA_PIXMAP || format != 32 || count != 1)
-            return None;
-        return Pixmap(*reinterpret_cast<const unsigned long*>(data.get()));
-    }
-
-    // 0xRRGGBB at `point` of `pixmap`, on a 24-bit TrueColor screen.
-    [[nodiscard]] std::optional<quint32> pixel(Pixmap pixmap, QPoint point) const
-    {
-        XSync(display_.get(), False);
-        const std::unique_ptr<XImage, ImageDestroyer> image(
-            XGetImage(display_.get(), pixmap, point.x(), point.y(), 1, 1, AllPlanes, ZPixmap));
-        if (!image)
-            return std::nullopt;
-        return quint32(XGetPixel(image.get(), 0, 0) & 0xFFFFFF);
-    }
-
-private:
-    std::unique_ptr<Display, DisplayCloser> display_;
-};
-
-// The least a setter of a new root pixmap does, in plain Xlib with nothing to
-// decode: a pixmap of the root's size filled by the server, `upload` pixels
-// of it sent from memory, the two properties set, the last setter's pixmap
-// released, the root cleared. Run in a forked child, it shows what every
-// setter pays on this display besides its own work.
-bool bareRootSetter(QSize upload)
-{
-    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
-    if (!display)
-        return false;
-    Display* d = display.get();
-    const Window root = DefaultRootWindow(d);
-    Screen* screen = DefaultScreenOfDisplay(d);
-    const Pixmap pixmap = XCreatePixmap(d, root, unsigned(WidthOfScreen(screen)), unsigned(HeightOfScreen(screen)),
-                                        unsigned(DefaultDepthOfScreen(screen)));
-    const GC gc = XCreateGC(d, pixmap, 0, nullptr);
-    XSetForeground(d, gc, 0x008080);
-    XFillRectangle(d, pixmap, gc, 0, 0, unsigned(WidthOfScreen(screen)), unsigned(HeightOfScreen(screen)));
-    const int width = std::min(upload.width(), WidthOfScreen(screen));
-    const int height = std::min(upload.height(), HeightOfScreen(screen));
-    std::vector<char> pixels(size_t(width) * size_t(height) * 4, 0x40);
-    XImage* image = XCreateImage(d, DefaultVisualOfScreen(screen), unsigned(DefaultDepthOfScreen(screen)), ZPixmap, 0,
-                                 pixels.data(), unsigned(width), unsigned(height), 32, 0);
-    XPutImage(d, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
-    image->data = nullptr;
-    XDestroyImage(image);
-    XFreeGC(d, gc);
-    const DesktopRoot previous;
-    const Pixmap old = previous.wallpaperPixmap();
-    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
-        XChangeProperty(d, root, XInternAtom(d, name, False), XA_PIXMAP, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&pixmap), 1);
-    if (old != None)
-        XKillClient(d, old);
-    XSetWindowBackgroundPixmap(d, root, pixmap);
-    XClearWindow(d, root);
-    XSetCloseDownMode(d, RetainPermanent);
-    return true;
-}
-
-// Whether the root pixmap shows the bitmap with its top-left corner at
-// `origin`: three points of the part on screen, its corners and its middle.
-bool showsBitmapAt(const DesktopRoot& root, QSize bitmap, QPoint origin)
-{
-    const Pixmap pixmap = root.wallpaperPixmap();
-    const QRect visible = QRect(origin, bitmap) & QRect(QPoint(0, 0), root.size());
-    if (pixmap == None || visible.width() < 3 || visible.height() < 3)
-        return false;
-    for (const QPoint at : {visible.topLeft() + QPoint(1, 1), visible.center(), visible.bottomRight() - QPoint(1, 1)}) {
-        const std::optional<quint32> shown = root.pixel(pixmap, at);
-        if (!shown || !bench::nearColour(*shown, bench::write24Pixel(bitmap, at - origin)))
-            return false;
-    }
-    return true;
+    return measure([&] { return bench::runProgram(argv, QFile::decodeName(log)); });
 }
 
 struct Setter {
@@ -230,16 +81,6 @@ QList<Setter> setters(const QString& kelvoDesktop)
     };
 }
 
-// The Windows directory kelvo-desktop reads for `bitmap`.
-bool writeWinIni(const QDir& dir, const QString& bitmap)
-{
-    QFile ini(dir.filePath(QStringLiteral("WIN.INI")));
-    const QByteArray text = "[Desktop]\r\nWallpaper=" + QFile::encodeName(bitmap) + "\r\nTileWallpaper=0\r\n" +
-                            "WallPaperOriginX=" + QByteArray::number(Origin.x()) +
-                            "\r\nWallPaperOriginY=" + QByteArray::number(Origin.y()) + "\r\n";
-    return ini.open(QIODevice::WriteOnly | QIODevice::Truncate) && ini.write(text) == text.size();
-}
-
 struct Case {
     QSize size;
     double targetRatio;  // kelvo-desktop's time over feh's, at most
@@ -259,18 +100,19 @@ QString ratioNote(const bench::Result& r, const bench::Result& feh)
 
 // One row per installed setter; the results by setter name.
 QHash<QString, bench::Result> benchBitmap(QSize size, const QString& bitmap, const QList<Setter>& all,
-                                          const DesktopRoot& root, const QByteArray& log)
+                                          const bench::DesktopRoot& root, const QByteArray& log)
 {
     QHash<QString, bench::Result> results;
     const QSize onScreen = (QRect(Origin, size) & QRect(QPoint(0, 0), root.size())).size();
-    bench::printRow(QStringLiteral("bare Xlib setter ") + sizeName(size),
-                    measure([onScreen] { return runForked([onScreen] { return bareRootSetter(onScreen); }); }),
+    bench::printRow(QStringLiteral("bare Xlib setter ") + sizeName(size), measure([onScreen] {
+                        return bench::runForked([onScreen] { return bench::bareRootSetter(onScreen); });
+                    }),
                     QStringLiteral("forked, no exec: %1 sent; what any setter pays here").arg(sizeName(onScreen)));
     for (const Setter& s : all) {
         if (s.program.isEmpty())
             continue;
         const bench::Result r = measureProgram(s.command(s.program, bitmap), log);
-        const bool placed = r.ok && showsBitmapAt(root, size, s.origin(root.size(), size));
+        const bool placed = r.ok && bench::showsBitmapAt(root, size, s.origin(root.size(), size));
         QString note = s.note + (placed ? QStringLiteral("; picture checked") : QStringLiteral("; PICTURE WRONG"));
         if (s.name != Feh)
             note += ratioNote(r, results.value(Feh));
@@ -314,7 +156,7 @@ int main(int argc, char** argv)
     }
     const QDir scratch(scratchDir.path());
     const QList<Setter> all = setters(QString::fromLocal8Bit(argv[2]));
-    DesktopRoot root;
+    bench::DesktopRoot root;
     if (!root.isOpen()) {
         std::fprintf(stderr, "bench_wallpaper: no X display; run it under scripts/with-xvfb.sh\n");
         return 1;
@@ -346,7 +188,8 @@ int main(int argc, char** argv)
     bool allRan = true;
     for (const Case& c : cases) {
         const QString bitmap = scratch.filePath(QStringLiteral("wallpaper-%1.bmp").arg(sizeName(c.size)));
-        if (!bench::write24(bitmap, c.size.width(), c.size.height()) || !writeWinIni(scratch, bitmap)) {
+        if (!bench::write24(bitmap, c.size.width(), c.size.height()) ||
+            !bench::writeWallpaperWinIni(scratch, bitmap, Origin, false)) {
             std::fprintf(stderr, "bench_wallpaper: cannot write %s\n", qPrintable(bitmap));
             return 1;
         }

@@ -3,8 +3,7 @@
 #include "platform/dibformat.h"
 #include "platform/dibreader.h"
 
-#include <QBrush>
-#include <QPainter>
+#include <QImage>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -56,18 +55,70 @@ Spans spansOf(int start, int extent, int origin, int length, bool tiled)
     return tiled ? tiledSpans(start, extent, origin, length) : onceSpans(start, extent, origin, length);
 }
 
-// Draws one decoded piece of the bitmap; a repeating axis fills the band's
-// whole width (or height) with copies of it.
-void drawPiece(QPainter& painter, const QImage& piece, const Span& x, const Span& y, QSize band)
+// Copies `count` pixels of a decoded row. RLE rows are transparent (alpha 0)
+// where the data skips pixels, and opaque elsewhere: the skipped ones keep
+// what the band holds there.
+void copyPixels(const quint32* from, quint32* to, int count, bool keepSkipped)
 {
-    if (!x.repeats && !y.repeats) {
-        painter.drawImage(QPoint(x.at, y.at), piece);
+    if (!keepSkipped) {
+        std::copy_n(from, count, to);
         return;
     }
-    const QRect area(x.repeats ? 0 : x.at, y.repeats ? 0 : y.at, x.repeats ? band.width() : x.length,
-                     y.repeats ? band.height() : y.length);
-    painter.setBrushOrigin(x.at, y.at);
-    painter.fillRect(area, QBrush(piece));
+    for (int i = 0; i < count; ++i) {
+        if (qAlpha(from[i]) != 0)
+            to[i] = from[i];
+    }
+}
+
+// One row of a piece into one band row: once at x.at, or, for a repeating
+// span, every x.length pixels across the row. A repeating row holds the
+// same pixels one period further on, so after the first period it is
+// copied from itself, in doubling steps.
+void copyRow(const quint32* from, quint32* to, const Span& x, int bandWidth, bool keepSkipped)
+{
+    if (!x.repeats) {
+        copyPixels(from, to + x.at, x.length, keepSkipped);
+        return;
+    }
+    const int period = std::min(x.length, bandWidth);
+    const int first = int(floorMod(-qint64(x.at), x.length));  // the piece column at band column 0
+    const int head = std::min(x.length - first, period);
+    copyPixels(from + first, to, head, keepSkipped);
+    copyPixels(from, to + head, period - head, keepSkipped);
+    for (int done = period; done < bandWidth; done *= 2)
+        std::copy_n(to, std::min(done, bandWidth - done), to + done);
+}
+
+// Puts one decoded piece of the bitmap into the band; a repeating axis fills
+// the band's whole width (or height) with copies of it.
+void copyPiece(QImage& band, const QImage& piece, const Span& x, const Span& y, bool keepSkipped)
+{
+    const int top = y.repeats ? 0 : y.at;
+    const int bottom = y.repeats ? band.height() : y.at + y.length;
+    for (int row = top; row < bottom; ++row) {
+        const int source = y.repeats ? int(floorMod(row - qint64(y.at), y.length)) : row - y.at;
+        copyRow(reinterpret_cast<const quint32*>(piece.constScanLine(source)),
+                reinterpret_cast<quint32*>(band.scanLine(row)), x, band.width(), keepSkipped);
+    }
+}
+
+// The pixels RLE data skipped, decoded straight into the band, show the colour.
+void showColourWhereSkipped(QImage& part, QRgb colour)
+{
+    for (int y = 0; y < part.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(part.scanLine(y));
+        std::replace_if(
+            line, line + part.width(), [](quint32 pixel) { return qAlpha(pixel) == 0; }, colour);
+    }
+}
+
+// Whether spans along an axis `extent` long leave none of it out.
+bool coverAll(const Spans& spans, int extent)
+{
+    int covered = 0;
+    for (const Span& span : spans)
+        covered += span.repeats ? extent : span.length;
+    return covered >= extent;
 }
 
 }  // namespace
@@ -113,7 +164,6 @@ bool WallpaperPicture::drawBand(QImage& band, QPoint at)
 {
     if (!bitmap_)
         return true;
-    band.fill(colour_);
     const QSize bitmap = bitmap_->size();
     Spans columns = spansOf(at.x(), band.width(), origin_.x(), bitmap.width(), tiled_);
     Spans rows = spansOf(at.y(), band.height(), origin_.y(), bitmap.height(), tiled_);
@@ -121,30 +171,59 @@ bool WallpaperPicture::drawBand(QImage& band, QPoint at)
         column.at -= at.x();
     for (Span& row : rows)
         row.at -= at.y();
-    QPainter painter(&band);
-    // Only the pixels that RLE data skips are transparent; other pieces are
-    // copied as they are.
-    if (!isRle())
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (columns.isEmpty() || rows.isEmpty()) {
+        band.fill(colour_);
+        return true;
+    }
+    // A piece that lands once is decoded where it lands; a repeating one is
+    // decoded aside and copied. Only the pixels that RLE data skips show the
+    // colour beneath.
+    const bool keepSkipped = isRle();
+    const bool repeats = columns[0].repeats || rows[0].repeats;
+    if ((keepSkipped && repeats) || !coverAll(columns, band.width()) || !coverAll(rows, band.height()))
+        band.fill(colour_);
     for (const Span& row : rows) {
         for (const Span& column : columns) {
-            const QImage piece = bitmap_->readRect(QRect(column.from, row.from, column.length, row.length));
-            if (piece.isNull())
+            const QRect part(column.from, row.from, column.length, row.length);
+            if (!repeats) {
+                if (!decodeInPlace(band, part, QPoint(column.at, row.at)))
+                    return false;
+                continue;
+            }
+            QImage piece = pieceBuffer(part.size());
+            if (!bitmap_->readRectInto(part, piece))
                 return false;
-            drawPiece(painter, piece, column, row, band.size());
+            copyPiece(band, piece, column, row, keepSkipped);
         }
     }
     return true;
 }
 
+// An opaque pixel has the same bits in the reader's format as in the band's,
+// so the band's memory at `at` is decoded into as it is.
+bool WallpaperPicture::decodeInPlace(QImage& band, const QRect& part, QPoint at)
+{
+    uchar* corner = band.bits() + qsizetype(at.y()) * band.bytesPerLine() + qsizetype(at.x()) * 4;
+    QImage view(corner, part.width(), part.height(), band.bytesPerLine(), DibReader::imageFormat);
+    if (!bitmap_->readRectInto(part, view))
+        return false;
+    if (isRle())
+        showColourWhereSkipped(view, colour_);
+    return true;
+}
+
+// The pieces are decoded into memory that the picture keeps from band to
+// band, grown to the largest piece asked for.
+QImage WallpaperPicture::pieceBuffer(QSize size)
+{
+    const size_t pixels = size_t(size.width()) * size_t(size.height());
+    if (pieces_.size() < pixels)
+        pieces_.resize(pixels);
+    return QImage(reinterpret_cast<uchar*>(pieces_.data()), size.width(), size.height(), qsizetype(size.width()) * 4,
+                  DibReader::imageFormat);
+}
+
 bool WallpaperPicture::isRle() const
 {
     return bitmap_ && (bitmap_->header().compression == DibRle8 || bitmap_->header().compression == DibRle4);
-}
-
-int WallpaperPicture::bandRows() const
-{
-    // Every band of an RLE bitmap runs through its data from the start, so
-    // fewer, taller bands cost fewer passes.
-    return std::min(screen_.height(), DesktopPicture::bandRows() * (isRle() ? 8 : 1));
 }

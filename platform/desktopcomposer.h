@@ -9,6 +9,8 @@
 #include <QPoint>
 #include <QRgb>
 
+#include <vector>
+
 class DibReader;
 
 // The bitmap's top-left corner (of one tile, when tiled) for the origin WIN.INI
@@ -25,10 +27,13 @@ public:
     [[nodiscard]] QRgb colour() const override { return colour_; }
     [[nodiscard]] QRect bitmapArea() const override;
     [[nodiscard]] bool drawBand(QImage& band, QPoint at) override;
-    [[nodiscard]] int bandRows() const override;
 
 private:
     [[nodiscard]] bool isRle() const;
+    // Decodes `part` of the bitmap straight into the band at `at`.
+    [[nodiscard]] bool decodeInPlace(QImage& band, const QRect& part, QPoint at);
+    // A view of `size` on the memory the bitmap's pieces are decoded into.
+    [[nodiscard]] QImage pieceBuffer(QSize size);
 
     QSize screen_;
     QRgb colour_;
@@ -36,4 +41,5 @@ private:
     QPoint origin_;
     bool tiled_;
     QRect area_;
+    std::vector<quint32> pieces_;
 };

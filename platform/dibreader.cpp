@@ -18,7 +18,7 @@ constexpr qint64 kMaxPixels = qint64(1) << 28;
 // The scaler keeps one source row and sums columns in 32 bits.
 constexpr qint64 kMaxScaledWidth = qint64(1) << 24;
 
-constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
+constexpr QImage::Format kFormat = DibReader::imageFormat;
 
 // Puts the rows of a window of the picture into an image of the window's size.
 class ImageSink final : public DibRowSink {
@@ -59,6 +59,10 @@ struct DibReader::Impl {
     }
     // An image of `size` for the sinks to fill, or null with the reason set.
     QImage allocate(QSize size);
+    // `image` made ready for the sinks to fill at `size`: kept, cleared where
+    // RLE data may skip pixels, when it already has that size and the
+    // reader's format, else replaced. False with the reason set.
+    bool prepare(QImage& image, QSize size);
     bool decode(const QRect& window, DibRowSink& sink);
 };
 
@@ -76,6 +80,17 @@ QImage DibReader::Impl::allocate(QSize size)
     if (format.isRle())
         image.fill(0);
     return image;
+}
+
+bool DibReader::Impl::prepare(QImage& image, QSize size)
+{
+    if (image.size() != size || image.format() != kFormat) {
+        image = allocate(size);
+        return !image.isNull();
+    }
+    if (format.isRle())
+        image.fill(0);
+    return true;
 }
 
 bool DibReader::Impl::decode(const QRect& window, DibRowSink& sink)
@@ -154,14 +169,21 @@ QImage DibReader::readScaledPart(QSize scaled, QRect part)
 
 QImage DibReader::readRect(QRect rect)
 {
+    QImage image;
+    return readRectInto(rect, image) ? image : QImage();
+}
+
+bool DibReader::readRectInto(QRect rect, QImage& image)
+{
     if (!isValid())
-        return {};
+        return false;
     const QRect window = rect & QRect(QPoint(0, 0), size());
-    if (window.isEmpty())
-        return d->fail(QStringLiteral("The rectangle lies outside the picture"));
-    QImage image = d->allocate(window.size());
-    if (image.isNull())
-        return {};
+    if (window.isEmpty()) {
+        (void)d->fail(QStringLiteral("The rectangle lies outside the picture"));
+        return false;
+    }
+    if (!d->prepare(image, window.size()))
+        return false;
     ImageSink sink(image, window.top(), *d->pixels);
-    return d->decode(window, sink) ? image : QImage();
+    return d->decode(window, sink);
 }

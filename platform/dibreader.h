@@ -52,6 +52,14 @@ public:
     // The part `rect` of the picture (top-left origin, picture pixels), clipped
     // to the picture; a rectangle that misses the picture gives a null image.
     [[nodiscard]] QImage readRect(QRect rect);
+    // readRect into `image`, which is kept when it already has the clipped
+    // rectangle's size and imageFormat (so a view of the caller's memory stays
+    // one, and a band loop allocates nothing), else replaced. False on failure
+    // (errorString() tells why); `image` then holds no useful picture.
+    [[nodiscard]] bool readRectInto(QRect rect, QImage& image);
+
+    // The format every image above comes in.
+    static constexpr QImage::Format imageFormat = QImage::Format_ARGB32_Premultiplied;
 
 private:
     struct Impl;

@@ -19,6 +19,11 @@ fi
 "$scripts/with-xvfb.sh" "$build/bench/bench_preview" "$work"
 "$scripts/with-xvfb.sh" "$build/bench/bench_startup" "$work" "$build/kelvo"
 KELVO_XVFB_SCREEN=1920x1080x24 "$scripts/with-xvfb.sh" "$build/bench/bench_wallpaper" "$work" "$build/kelvo-desktop"
+# kelvo-desktop's set time on the X root against the bitmap's size (up to a
+# 300 MB file, written in $work and deleted after its row), per screen size.
+for screen in 1920x1080x24 3840x2160x24; do
+    KELVO_XVFB_SCREEN=$screen "$scripts/with-xvfb.sh" "$build/bench/bench_setcurve" "$work" "$build/kelvo-desktop"
+done
 # kelvo-desktop on the X root, xfdesktop and GNOME's settings, each in a private
 # session on this display; a desktop that cannot be set says why in its row.
 for screen in 1920x1080x24 3840x2160x24; do

@@ -1,16 +1,21 @@
 // SystemParametersInfo(SPI_SETDESKWALLPAPER) against the recording desktop:
-// where the bitmap lands, tiling, the desktop colour, the WIN.INI write, and
-// the calls that must fail without changing anything.
+// where the bitmap lands, tiling, the desktop colour, the WIN.INI write, the
+// calls that must fail without changing anything, and that composing the
+// picture starts no thread.
 
 #include "dibfixtures.h"
 #include "platform/desktopwallpaper.h"
+#include "platform/dibreader.h"
 #include "platform/profile.h"
 #include "support/testsupport.h"
 #include "wallpaperfixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -81,6 +86,78 @@ void comparePixels(const QImage& shown, const QList<QPoint>& points, QPoint orig
     QCOMPARE(actual, expected);
 }
 
+// An RLE8 bitmap of `size` in runs of colours 1 to 3, with the gaps RLE data
+// can leave: a delta at the start of every fourth row, every fifth row ended
+// halfway, and every ninth row ended before it starts.
+QByteArray stripedRleBitmap(QSize size)
+{
+    QByteArray bits;
+    for (int y = 0; y < size.height(); ++y) {  // the file's rows, bottom up
+        int x = 0;
+        if (y % 9 == 4)
+            x = size.width();
+        if (y % 4 == 1 && size.width() > 5) {
+            bits.append(dibBytes({0, 2, 5, 0}));
+            x = 5;
+        }
+        while (x < size.width() && !(y % 5 == 2 && x > size.width() / 2)) {
+            const int run = std::min({255, size.width() - x, 40 + (y * 13 + x) % 60});
+            bits.append(char(run)).append(char(1 + (x / 40 + y) % 3));
+            x += run;
+        }
+        bits.append(dibBytes({0, y == size.height() - 1 ? 1 : 0}));
+    }
+    DibFixture f;
+    f.width = size.width();
+    f.height = size.height();
+    f.bitCount = 8;
+    f.compression = 1;
+    f.palette = dibPalette(4);
+    f.bits = bits;
+    return f.bytes();
+}
+
+// The screen as the old desktop showed it, pixel by pixel from the whole
+// decoded bitmap: its colour, and the bitmap (or its tiles) at `origin`
+// where the bitmap has a pixel that is not transparent.
+QImage referenceScreen(QSize screen, const QString& bitmapPath, QPoint origin, bool tiled)
+{
+    DibReader reader(bitmapPath);
+    const QImage bitmap = reader.read();
+    QImage expected(screen, QImage::Format_RGB32);
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            QPoint b = QPoint(x, y) - origin;
+            if (tiled)
+                b = QPoint(floorMod(b.x(), bitmap.width()), floorMod(b.y(), bitmap.height()));
+            const QRgb pixel = bitmap.rect().contains(b) ? bitmap.pixel(b) : 0;
+            expected.setPixel(x, y, qAlpha(pixel) != 0 ? pixel : desktopColour);
+        }
+    }
+    return expected;
+}
+
+// The first pixel where two pictures of one size differ; empty when none does.
+QString firstDifference(const QImage& shown, const QImage& expected)
+{
+    if (shown.size() != expected.size())
+        return QStringLiteral("size %1x%2").arg(shown.width()).arg(shown.height());
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixel(x, y) != expected.pixel(x, y))
+                return describe(QPoint(x, y), shown.pixel(x, y)) + QStringLiteral(", not ") +
+                       describe(QPoint(x, y), expected.pixel(x, y));
+        }
+    }
+    return {};
+}
+
+// The threads this process has now.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 // A desktop whose bitmap file is cut short while the desktop is being drawn,
 // as if it changed on disk after it was opened.
 class TruncatingDesktop : public RecordingDesktop {
@@ -126,6 +203,10 @@ private slots:
     void defaultBandsJoin();
     void skippedPixelsShowTheColour_data();
     void skippedPixelsShowTheColour();
+    void bandsMatchTheWholePicture_data();
+    void bandsMatchTheWholePicture();
+    void startsNoThread_data();
+    void startsNoThread();
     void noWallpaperShowsTheColour_data();
     void noWallpaperShowsTheColour();
     void readsTheOriginAtEachCall();
@@ -272,6 +353,82 @@ void DesktopWallpaper::skippedPixelsShowTheColour()
         expected.append(describe(points[i], colours[i]));
     }
     QCOMPARE(actual, expected);
+}
+
+void DesktopWallpaper::bandsMatchTheWholePicture_data()
+{
+    QTest::addColumn<bool>("rle");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("bitmap");
+    QTest::addColumn<QPoint>("origin");  // as WIN.INI gives it: no 0, so never centred
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<int>("bandRows");  // 0: the picture's own
+
+    const QSize screen(300, 200);
+    QTest::newRow("once, inside") << false << screen << QSize(101, 61) << QPoint(37, 23) << 0 << 7;
+    QTest::newRow("once, off the top left") << false << screen << QSize(101, 61) << QPoint(-50, -30) << 0 << 7;
+    QTest::newRow("once, off the bottom right") << false << screen << QSize(101, 61) << QPoint(250, 170) << 0 << 1;
+    QTest::newRow("once, larger than the screen") << false << screen << QSize(333, 211) << QPoint(-10, -5) << 0 << 0;
+    QTest::newRow("tiled, negative origin") << false << screen << QSize(101, 61) << QPoint(-70, -40) << 1 << 7;
+    QTest::newRow("tiled, origin past the screen") << false << screen << QSize(101, 61) << QPoint(1000, 700) << 1 << 0;
+    QTest::newRow("tiled, a tiny tile") << false << screen << QSize(3, 5) << QPoint(1, 2) << 1 << 0;
+    QTest::newRow("tiled, wider than the screen") << false << screen << QSize(333, 211) << QPoint(290, 190) << 1 << 13;
+    QTest::newRow("RLE, once, inside") << true << screen << QSize(150, 90) << QPoint(37, 23) << 0 << 7;
+    QTest::newRow("RLE, once, off the top left") << true << screen << QSize(150, 90) << QPoint(-50, -30) << 0 << 0;
+    QTest::newRow("RLE, once, off the bottom right") << true << screen << QSize(150, 90) << QPoint(250, 170) << 0 << 1;
+    QTest::newRow("RLE, tiled") << true << screen << QSize(150, 90) << QPoint(-70, 41) << 1 << 7;
+    QTest::newRow("RLE, tiled, a small tile") << true << screen << QSize(7, 10) << QPoint(3, 4) << 1 << 0;
+    QTest::newRow("RLE, tiled, wider than the screen")
+        << true << screen << QSize(333, 211) << QPoint(290, 190) << 1 << 13;
+}
+
+// Every pixel of the screen, against the whole bitmap decoded at once.
+void DesktopWallpaper::bandsMatchTheWholePicture()
+{
+    QFETCH(bool, rle);
+    QFETCH(QSize, screen);
+    QFETCH(QSize, bitmap);
+    QFETCH(QPoint, origin);
+    QFETCH(int, tile);
+    QFETCH(int, bandRows);
+    desktop = std::make_unique<RecordingDesktop>(screen);
+    desktop->bandRows = bandRows;
+    const QString path = writeBitmap(rle ? stripedRleBitmap(bitmap) : wallpaperBitmap(bitmap));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, tile));
+
+    QCOMPARE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, 0), 1);
+    QCOMPARE(desktop->shown.size(), 1);
+    QCOMPARE(firstDifference(desktop->shown.at(0), referenceScreen(screen, path, origin, tile != 0)), QString());
+}
+
+void DesktopWallpaper::startsNoThread_data()
+{
+    QTest::addColumn<bool>("rle");
+    QTest::addColumn<int>("tile");
+    QTest::newRow("once") << false << 0;
+    QTest::newRow("tiled") << false << 1;
+    QTest::newRow("RLE, once") << true << 0;
+    QTest::newRow("RLE, tiled") << true << 1;
+}
+
+// Bands and pieces large enough that a painter would hand them to a pool of
+// threads; composing them is plain copying, in the caller's thread.
+void DesktopWallpaper::startsNoThread()
+{
+    QFETCH(bool, rle);
+    QFETCH(int, tile);
+    desktop = std::make_unique<RecordingDesktop>(QSize(1600, 1000));
+    const QSize bitmap(1200, 800);
+    const QString path = writeBitmap(rle ? stripedRleBitmap(bitmap) : wallpaperBitmap(bitmap));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(QPoint(-300, 250), tile));
+
+    // Idle threads that a pool kept from earlier work end here, so that any
+    // the set starts show in the count.
+    QThreadPool::globalInstance()->waitForDone();
+    const int before = threadCount();
+    QCOMPARE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, 0), 1);
+    QCOMPARE(threadCount(), before);
+    QCOMPARE(desktop->shown.size(), 1);
 }
 
 void DesktopWallpaper::noWallpaperShowsTheColour_data()

@@ -1,0 +1,157 @@
+#include "benchroot.h"
+
+#include "bmpfixtures.h"
+
+#include <QFile>
+#include <QRect>
+
+// Xlib's macros (None, Bool) clash with Qt's names: X11 headers last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+struct ImageDestroyer {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+struct XFreer {
+    void operator()(unsigned char* p) const { XFree(p); }
+};
+
+}  // namespace
+
+void DesktopRoot::Closer::operator()(_XDisplay* display) const
+{
+    XCloseDisplay(display);
+}
+
+DesktopRoot::DesktopRoot() : display_(XOpenDisplay(nullptr)) {}
+
+QSize DesktopRoot::size() const
+{
+    Screen* screen = DefaultScreenOfDisplay(display_.get());
+    return {WidthOfScreen(screen), HeightOfScreen(screen)};
+}
+
+unsigned long DesktopRoot::wallpaperPixmap() const
+{
+    const Atom atom = XInternAtom(display_.get(), "_XROOTPMAP_ID", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* raw = nullptr;
+    if (atom == None || XGetWindowProperty(display_.get(), DefaultRootWindow(display_.get()), atom, 0, 1, False,
+                                           XA_PIXMAP, &type, &format, &count, &after, &raw) != Success)
+        return None;
+    const std::unique_ptr<unsigned char, XFreer> data(raw);
+    if (!data || type != XA_PIXMAP || format != 32 || count != 1)
+        return None;
+    return Pixmap(*reinterpret_cast<const unsigned long*>(data.get()));
+}
+
+std::optional<quint32> DesktopRoot::pixel(unsigned long pixmap, QPoint point) const
+{
+    XSync(display_.get(), False);
+    const std::unique_ptr<XImage, ImageDestroyer> image(
+        XGetImage(display_.get(), pixmap, point.x(), point.y(), 1, 1, AllPlanes, ZPixmap));
+    if (!image)
+        return std::nullopt;
+    return quint32(XGetPixel(image.get(), 0, 0) & 0xFFFFFF);
+}
+
+bool bareRootSetter(QSize upload)
+{
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), &XCloseDisplay);
+    if (!display)
+        return false;
+    Display* d = display.get();
+    const Window root = DefaultRootWindow(d);
+    Screen* screen = DefaultScreenOfDisplay(d);
+    const Pixmap pixmap = XCreatePixmap(d, root, unsigned(WidthOfScreen(screen)), unsigned(HeightOfScreen(screen)),
+                                        unsigned(DefaultDepthOfScreen(screen)));
+    const GC gc = XCreateGC(d, pixmap, 0, nullptr);
+    XSetForeground(d, gc, 0x008080);
+    XFillRectangle(d, pixmap, gc, 0, 0, unsigned(WidthOfScreen(screen)), unsigned(HeightOfScreen(screen)));
+    const int width = std::min(upload.width(), WidthOfScreen(screen));
+    const int height = std::min(upload.height(), HeightOfScreen(screen));
+    std::vector<char> pixels(size_t(width) * size_t(height) * 4, 0x40);
+    XImage* image = XCreateImage(d, DefaultVisualOfScreen(screen), unsigned(DefaultDepthOfScreen(screen)), ZPixmap, 0,
+                                 pixels.data(), unsigned(width), unsigned(height), 32, 0);
+    XPutImage(d, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+    image->data = nullptr;
+    XDestroyImage(image);
+    XFreeGC(d, gc);
+    const DesktopRoot previous;
+    const Pixmap old = previous.wallpaperPixmap();
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
+        XChangeProperty(d, root, XInternAtom(d, name, False), XA_PIXMAP, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pixmap), 1);
+    if (old != None)
+        XKillClient(d, old);
+    XSetWindowBackgroundPixmap(d, root, pixmap);
+    XClearWindow(d, root);
+    XSetCloseDownMode(d, RetainPermanent);
+    return true;
+}
+
+bool showsBitmapAt(const DesktopRoot& root, QSize bitmap, QPoint origin)
+{
+    const unsigned long pixmap = root.wallpaperPixmap();
+    const QRect visible = QRect(origin, bitmap) & QRect(QPoint(0, 0), root.size());
+    if (pixmap == None || visible.width() < 3 || visible.height() < 3)
+        return false;
+    for (const QPoint at : {visible.topLeft() + QPoint(1, 1), visible.center(), visible.bottomRight() - QPoint(1, 1)}) {
+        const std::optional<quint32> shown = root.pixel(pixmap, at);
+        if (!shown || !nearColour(*shown, write24Pixel(bitmap, at - origin)))
+            return false;
+    }
+    return true;
+}
+
+ChildEnd runProgram(const QStringList& argv, const QString& log)
+{
+    const double start = nowMs();
+    return waitForChild(startProgram(argv, log, true), start);
+}
+
+ChildEnd runForked(const std::function<bool()>& work)
+{
+    const double start = nowMs();
+    return waitForChild(startCall(work), start);
+}
+
+Result measureRuns(const std::function<ChildEnd()>& run, int runs)
+{
+    if (!run().ok)
+        return {};
+    std::vector<double> times;
+    long peakKb = 0;
+    for (int i = 0; i < runs; ++i) {
+        const ChildEnd s = run();
+        if (!s.ok)
+            return {};
+        times.push_back(s.ms);
+        peakKb = std::max(peakKb, s.peakKb);
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.front(), peakKb, true};
+}
+
+bool writeWallpaperWinIni(const QDir& dir, const QString& bitmap, QPoint origin, bool tiled)
+{
+    QFile ini(dir.filePath(QStringLiteral("WIN.INI")));
+    const QByteArray text = "[Desktop]\r\nWallpaper=" + QFile::encodeName(bitmap) +
+                            "\r\nTileWallpaper=" + (tiled ? "1" : "0") +
+                            "\r\nWallPaperOriginX=" + QByteArray::number(origin.x()) +
+                            "\r\nWallPaperOriginY=" + QByteArray::number(origin.y()) + "\r\n";
+    return ini.open(QIODevice::WriteOnly | QIODevice::Truncate) && ini.write(text) == text.size();
+}
+
+}  // namespace bench
