@@ -4,11 +4,15 @@
 #   make test        the whole test suite, each suite on a private Xvfb
 #   make bench       the benchmarks
 #   make test SANITIZE=1   the suite under AddressSanitizer and UBSan
+#   make fuzz        the bitmap reader and the profile engine under libFuzzer
+#                    (clang), FUZZ_SECONDS each (default 120)
 #   make screenshots the README's screenshots, on a private Xvfb
 
 MAKEFLAGS += --no-print-directory
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 SANITIZE ?= 0
+FUZZ_SECONDS ?= 120
+FUZZ_DIR ?= build-fuzz
 
 ifeq ($(SANITIZE),1)
 BUILD_DIR  ?= build-sanitize
@@ -18,7 +22,7 @@ BUILD_DIR  ?= build
 CMAKE_ARGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps configure build run test bench screenshots clean
+.PHONY: all deps configure build run test bench fuzz screenshots clean
 
 all: build
 
@@ -50,8 +54,16 @@ bench:
 	@$(MAKE) build DEPS_SET=bench
 	@sh scripts/run-benchmarks.sh $(BUILD_DIR)
 
+# Kelvo's code built by clang with coverage, AddressSanitizer and UBSan.
+fuzz:
+	@sh scripts/install-deps.sh fuzz
+	@cmake -S . -B $(FUZZ_DIR) -DKELVO_FUZZ=ON -DKELVO_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_dibreader fuzz_profile kelvo-fuzz-seed-corpus
+	@sh scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 screenshots: build
 	@sh scripts/screenshots.sh $(BUILD_DIR)
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-fuzz

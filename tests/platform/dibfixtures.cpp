@@ -105,3 +105,15 @@ QList<QRgb> dibPalette(int entries)
         palette.append(qRgb(i, 255 - i, (i * 37 + 11) & 0xFF));
     return palette;
 }
+
+DibFixture dibRleFixture(int compression, qint32 width, qint32 height, const QByteArray& bits)
+{
+    DibFixture f;
+    f.width = width;
+    f.height = height;
+    f.bitCount = compression == 2 ? 4 : 8;
+    f.compression = quint32(compression);
+    f.palette = dibPalette(16);
+    f.bits = bits;
+    return f;
+}

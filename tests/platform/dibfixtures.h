@@ -35,3 +35,7 @@ struct DibFixture {
 
 // A palette of distinct colours.
 [[nodiscard]] QList<QRgb> dibPalette(int entries);
+
+// An RLE8 (compression 1) or RLE4 (2) bitmap that claims `width` x `height`
+// pixels, with `bits` as its data and a palette of 16 colours.
+[[nodiscard]] DibFixture dibRleFixture(int compression, qint32 width, qint32 height, const QByteArray& bits);

@@ -547,14 +547,7 @@ QByteArray repeatedRle(const QByteArray& unit, int count)
 // A picture that claims `width` x `height` pixels with `bits` as its RLE data.
 QByteArray rleClaim(int compression, qint32 width, qint32 height, const QByteArray& bits)
 {
-    DibFixture f;
-    f.width = width;
-    f.height = height;
-    f.bitCount = compression == 2 ? 4 : 8;
-    f.compression = quint32(compression);
-    f.palette = dibPalette(16);
-    f.bits = bits;
-    return f.bytes();
+    return dibRleFixture(compression, width, height, bits).bytes();
 }
 
 enum class Decode { Whole, Scaled, ScaledPart, Rect };

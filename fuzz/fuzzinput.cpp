@@ -1,0 +1,44 @@
+#include "fuzzinput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QTemporaryDir& scratch()
+{
+    // /dev/shm keeps the many small writes off the disk where it exists.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/kelvo-fuzz-XXXXXX")
+                                 : QDir::temp().filePath(QStringLiteral("kelvo-fuzz-XXXXXX")));
+    if (!dir.isValid())
+        fuzzFailure(QStringLiteral("cannot make a scratch directory"));
+    return dir;
+}
+
+}  // namespace
+
+QString fuzzScratchDirectory()
+{
+    return scratch().path();
+}
+
+QString fuzzFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = QDir(fuzzScratchDirectory()).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        fuzzFailure(QStringLiteral("cannot write ") + path);
+    return path;
+}
+
+void fuzzFailure(const QString& what)
+{
+    std::fprintf(stderr, "fuzz check failed: %s\n", qPrintable(what));
+    std::fflush(stderr);
+    std::abort();
+}

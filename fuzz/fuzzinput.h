@@ -1,0 +1,19 @@
+#pragma once
+// What the fuzz targets share: a private scratch directory for the files
+// the inputs become, and how a failed check ends the run.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+// A file of this process's scratch directory (made once, removed at exit)
+// holding `bytes`.
+[[nodiscard]] QString fuzzFile(const QString& name, const QByteArray& bytes);
+[[nodiscard]] QString fuzzScratchDirectory();
+
+// Says what went wrong and aborts, so that the fuzzer keeps the input.
+[[noreturn]] void fuzzFailure(const QString& what);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
