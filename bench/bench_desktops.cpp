@@ -19,7 +19,7 @@
 
 #include "platform/desktopcomposer.h"
 #include "platform/desktopwallpaper.h"
-#include "platform/dibreader.h"
+#include "platform/imagesource.h"
 #include "platform/picturefiledesktop.h"
 #include "platform/x11desktopwindow.h"
 #include "support/desktopsession.h"
@@ -231,10 +231,11 @@ bool writeWinIni(const QDir& dir, const QString& bitmap)
 // The screen as kelvo-desktop composes it for `bitmap`, handed to `work`.
 bool withPicture(QSize screen, const QString& bitmap, const std::function<bool(DesktopPicture&)>& work)
 {
-    DibReader reader(bitmap);
-    if (!reader.isValid())
+    const OpenedImage image = openImageSource(bitmap);
+    if (!image.source)
         return false;
-    WallpaperPicture picture(screen, DesktopColour, &reader, wallpaperOrigin(screen, reader.size(), Origin), false);
+    WallpaperPicture picture(screen, DesktopColour, image.source.get(),
+                             wallpaperOrigin(screen, image.source->size(), Origin), false);
     return work(picture);
 }
 

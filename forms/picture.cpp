@@ -1,6 +1,6 @@
 #include "picture.h"
 
-#include "platform/dibreader.h"
+#include "platform/imagesource.h"
 
 QImage Picture::render(QSize size, QRect part) const
 {
@@ -9,9 +9,7 @@ QImage Picture::render(QSize size, QRect part) const
 
 Picture LoadPicture(const QString& path)
 {
-    auto reader = std::make_shared<DibReader>(path);
     Picture picture;
-    if (reader->isValid())
-        picture.reader_ = std::move(reader);
+    picture.reader_ = openImageSource(path).source;
     return picture;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// A picture loaded from a bitmap file. It is decoded when drawn, only the part
-// being drawn and straight at the size it is drawn at, so a huge bitmap never
-// exists in memory at full size.
+// A picture loaded from a bitmap (or any picture file Kelvo reads). It is
+// decoded when drawn, only the part being drawn and at the size it is drawn
+// at, so a huge bitmap never exists in memory at full size.
 
 #include <QImage>
 #include <QRect>
@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class DibReader;
+class ImageSource;
 
 class Picture {
 public:
@@ -22,8 +22,8 @@ public:
 
 private:
     friend Picture LoadPicture(const QString& path);
-    std::shared_ptr<DibReader> reader_;
+    std::shared_ptr<ImageSource> reader_;
 };
 
-// A null picture when the file cannot be opened or is no bitmap.
+// A null picture when the file cannot be opened or is no picture.
 [[nodiscard]] Picture LoadPicture(const QString& path);

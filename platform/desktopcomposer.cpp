@@ -1,7 +1,6 @@
 #include "platform/desktopcomposer.h"
 
-#include "platform/dibformat.h"
-#include "platform/dibreader.h"
+#include "platform/imagesource.h"
 
 #include <QImage>
 #include <QVarLengthArray>
@@ -55,60 +54,72 @@ Spans spansOf(int start, int extent, int origin, int length, bool tiled)
     return tiled ? tiledSpans(start, extent, origin, length) : onceSpans(start, extent, origin, length);
 }
 
-// Copies `count` pixels of a decoded row. RLE rows are transparent (alpha 0)
-// where the data skips pixels, and opaque elsewhere: the skipped ones keep
-// what the band holds there.
-void copyPixels(const quint32* from, quint32* to, int count, bool keepSkipped)
+// `pixel` over `beneath`, both premultiplied: the skipped pixels of RLE data
+// (alpha 0) and a picture's transparent ones let what lies beneath show.
+quint32 over(quint32 pixel, quint32 beneath)
 {
-    if (!keepSkipped) {
+    const quint32 alpha = pixel >> 24;
+    if (alpha == 255)
+        return pixel;
+    const quint32 rest = 255 - alpha;
+    const auto channel = [&](int shift) {
+        return (pixel >> shift & 0xFF) + ((beneath >> shift & 0xFF) * rest + 127) / 255;
+    };
+    return channel(24) << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+}
+
+// Copies `count` pixels of a decoded row; where the picture may be
+// transparent, over what the band holds there.
+void copyPixels(const quint32* from, quint32* to, int count, bool transparent)
+{
+    if (!transparent) {
         std::copy_n(from, count, to);
         return;
     }
-    for (int i = 0; i < count; ++i) {
-        if (qAlpha(from[i]) != 0)
-            to[i] = from[i];
-    }
+    for (int i = 0; i < count; ++i)
+        to[i] = over(from[i], to[i]);
 }
 
 // One row of a piece into one band row: once at x.at, or, for a repeating
 // span, every x.length pixels across the row. A repeating row holds the
 // same pixels one period further on, so after the first period it is
 // copied from itself, in doubling steps.
-void copyRow(const quint32* from, quint32* to, const Span& x, int bandWidth, bool keepSkipped)
+void copyRow(const quint32* from, quint32* to, const Span& x, int bandWidth, bool transparent)
 {
     if (!x.repeats) {
-        copyPixels(from, to + x.at, x.length, keepSkipped);
+        copyPixels(from, to + x.at, x.length, transparent);
         return;
     }
     const int period = std::min(x.length, bandWidth);
     const int first = int(floorMod(-qint64(x.at), x.length));  // the piece column at band column 0
     const int head = std::min(x.length - first, period);
-    copyPixels(from + first, to, head, keepSkipped);
-    copyPixels(from, to + head, period - head, keepSkipped);
+    copyPixels(from + first, to, head, transparent);
+    copyPixels(from, to + head, period - head, transparent);
     for (int done = period; done < bandWidth; done *= 2)
         std::copy_n(to, std::min(done, bandWidth - done), to + done);
 }
 
 // Puts one decoded piece of the bitmap into the band; a repeating axis fills
 // the band's whole width (or height) with copies of it.
-void copyPiece(QImage& band, const QImage& piece, const Span& x, const Span& y, bool keepSkipped)
+void copyPiece(QImage& band, const QImage& piece, const Span& x, const Span& y, bool transparent)
 {
     const int top = y.repeats ? 0 : y.at;
     const int bottom = y.repeats ? band.height() : y.at + y.length;
     for (int row = top; row < bottom; ++row) {
         const int source = y.repeats ? int(floorMod(row - qint64(y.at), y.length)) : row - y.at;
         copyRow(reinterpret_cast<const quint32*>(piece.constScanLine(source)),
-                reinterpret_cast<quint32*>(band.scanLine(row)), x, band.width(), keepSkipped);
+                reinterpret_cast<quint32*>(band.scanLine(row)), x, band.width(), transparent);
     }
 }
 
-// The pixels RLE data skipped, decoded straight into the band, show the colour.
-void showColourWhereSkipped(QImage& part, QRgb colour)
+// A part decoded straight into the band shows the colour beneath its
+// transparent pixels.
+void showColourBeneath(QImage& part, QRgb colour)
 {
     for (int y = 0; y < part.height(); ++y) {
         auto* line = reinterpret_cast<quint32*>(part.scanLine(y));
-        std::replace_if(
-            line, line + part.width(), [](quint32 pixel) { return qAlpha(pixel) == 0; }, colour);
+        for (int x = 0; x < part.width(); ++x)
+            line[x] = over(line[x], colour);
     }
 }
 
@@ -148,11 +159,14 @@ QRect onScreen(QSize screen, QPoint origin, QSize bitmap)
 
 }  // namespace
 
-WallpaperPicture::WallpaperPicture(QSize screen, QRgb colour, DibReader* bitmap, QPoint origin, bool tiled)
+WallpaperPicture::WallpaperPicture(QSize screen, QRgb colour, ImageSource* bitmap, QPoint origin, bool tiled)
     : screen_(screen), colour_(colour), bitmap_(bitmap), origin_(origin), tiled_(tiled)
 {
-    if (bitmap_)
-        area_ = tiled_ ? QRect(QPoint(0, 0), screen_) : onScreen(screen_, origin_, bitmap_->size());
+    if (!bitmap_)
+        return;
+    area_ = tiled_ ? QRect(QPoint(0, 0), screen_) : onScreen(screen_, origin_, bitmap_->size());
+    // The bands read the part on screen (every tile's pixels may be).
+    bitmap_->willRead(tiled_ || area_.isEmpty() ? QRect(QPoint(0, 0), bitmap_->size()) : area_.translated(-origin_));
 }
 
 QRect WallpaperPicture::bitmapArea() const
@@ -178,9 +192,9 @@ bool WallpaperPicture::drawBand(QImage& band, QPoint at)
     // A piece that lands once is decoded where it lands; a repeating one is
     // decoded aside and copied. Only the pixels that RLE data skips show the
     // colour beneath.
-    const bool keepSkipped = isRle();
+    const bool transparent = bitmap_->mayBeTransparent();
     const bool repeats = columns[0].repeats || rows[0].repeats;
-    if ((keepSkipped && repeats) || !coverAll(columns, band.width()) || !coverAll(rows, band.height()))
+    if ((transparent && repeats) || !coverAll(columns, band.width()) || !coverAll(rows, band.height()))
         band.fill(colour_);
     for (const Span& row : rows) {
         for (const Span& column : columns) {
@@ -193,7 +207,7 @@ bool WallpaperPicture::drawBand(QImage& band, QPoint at)
             QImage piece = pieceBuffer(part.size());
             if (!bitmap_->readRectInto(part, piece))
                 return false;
-            copyPiece(band, piece, column, row, keepSkipped);
+            copyPiece(band, piece, column, row, transparent);
         }
     }
     return true;
@@ -204,11 +218,11 @@ bool WallpaperPicture::drawBand(QImage& band, QPoint at)
 bool WallpaperPicture::decodeInPlace(QImage& band, const QRect& part, QPoint at)
 {
     uchar* corner = band.bits() + qsizetype(at.y()) * band.bytesPerLine() + qsizetype(at.x()) * 4;
-    QImage view(corner, part.width(), part.height(), band.bytesPerLine(), DibReader::imageFormat);
+    QImage view(corner, part.width(), part.height(), band.bytesPerLine(), ImageSource::imageFormat);
     if (!bitmap_->readRectInto(part, view))
         return false;
-    if (isRle())
-        showColourWhereSkipped(view, colour_);
+    if (bitmap_->mayBeTransparent())
+        showColourBeneath(view, colour_);
     return true;
 }
 
@@ -220,10 +234,5 @@ QImage WallpaperPicture::pieceBuffer(QSize size)
     if (pieces_.size() < pixels)
         pieces_.resize(pixels);
     return QImage(reinterpret_cast<uchar*>(pieces_.data()), size.width(), size.height(), qsizetype(size.width()) * 4,
-                  DibReader::imageFormat);
-}
-
-bool WallpaperPicture::isRle() const
-{
-    return bitmap_ && (bitmap_->header().compression == DibRle8 || bitmap_->header().compression == DibRle4);
+                  ImageSource::imageFormat);
 }

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-class DibReader;
+class ImageSource;
 
 // The bitmap's top-left corner (of one tile, when tiled) for the origin WIN.INI
 // gives: an axis whose value is 0 is centred, truncated toward zero.
@@ -19,9 +19,9 @@ class DibReader;
 
 class WallpaperPicture final : public DesktopPicture {
 public:
-    // With `bitmap` null the desktop shows its colour alone. The reader must
+    // With `bitmap` null the desktop shows its colour alone. The source must
     // outlive the picture.
-    WallpaperPicture(QSize screen, QRgb colour, DibReader* bitmap, QPoint origin, bool tiled);
+    WallpaperPicture(QSize screen, QRgb colour, ImageSource* bitmap, QPoint origin, bool tiled);
 
     [[nodiscard]] QSize size() const override { return screen_; }
     [[nodiscard]] QRgb colour() const override { return colour_; }
@@ -29,7 +29,6 @@ public:
     [[nodiscard]] bool drawBand(QImage& band, QPoint at) override;
 
 private:
-    [[nodiscard]] bool isRle() const;
     // Decodes `part` of the bitmap straight into the band at `at`.
     [[nodiscard]] bool decodeInPlace(QImage& band, const QRect& part, QPoint at);
     // A view of `size` on the memory the bitmap's pieces are decoded into.
@@ -37,7 +36,7 @@ private:
 
     QSize screen_;
     QRgb colour_;
-    DibReader* bitmap_;
+    ImageSource* bitmap_;
     QPoint origin_;
     bool tiled_;
     QRect area_;

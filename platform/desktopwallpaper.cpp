@@ -3,7 +3,7 @@
 #include "platform/asciicase.h"
 #include "platform/desktopchoice.h"
 #include "platform/desktopcomposer.h"
-#include "platform/dibreader.h"
+#include "platform/imagesource.h"
 #include "platform/profile.h"
 #include "platform/syscolors.h"
 
@@ -36,7 +36,7 @@ int desktopProfileInt(const char* key)
 
 // The picture for `bitmap` (null: no wallpaper) as WIN.INI places it now.
 // Any non-zero TileWallpaper tiles, as a non-zero flag reads everywhere else.
-WallpaperPicture composeDesktop(QSize screen, DibReader* bitmap)
+WallpaperPicture composeDesktop(QSize screen, ImageSource* bitmap)
 {
     const QPoint profileOrigin(desktopProfileInt("WallPaperOriginX"), desktopProfileInt("WallPaperOriginY"));
     const QPoint origin = bitmap ? wallpaperOrigin(screen, bitmap->size(), profileOrigin) : QPoint();
@@ -49,19 +49,18 @@ DesktopResult setDesktopWallpaper(const QString& path, unsigned flags)
 {
     if (path.isEmpty())
         return DesktopResult::failure(QStringLiteral("no bitmap named"));
-    std::optional<DibReader> bitmap;
+    OpenedImage bitmap;
     if (!namesNoWallpaper(path)) {
-        bitmap.emplace(path);
-        if (!bitmap->isValid())
-            return DesktopResult::failure(
-                QStringLiteral("cannot load the bitmap \"%1\": %2").arg(path, bitmap->errorString()));
+        bitmap = openImageSource(path);
+        if (!bitmap.source)
+            return DesktopResult::failure(QStringLiteral("cannot load the bitmap \"%1\": %2").arg(path, bitmap.reason));
     }
     const std::unique_ptr<DesktopBackend> chosen = sessionDesktop();
     DesktopBackend& backend = chosen ? *chosen : *installedBackend;
     const DesktopScreen screen = backend.screen();
     if (screen.size.isEmpty())
         return DesktopResult::failure(screen.reason);
-    WallpaperPicture picture = composeDesktop(screen.size, bitmap ? &*bitmap : nullptr);
+    WallpaperPicture picture = composeDesktop(screen.size, bitmap.source.get());
     if (DesktopResult shown = backend.show(picture); !shown.done)
         return shown;
     // The desktop is set by now; a failed write leaves WIN.INI as it was, and

@@ -148,6 +148,12 @@ bool readPalette(const DibFile& file, qint64 start, qint64 entries, int entrySiz
 
 }  // namespace
 
+bool looksLikeDib(QByteArrayView head)
+{
+    const auto* p = reinterpret_cast<const uchar*>(head.data());
+    return (head.size() >= 2 && p[0] == 'B' && p[1] == 'M') || looksPacked(p, head.size());
+}
+
 bool readDibFormat(const DibFile& file, DibFormat* f, QString* error)
 {
     const qint64 fileSize = file.size();

@@ -4,6 +4,7 @@
 
 #include "platform/dibreader.h"
 
+#include <QByteArrayView>
 #include <QRgb>
 
 #include <array>
@@ -20,6 +21,10 @@ struct DibFormat {
 
     [[nodiscard]] bool isRle() const { return header.compression == DibRle8 || header.compression == DibRle4; }
 };
+
+// Whether the first bytes of a file say it is a bitmap: the file header's BM,
+// or what a packed bitmap's header looks like.
+[[nodiscard]] bool looksLikeDib(QByteArrayView head);
 
 // Reads and checks the headers and the colour table; says why on failure.
 [[nodiscard]] bool readDibFormat(const DibFile& file, DibFormat* format, QString* error);
