@@ -1,6 +1,7 @@
-// Choosing the wallpaper bitmap: the open dialog, files dropped from a file
-// manager onto the window or its icon, and the bitmap let go where no control
-// takes it.
+// Choosing the wallpaper picture: the open dialog, files dropped from a file
+// manager onto the window or its icon (taken whatever their names; what the
+// file holds decides whether it is a picture), and the picture let go where
+// no control takes it.
 
 #include "fileselection.h"
 
@@ -14,8 +15,9 @@ void MainWindow::OpenBitmapFile()
 {
     CMDialog1.setDefaultExt(QStringLiteral("BMP"));
     CMDialog1.setDialogTitle(QStringLiteral("ファイルを開く"));
-    CMDialog1.setFilter(
-        QStringLiteral("BMP File (*.BMP;*.RLE)|*.BMP;*.RLE|DIB File (*.DIB)|*.DIB|All Files (*.*)|*.*|"));
+    CMDialog1.setFilter(QStringLiteral("BMP File (*.BMP;*.RLE)|*.BMP;*.RLE|DIB File (*.DIB)|*.DIB|All Files (*.*)|*.*|"
+                                       "画像ファイル (*.PNG;*.JPG;*.JPEG;*.WEBP;*.GIF;*.TIF;*.TIFF)|"
+                                       "*.PNG;*.JPG;*.JPEG;*.WEBP;*.GIF;*.TIF;*.TIFF|"));
     CMDialog1.setFilterIndex(1);
     CMDialog1.setFlags(cdlOFNReadOnly);
     CMDialog1.setCancelError(true);

@@ -40,7 +40,7 @@ struct MainWindowState {
     MenuItem& mnuHelpOpen;
     MenuItem& mnuAboutOpen;
 
-    QString WallPaperFile;  // the wallpaper bitmap in use
+    QString WallPaperFile;  // the wallpaper picture in use
     int OriginX = 0;        // wallpaper origin, screen pixels; 0 centres on that axis
     int OriginY = 0;
     int SavedOriginX = 0;  // origin as last read from WIN.INI
@@ -49,7 +49,7 @@ struct MainWindowState {
     float GripX = 0;         // where the bitmap was gripped, twips
     float GripY = 0;
     int UpdateWinIni = 0;  // 1: applied settings stay in WIN.INI
-    qint32 BmpWidth = 0;   // from the bitmap file's header
+    qint32 BmpWidth = 0;   // from the picture file's header
     qint32 BmpHeight = 0;
     qint16 BmpBitCount = 0;
     HMENU hSysMenu = nullptr;  // the window's system menu

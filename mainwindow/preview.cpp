@@ -1,5 +1,6 @@
-// The preview: the scaled desktop with the wallpaper bitmap on it, the origin
-// label, the bitmap information, and placing the bitmap with the mouse.
+// The preview: the scaled desktop with the wallpaper picture on it (a bitmap,
+// or any other picture Kelvo reads), the origin label, the picture's
+// information, and placing it with the mouse.
 
 #include "mainwindow.h"
 
@@ -8,6 +9,7 @@
 #include "forms/picture.h"
 #include "forms/screen.h"
 #include "platform/filesystem.h"
+#include "platform/imagesource.h"
 #include "platform/syscolors.h"
 #include "previewmath.h"
 #include "services/bevelframe.h"
@@ -15,6 +17,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -71,10 +74,18 @@ void MainWindow::ShowNoWallpaper()
     BmpPicture.setVisible(false);
 }
 
-// Width, height and bit count straight from their places in the file, with
-// nothing else of it looked at.
+// A picture of another format gives its size and depth from its own header;
+// for a bitmap, and any file that is no picture, width, height and bit count
+// come straight from their places in the file, with nothing else of it looked
+// at.
 bool MainWindow::ReadBitmapHeader()
 {
+    if (const std::optional<PictureHeader> header = readPictureHeader(WallPaperFile)) {
+        BmpWidth = header->width;
+        BmpHeight = header->height;
+        BmpBitCount = qint16(header->bitDepth);
+        return true;
+    }
     const FileContents head = readFileStart(WallPaperFile, 30);
     if (head.status != ReadStatus::Ok || head.bytes.size() < 30)
         return false;

@@ -1,16 +1,20 @@
 // kelvo-desktop as a session's autostart runs it: exit status, the one line it
-// says on failure, the root window's wallpaper pixmap it leaves behind, and a
-// WIN.INI that it only ever reads.
+// says on failure, the root window's wallpaper pixmap it leaves behind and its
+// pixels (for bitmaps and other pictures alike), and a WIN.INI that it only
+// ever reads.
 
 #include "platform/dibfixtures.h"
 #include "support/testsupport.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTest>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <memory>
 #include <optional>
@@ -27,6 +31,12 @@ struct DisplayCloser {
 struct XFreer {
     void operator()(unsigned char* p) const { XFree(p); }
 };
+struct ImageDestroyer {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+// Where on the root a colour (0xRRGGBB) is looked for.
+using Pixels = QList<QPair<QPoint, QRgb>>;
 
 // The pixmap named by the root window's _XROOTPMAP_ID, or None.
 unsigned long rootPixmap()
@@ -45,6 +55,20 @@ unsigned long rootPixmap()
         return None;
     const std::unique_ptr<unsigned char, XFreer> data(raw);
     return data && format == 32 && count == 1 ? *reinterpret_cast<const unsigned long*>(data.get()) : None;
+}
+
+// The colours of `pixmap` at the points `expected` names, read back from the
+// X server.
+Pixels pixmapColours(unsigned long pixmap, const Pixels& expected)
+{
+    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    Pixels found;
+    for (const auto& [at, colour] : expected) {
+        const std::unique_ptr<XImage, ImageDestroyer> image(
+            display ? XGetImage(display.get(), pixmap, at.x(), at.y(), 1, 1, AllPlanes, ZPixmap) : nullptr);
+        found.append({at, image ? QRgb(XGetPixel(image.get(), 0, 0) & 0xFFFFFF) : QRgb(0xFFFFFFFF)});
+    }
+    return found;
 }
 
 struct Outcome {
@@ -81,6 +105,22 @@ QByteArray smallBitmap()
     return dib.bytes();
 }
 
+// The same picture as a PNG that Qt writes, its white pixel clear instead.
+QByteArray smallPng()
+{
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.setPixel(0, 0, 0xFF0000FF);
+    image.setPixel(1, 0, 0xFF00FF00);
+    image.setPixel(0, 1, 0xFFFF0000);
+    image.setPixel(1, 1, 0x00FFFFFF);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") ? bytes : QByteArray();
+}
+
+constexpr QRgb desktopGrey = 0xC0C0C0;  // the standard desktop colour, WIN.INI having no [colors]
+
 }  // namespace
 
 class TestKelvoDesktop : public QObject {
@@ -95,23 +135,54 @@ private slots:
 
 void TestKelvoDesktop::setsTheDesktop_data()
 {
-    QTest::addColumn<QByteArray>("desktopSection");  // "%1" stands for the bitmap's path
-    QTest::newRow("bitmap at an origin") << QByteArray("Wallpaper=%1\r\nWallPaperOriginX=1\r\nWallPaperOriginY=-1\r\n");
-    QTest::newRow("bitmap tiled") << QByteArray("Wallpaper=%1\r\nTileWallpaper=1\r\n");
-    QTest::newRow("no wallpaper") << QByteArray("Wallpaper=(なし)\r\n");
-    QTest::newRow("empty key") << QByteArray("Wallpaper=\r\n");
-    QTest::newRow("no key") << QByteArray("WallPaperOriginX=5\r\n");
+    QTest::addColumn<QByteArray>("desktopSection");  // "%1" stands for the picture's path
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<Pixels>("pixels");  // on the 1280 x 1024 root
+    const QString bmp = QStringLiteral("ARCHES.BMP");
+    const QString png = QStringLiteral("ARCHES.PNG");
+    const QByteArray bitmap = smallBitmap();
+    const QByteArray picture = smallPng();
+    const QRgb blue = 0x0000FF;
+    const QRgb green = 0x00FF00;
+    const QRgb red = 0xFF0000;
+    const QRgb white = 0xFFFFFF;
+    const Pixels desktopOnly{{{0, 0}, desktopGrey}, {{639, 511}, desktopGrey}, {{1279, 1023}, desktopGrey}};
+    QTest::newRow("bitmap at an origin")
+        << QByteArray("Wallpaper=%1\r\nWallPaperOriginX=1\r\nWallPaperOriginY=-1\r\n") << bmp << bitmap
+        << Pixels{{{1, 0}, red}, {{2, 0}, white}, {{0, 0}, desktopGrey}, {{1, 1}, desktopGrey}};
+    // Centred, (1280 - 2) / 2 and (1024 - 2) / 2, and tiled from there.
+    QTest::newRow("bitmap tiled") << QByteArray("Wallpaper=%1\r\nTileWallpaper=1\r\n") << bmp << bitmap
+                                  << Pixels{{{639, 511}, blue}, {{640, 512}, white}, {{0, 0}, white}, {{1, 1}, blue}};
+    QTest::newRow("PNG at an origin")
+        << QByteArray("Wallpaper=%1\r\nWallPaperOriginX=3\r\nWallPaperOriginY=4\r\n") << png << picture
+        << Pixels{{{3, 4}, blue}, {{4, 4}, green}, {{3, 5}, red}, {{4, 5}, desktopGrey}, {{2, 4}, desktopGrey}};
+    QTest::newRow("PNG tiled") << QByteArray("Wallpaper=%1\r\nTileWallpaper=1\r\n") << png << picture
+                               << Pixels{{{639, 511}, blue},
+                                         {{640, 512}, desktopGrey},
+                                         {{0, 0}, desktopGrey},
+                                         {{1, 1}, blue}};
+    // A PNG is read by what it holds, whatever its name.
+    QTest::newRow("PNG named .BMP") << QByteArray("Wallpaper=%1\r\nWallPaperOriginX=3\r\nWallPaperOriginY=4\r\n") << bmp
+                                    << picture << Pixels{{{3, 4}, blue}, {{4, 5}, desktopGrey}};
+    QTest::newRow("no wallpaper") << QByteArray("Wallpaper=(なし)\r\n") << bmp << bitmap << desktopOnly;
+    QTest::newRow("empty key") << QByteArray("Wallpaper=\r\n") << bmp << bitmap << desktopOnly;
+    QTest::newRow("no key") << QByteArray("WallPaperOriginX=5\r\n") << bmp << bitmap << desktopOnly;
 }
 
-// Every run leaves a pixmap of its own on the root, even with no bitmap: the
-// desktop colour alone is a desktop too.
+// Every run leaves a pixmap of its own on the root, even with no picture: the
+// desktop colour alone is a desktop too. Its pixels are read back from the
+// server; a PNG's clear pixel shows the desktop colour.
 void TestKelvoDesktop::setsTheDesktop()
 {
     QFETCH(QByteArray, desktopSection);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, picture);
+    QFETCH(Pixels, pixels);
     TemporaryWindowsDir windows;
-    const QString bitmap = windows.filePath(QStringLiteral("ARCHES.BMP"));
-    writeBytes(bitmap, smallBitmap());
-    const QByteArray winIni = "[Desktop]\r\n" + desktopSection.replace("%1", QFile::encodeName(bitmap));
+    const QString path = windows.filePath(file);
+    writeBytes(path, picture);
+    const QByteArray winIni = "[Desktop]\r\n" + desktopSection.replace("%1", QFile::encodeName(path));
     writeBytes(windows.filePath(QStringLiteral("WIN.INI")), winIni);
     const unsigned long before = rootPixmap();
 
@@ -121,6 +192,7 @@ void TestKelvoDesktop::setsTheDesktop()
     const unsigned long after = rootPixmap();
     QVERIFY(after != None);
     QVERIFY(after != before);
+    QCOMPARE(pixmapColours(after, pixels), pixels);
     QCOMPARE(readBytes(windows.filePath(QStringLiteral("WIN.INI"))), winIni);
 }
 

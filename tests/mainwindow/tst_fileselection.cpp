@@ -1,7 +1,7 @@
-// Choosing the wallpaper bitmap: the open dialog's settings and outcomes,
+// Choosing the wallpaper picture: the open dialog's settings and outcomes,
 // where the next dialog starts, files dropped on the window and on its icon
-// with each combination of the icon options, and the bitmap let go where no
-// control takes it.
+// with each combination of the icon options (bitmaps and JPEGs alike), and
+// the picture let go where no control takes it.
 
 #include "forms/application.h"
 #include "forms/commondialog.h"
@@ -22,6 +22,18 @@
 namespace {
 
 constexpr QRgb bitmapColour = 0xFF3060C0;
+
+// Each channel within a step or two, as a JPEG of one colour comes back.
+bool nearly(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 && qAbs(qBlue(a) - qBlue(b)) <= 2;
+}
+
+// A 100 x 50 picture of the bitmap colour, of the kind its name says.
+QByteArray droppedPicture(const QString& name)
+{
+    return name.endsWith(QLatin1String(".jpg")) ? solidPicture("JPG", {100, 50}) : solidBitmap(100, 50);
+}
 
 // Drops `path` from a file manager onto `widget`, at its middle.
 void dropFile(QWidget* widget, const QString& path)
@@ -67,6 +79,7 @@ private slots:
     void nextDialogStartsWhereTheLastFileWas();
     void defDirFromPath_data();
     void defDirFromPath();
+    void dropOnTheWindow_data();
     void dropOnTheWindow();
     void dropOnTheIcon_data();
     void dropOnTheIcon();
@@ -94,7 +107,15 @@ void FileSelection::dialogSettings()
     QCOMPARE(asked.defaultExt, QStringLiteral("BMP"));
     QCOMPARE(asked.dialogTitle, QStringLiteral("ファイルを開く"));
     QCOMPARE(asked.filter,
-             QStringLiteral("BMP File (*.BMP;*.RLE)|*.BMP;*.RLE|DIB File (*.DIB)|*.DIB|All Files (*.*)|*.*|"));
+             QStringLiteral("BMP File (*.BMP;*.RLE)|*.BMP;*.RLE|DIB File (*.DIB)|*.DIB|All Files (*.*)|*.*|"
+                            "画像ファイル (*.PNG;*.JPG;*.JPEG;*.WEBP;*.GIF;*.TIF;*.TIFF)|"
+                            "*.PNG;*.JPG;*.JPEG;*.WEBP;*.GIF;*.TIF;*.TIFF|"));
+    // Four entries as the dialog lists them, the bitmaps' first and selected.
+    const QStringList entries = fileDialogNameFilters(asked.filter);
+    QCOMPARE(entries.size(), 4);
+    QVERIFY(entries.at(0).startsWith(QLatin1String("BMP File (*.BMP;*.RLE) (")));
+    QCOMPARE(entries.at(3), QStringLiteral("画像ファイル (*.PNG;*.JPG;*.JPEG;*.WEBP;*.GIF;*.TIF;*.TIFF) "
+                                           "(*.PNG *.JPG *.JPEG *.WEBP *.GIF *.TIF *.TIFF)"));
     QCOMPARE(asked.filterIndex, 1);
     QCOMPARE(asked.flags, cdlOFNReadOnly);
     QVERIFY(asked.cancelError);
@@ -177,19 +198,28 @@ void FileSelection::defDirFromPath()
     QCOMPARE(DefDir, defDir);
 }
 
+void FileSelection::dropOnTheWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("bitmap without an extension") << "no extension";
+    QTest::newRow("JPEG") << "dropped.jpg";
+}
+
 // A dropped file is taken whatever its name and only shown; the open dialog's
 // directory stays.
 void FileSelection::dropOnTheWindow()
 {
+    QFETCH(QString, name);
     load(0, 40);
-    const QString dropped = windows->filePath(QStringLiteral("no extension"));
-    writeBytes(dropped, solidBitmap(100, 50));
+    const QString dropped = windows->filePath(name);
+    writeBytes(dropped, droppedPicture(name));
     DefDir = QStringLiteral("/start");
     dropFile(w->Back_Screen.widget(), dropped);
     QCOMPARE(w->WallPaperFile, dropped);
     QCOMPARE(w->KELVOIN.caption(), dropped);
     QVERIFY(w->BmpPicture.isVisible());
     QCOMPARE(w->BmpPicture.width(), 100 * w->PreviewScale * 15.0);
+    QCOMPARE(w->BmpPicture.height(), 50 * w->PreviewScale * 15.0);
     QCOMPARE(DefDir, QStringLiteral("/start"));
     QVERIFY(desktop->shown.isEmpty());
     QCOMPARE(GetProfileInt(QStringLiteral("Desktop"), QStringLiteral("WallPaperOriginY"), 7), 40);
@@ -199,22 +229,26 @@ void FileSelection::dropOnTheIcon_data()
 {
     QTest::addColumn<bool>("dontLoad");  // "ｱｲｺﾝ時ﾌｧｲﾙをﾌｫｰﾑに読み込まない"
     QTest::addColumn<bool>("centre");    // "ｱｲｺﾝ時壁紙を中心に設定する"
-    QTest::newRow("both options (the default)") << true << true;
-    QTest::newRow("load, centre") << false << true;
-    QTest::newRow("don't load, at the origin") << true << false;
-    QTest::newRow("load, at the origin") << false << false;
+    QTest::addColumn<QString>("name");
+    QTest::newRow("both options (the default)") << true << true << "dropped.dib";
+    QTest::newRow("load, centre") << false << true << "dropped.dib";
+    QTest::newRow("don't load, at the origin") << true << false << "dropped.dib";
+    QTest::newRow("load, at the origin") << false << false << "dropped.dib";
+    QTest::newRow("a JPEG, both options") << true << true << "dropped.jpg";
+    QTest::newRow("a JPEG, load, at the origin") << false << false << "dropped.jpg";
 }
 
 void FileSelection::dropOnTheIcon()
 {
     QFETCH(bool, dontLoad);
     QFETCH(bool, centre);
+    QFETCH(QString, name);
     load(37, 12);
     w->mnuIconItem(1).setChecked(dontLoad);
     w->mnuIconItem(2).setChecked(centre);
     w->KELVOIN.setWindowState(vbMinimized);
-    const QString dropped = windows->filePath(QStringLiteral("dropped.dib"));
-    writeBytes(dropped, solidBitmap(100, 50));
+    const QString dropped = windows->filePath(name);
+    writeBytes(dropped, droppedPicture(name));
     RecordingProfileWrites writes;
     dropFile(w->KELVOIN.iconicWindow(), dropped);
 
@@ -223,7 +257,9 @@ void FileSelection::dropOnTheIcon()
     QCOMPARE(w->BmpPicture.rendered().isNull(), dontLoad);
     QCOMPARE(desktop->shown.size(), 1);
     const QPoint corner = centre ? QPoint(270, 215) : QPoint(37, 12);
-    QCOMPARE(desktop->shown.at(0).pixel(corner), bitmapColour);
+    QVERIFY(nearly(desktop->shown.at(0).pixel(corner), bitmapColour));
+    QVERIFY(nearly(desktop->shown.at(0).pixel(corner + QPoint(99, 49)), bitmapColour));
+    QCOMPARE(desktop->shown.at(0).pixel(corner + QPoint(100, 50)), 0xFF008080);
     QCOMPARE(desktop->shown.at(0).pixel(corner - QPoint(1, 1)), 0xFF008080);
     // Centring writes the zero origin; the origin as it was is set as it stands.
     QCOMPARE(GetProfileInt(QStringLiteral("Desktop"), QStringLiteral("WallPaperOriginX"), 7), centre ? 0 : 37);

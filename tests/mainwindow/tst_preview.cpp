@@ -1,6 +1,7 @@
 // The preview: geometry for several screens and origins, the origin read
-// back without drift, the bitmap dragged with the mouse, the information box
-// and the bitmaps that cannot be shown.
+// back without drift, the bitmap dragged with the mouse, the information box,
+// pictures that are no bitmaps shown, placed and set, and the files that
+// cannot be shown.
 
 #include "forms/application.h"
 #include "forms/color.h"
@@ -32,6 +33,16 @@ QRect partOnPreview(const MainWindow& w)
     return QRect(QPoint(0, 0), image->size()) & w.Back_Screen.widget()->rect().translated(-image->pos());
 }
 
+constexpr QRgb pictureColour = 0xFF3060C0;
+constexpr QRgb teal = 0xFF008080;
+
+// Each channel within a step or two, as a JPEG of one colour comes back.
+bool nearly(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 && qAbs(qBlue(a) - qBlue(b)) <= 2 &&
+           qAlpha(a) == qAlpha(b);
+}
+
 QString originLabel(int x, int y)
 {
     return QStringLiteral("WallPapar\n  Origin\n    X=%1\n    Y=%2").arg(Str(qint64(x)), Str(qint64(y)));
@@ -52,6 +63,8 @@ private slots:
     void unshowableBitmaps_data();
     void unshowableBitmaps();
     void topDownBitmapIsShown();
+    void otherPicturesAreShownAndSet_data();
+    void otherPicturesAreShownAndSet();
     void bitmapInformation_data();
     void bitmapInformation();
     void dragging_data();
@@ -189,12 +202,15 @@ void Preview::unshowableBitmaps_data()
     wide.compression = 2;
     wide.palette = dibPalette(16);
     wide.bits = dibBytes({255, 0x12, 0, 0}).repeated(1000) + dibBytes({0, 1});
+    // Its header is whole, so it is sized and placed; its pixels are not.
+    const QByteArray png = solidPicture("PNG", {320, 200});
     QTest::newRow("missing file") << "gone.bmp" << QByteArray();
     QTest::newRow("not a bitmap") << "notes.bmp" << QByteArray(200, 'x');
     QTest::newRow("shorter than the header") << "short.bmp" << solidBitmap(4, 4).left(20);
     QTest::newRow("width 2147483647") << "huge.bmp" << huge;
     QTest::newRow("negative width") << "negative.bmp" << negativeWidth;
     QTest::newRow("RLE4 16.7 million pixels wide") << "wide.rle" << wide.bytes();
+    QTest::newRow("truncated PNG") << "cut.png" << png.left(png.size() / 2);
     QTest::newRow("a directory") << "dir.bmp" << QByteArray("<dir>");
     QTest::newRow("a FIFO") << "fifo.bmp" << QByteArray("<fifo>");
     QTest::newRow("none") << "(なし)" << QByteArray();
@@ -231,6 +247,60 @@ void Preview::topDownBitmapIsShown()
     QCOMPARE(w->BmpHeight, -200);
 }
 
+void Preview::otherPicturesAreShownAndSet_data()
+{
+    QTest::addColumn<QString>("file");  // in the Windows directory
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("clearRightHalf");
+    QTest::newRow("PNG") << "sea.png" << solidPicture("PNG", {320, 200}) << QSize(320, 200) << false;
+    QTest::newRow("JPEG") << "sea.jpg" << solidPicture("JPG", {300, 180}) << QSize(300, 180) << false;
+    QTest::newRow("PNG with alpha") << "sea.png" << solidPicture("PNG", {64, 48}, 0x3060C0, true) << QSize(64, 48)
+                                    << true;
+    // Read by what it holds, not by its name.
+    QTest::newRow("PNG named .bmp") << "sea.bmp" << solidPicture("PNG", {200, 120}) << QSize(200, 120) << false;
+}
+
+// Sized by its own header, placed at the origin, drawn; the right button on
+// it centres it and sets the desktop, its clear pixels the desktop's colour.
+void Preview::otherPicturesAreShownAndSet()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QSize, size);
+    QFETCH(bool, clearRightHalf);
+    const QString path = windows->filePath(file);
+    writeBytes(path, content);
+    load(37, 12, path);
+
+    QCOMPARE(w->KELVOIN.caption(), path);
+    QVERIFY(w->BmpPicture.isVisible());
+    QCOMPARE(QSize(w->BmpWidth, w->BmpHeight), size);
+    QCOMPARE(w->BmpPicture.width(), size.width() * w->PreviewScale * 15.0);
+    QCOMPARE(w->BmpPicture.height(), size.height() * w->PreviewScale * 15.0);
+    QVERIFY(qAbs(w->BmpPicture.left() - 37 * w->PreviewScale * 15) < 0.01);
+    QVERIFY(qAbs(w->BmpPicture.top() - 12 * w->PreviewScale * 15) < 0.01);
+    QCOMPARE(w->BmpPicture.renderedPart(), partOnPreview(*w));
+    QVERIFY(nearly(w->BmpPicture.rendered().pixel(0, 0), pictureColour));
+
+    const QPoint press = inWindow(w->BmpPicture, QPoint(1, 1));
+    QTest::mousePress(window(), Qt::RightButton, {}, press);
+    QTest::mouseRelease(window(), Qt::RightButton, {}, press);
+    QCOMPARE(QPoint(w->OriginX, w->OriginY), QPoint(0, 0));
+    QCOMPARE(desktop->shown.size(), 1);
+    const QImage& shown = desktop->shown.at(0);
+    const QPoint corner((640 - size.width()) / 2, (480 - size.height()) / 2);
+    const QPoint farCorner = corner + QPoint(size.width() - 1, size.height() - 1);
+    QVERIFY(nearly(shown.pixel(corner), pictureColour));
+    QCOMPARE(shown.pixel(corner - QPoint(1, 1)), teal);
+    QCOMPARE(shown.pixel(farCorner + QPoint(1, 1)), teal);
+    if (clearRightHalf)
+        QCOMPARE(shown.pixel(farCorner), teal);
+    else
+        QVERIFY(nearly(shown.pixel(farCorner), pictureColour));
+    QVERIFY(boxes->shown.isEmpty());
+}
+
 void Preview::bitmapInformation_data()
 {
     QTest::addColumn<QByteArray>("file");  // empty: "(なし)", no header ever read
@@ -243,6 +313,11 @@ void Preview::bitmapInformation_data()
     qToLittleEndian<qint16>(4, raw.data() + 28);
     QTest::newRow("24-bit bitmap") << solidBitmap(320, 200)
                                    << QStringLiteral("WallPaper =\t320 * 200 *  16777216\n") + display;
+    // Other pictures give the depth of their samples, counted as colours too.
+    QTest::newRow("JPEG") << solidPicture("JPG", {300, 180})
+                          << QStringLiteral("WallPaper =\t300 * 180 *  16777216\n") + display;
+    QTest::newRow("PNG with alpha") << solidPicture("PNG", {64, 48}, 0x3060C0, true)
+                                    << QStringLiteral("WallPaper =\t64 * 48 *  4294967296\n") + display;
     QTest::newRow("header never read") << QByteArray() << QStringLiteral("WallPaper =\t0 * 0 *  1\n") + display;
     QTest::newRow("fields of a file that is no bitmap")
         << raw << QStringLiteral("WallPaper =\t7 * -9 *  16\n") + display;
@@ -270,14 +345,18 @@ void Preview::dragging_data()
     QTest::addColumn<QString>("target");  // what the bitmap is let go over
     QTest::addColumn<QPoint>("at");       // pixels inside the target; for the bitmap, from the press point
     QTest::addColumn<bool>("moves");
-    QTest::newRow("onto the preview") << "Back_Screen" << QPoint(150, 100) << true;
-    QTest::newRow("onto the preview, left edge in its first pixel") << "Back_Screen" << QPoint(10, 100) << true;
-    QTest::newRow("partly out to the left and top") << "Back_Screen" << QPoint(4, 3) << true;
-    QTest::newRow("onto itself, not moved") << "BmpPicture" << QPoint(0, 0) << true;
-    QTest::newRow("onto itself, a little further") << "BmpPicture" << QPoint(6, -4) << true;
-    QTest::newRow("onto a button") << "OK_Button" << QPoint(5, 5) << false;
-    QTest::newRow("onto the origin label") << "Label2" << QPoint(5, 5) << false;
-    QTest::newRow("onto the bare window") << "" << QPoint(0, 0) << false;
+    QTest::addColumn<QByteArray>("format");  // of the picture dragged; empty: the bitmap
+    QTest::newRow("onto the preview") << "Back_Screen" << QPoint(150, 100) << true << QByteArray();
+    QTest::newRow("onto the preview, left edge in its first pixel")
+        << "Back_Screen" << QPoint(10, 100) << true << QByteArray();
+    QTest::newRow("partly out to the left and top") << "Back_Screen" << QPoint(4, 3) << true << QByteArray();
+    QTest::newRow("onto itself, not moved") << "BmpPicture" << QPoint(0, 0) << true << QByteArray();
+    QTest::newRow("onto itself, a little further") << "BmpPicture" << QPoint(6, -4) << true << QByteArray();
+    QTest::newRow("onto a button") << "OK_Button" << QPoint(5, 5) << false << QByteArray();
+    QTest::newRow("onto the origin label") << "Label2" << QPoint(5, 5) << false << QByteArray();
+    QTest::newRow("onto the bare window") << "" << QPoint(0, 0) << false << QByteArray();
+    QTest::newRow("a PNG onto the preview") << "Back_Screen" << QPoint(150, 100) << true << QByteArray("PNG");
+    QTest::newRow("a JPEG onto itself, a little further") << "BmpPicture" << QPoint(6, -4) << true << QByteArray("JPG");
 }
 
 void Preview::dragging()
@@ -285,6 +364,11 @@ void Preview::dragging()
     QFETCH(QString, target);
     QFETCH(QPoint, at);
     QFETCH(bool, moves);
+    QFETCH(QByteArray, format);
+    if (!format.isEmpty()) {
+        bitmap = windows->filePath(QStringLiteral("pic.") + QString::fromLatin1(format).toLower());
+        writeBytes(bitmap, solidPicture(format, {320, 200}));
+    }
     load(0, 40);
     QVERIFY(QTest::qWaitForWindowExposed(w->KELVOIN.hWnd()));
     QSignalSpy bareDrops(&w->KELVOIN, &Form::dragDrop);

@@ -3,6 +3,8 @@
 #include "forms/application.h"
 #include "platform/dibfixtures.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -13,6 +15,22 @@ QByteArray solidBitmap(int width, int height, quint32 colour)
     f.height = height;
     f.bits = dibRows(QList<QList<quint32>>(std::abs(height), QList<quint32>(width, colour)), 24, height > 0);
     return f.bytes();
+}
+
+QByteArray solidPicture(const char* format, QSize size, quint32 colour, bool alpha)
+{
+    QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(QRgb(0xFF000000 | colour));
+    for (int y = 0; alpha && y < size.height(); ++y) {
+        for (int x = size.width() / 2; x < size.width(); ++x)
+            image.setPixel(x, y, 0);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format, 100))
+        return {};
+    return bytes;
 }
 
 QByteArray winIni(const QString& wallpaper, int x, int y)

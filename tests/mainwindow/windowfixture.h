@@ -3,10 +3,15 @@
 // WIN.INI naming it, in the test's own Windows directory.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 // A 24-bit bitmap of one colour (0xRRGGBB); top-down when `height` is negative.
 [[nodiscard]] QByteArray solidBitmap(int width, int height, quint32 colour = 0x3060C0);
+
+// A picture of one colour (0xRRGGBB) that is no bitmap, as Qt writes it in
+// `format` ("PNG", "JPG"); with `alpha`, ARGB32 with its right half clear.
+[[nodiscard]] QByteArray solidPicture(const char* format, QSize size, quint32 colour = 0x3060C0, bool alpha = false);
 
 // WIN.INI with the wallpaper, its origin and a teal desktop (0 128 128).
 [[nodiscard]] QByteArray winIni(const QString& wallpaper, int x, int y);
