@@ -5,6 +5,7 @@
 // are decoded whole once and kept for the reads that follow.
 
 #include "platform/imageformats.h"
+#include "platform/picturefilecheck.h"
 
 #include <QColorSpace>
 #include <QImageIOHandler>
@@ -20,6 +21,16 @@ using Transformations = QImageIOHandler::Transformations;
 
 // A scaled picture larger than this is made again for each part, not kept.
 constexpr qint64 kKeptScaledBytes = 32 * 1024 * 1024;
+
+// A picture decodes to at most 256 MB, whatever its header claims: Qt's
+// readers are held to that (their own default is less), and a larger part
+// is refused before they are asked, with its reason.
+constexpr int kDecodeLimitMegabytes = 256;
+
+void limitDecodes(QImageReader& reader)
+{
+    reader.setAllocationLimit(kDecodeLimitMegabytes);
+}
 
 // SVG draws at any size and is no picture of pixels; bitmaps are Kelvo's own.
 bool isReadFormat(const QByteArray& format)
@@ -153,9 +164,15 @@ QtImageSource::QtImageSource(const QString& path, const QByteArray& format) : pa
                      .arg(QString::fromLatin1(format), reader.errorString());
         return;
     }
+    if (!holdsWholePicture(path, format)) {
+        error_ = QStringLiteral("The %1 picture is cut short").arg(QString::fromLatin1(format));
+        return;
+    }
     orientation_ = Orientation(reader.transformation());
     size_ = orientation_.swapped(stored_);
     depth_ = depthOf(reader.imageFormat());
+    if (depth_ == 0)
+        depth_ = headerDepth(path, format).value_or(0);
     scalesParts_ = reader.supportsOption(QImageIOHandler::ScaledSize) &&
                    reader.supportsOption(QImageIOHandler::ScaledClipRect);
     clips_ = reader.supportsOption(QImageIOHandler::ClipRect);
@@ -163,7 +180,13 @@ QtImageSource::QtImageSource(const QString& path, const QByteArray& format) : pa
 
 QImage QtImageSource::decode(QSize scaled, QRect clip)
 {
+    if (qint64(clip.width()) * clip.height() * 4 > qint64(kDecodeLimitMegabytes) * 1024 * 1024)
+        return fail(QStringLiteral("A %1 x %2 picture is too large to decode (the limit is %3 MB decoded)")
+                        .arg(clip.width())
+                        .arg(clip.height())
+                        .arg(kDecodeLimitMegabytes));
     QImageReader reader(path_, format_);
+    limitDecodes(reader);
     reader.setAutoTransform(false);
     if (scaled.isValid()) {
         reader.setScaledSize(scaled);

@@ -1,9 +1,11 @@
 // SystemParametersInfo(SPI_SETDESKWALLPAPER) against the recording desktop:
 // where the bitmap lands, tiling, the desktop colour, the WIN.INI write, the
-// calls that must fail without changing anything, and that composing the
-// picture starts no thread.
+// calls that must fail without changing anything, that composing the
+// picture starts no thread, and pictures of other formats (transparent ones
+// too) composed over the desktop colour from one decode.
 
 #include "dibfixtures.h"
+#include "independentdecode.h"
 #include "platform/desktopwallpaper.h"
 #include "platform/dibreader.h"
 #include "platform/profile.h"
@@ -152,6 +154,42 @@ QString firstDifference(const QImage& shown, const QImage& expected)
     return {};
 }
 
+// A picture in steps of colour and alpha, with a fully transparent corner.
+QImage gradedPicture(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(4 * x, 5 * y, 2 * (x + y), x < 5 && y < 5 ? 0 : 255 - 4 * y));
+    }
+    return image;
+}
+
+// A premultiplied pixel over an opaque one.
+QRgb over(QRgb pixel, QRgb beneath)
+{
+    const int rest = 255 - qAlpha(pixel);
+    const auto channel = [rest](int p, int b) { return p + (b * rest + 127) / 255; };
+    return qRgb(channel(qRed(pixel), qRed(beneath)), channel(qGreen(pixel), qGreen(beneath)),
+                channel(qBlue(pixel), qBlue(beneath)));
+}
+
+// The screen with `picture` (premultiplied, as decoded independently) at
+// `origin`, once or tiled, over the desktop colour.
+QImage composedScreen(QSize screen, const QImage& picture, QPoint origin, bool tiled)
+{
+    QImage expected(screen, QImage::Format_RGB32);
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            QPoint b = QPoint(x, y) - origin;
+            if (tiled)
+                b = QPoint(floorMod(b.x(), picture.width()), floorMod(b.y(), picture.height()));
+            expected.setPixel(x, y, picture.rect().contains(b) ? over(picture.pixel(b), desktopColour) : desktopColour);
+        }
+    }
+    return expected;
+}
+
 // The threads this process has now.
 int threadCount()
 {
@@ -166,6 +204,26 @@ public:
     DesktopResult show(DesktopPicture& picture) override
     {
         QFile(path_).resize(70);
+        return RecordingDesktop::show(picture);
+    }
+
+private:
+    QString path_;
+};
+
+// A desktop that removes the picture file once the first band is drawn, then
+// draws and records the picture again: the rest can come only from what was
+// decoded for the first band.
+class RemovingDesktop : public RecordingDesktop {
+public:
+    RemovingDesktop(QSize screen, QString path) : RecordingDesktop(screen), path_(std::move(path)) {}
+    DesktopResult show(DesktopPicture& picture) override
+    {
+        const bool drawn =
+            drawBitmapBands(picture, QRect(QPoint(0, 0), picture.size()), 7,
+                            [this](const QImage&, QPoint) { return QFile::remove(path_) || !QFile::exists(path_); });
+        if (!drawn)
+            return DesktopResult::failure(QStringLiteral("a band could not be drawn"));
         return RecordingDesktop::show(picture);
     }
 
@@ -205,6 +263,8 @@ private slots:
     void skippedPixelsShowTheColour();
     void bandsMatchTheWholePicture_data();
     void bandsMatchTheWholePicture();
+    void picturesComposeOverTheColour_data();
+    void picturesComposeOverTheColour();
     void startsNoThread_data();
     void startsNoThread();
     void noWallpaperShowsTheColour_data();
@@ -399,6 +459,44 @@ void DesktopWallpaper::bandsMatchTheWholePicture()
     QCOMPARE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, 0), 1);
     QCOMPARE(desktop->shown.size(), 1);
     QCOMPARE(firstDifference(desktop->shown.at(0), referenceScreen(screen, path, origin, tile != 0)), QString());
+}
+
+void DesktopWallpaper::picturesComposeOverTheColour_data()
+{
+    QTest::addColumn<QString>("fileName");  // Qt's writer picks the format by it
+    QTest::addColumn<QPoint>("origin");     // as WIN.INI gives it: no 0, so never centred
+    QTest::addColumn<int>("tile");
+    QTest::addColumn<int>("tolerance");  // the rounding of over; for JPEG the decoders' difference
+
+    QTest::newRow("PNG with alpha, once") << QStringLiteral("paper.png") << QPoint(37, 23) << 0 << 1;
+    QTest::newRow("PNG with alpha, tiled") << QStringLiteral("paper.png") << QPoint(-20, 15) << 1 << 1;
+    QTest::newRow("JPEG, once") << QStringLiteral("paper.jpg") << QPoint(250, 170) << 0 << 3;
+    QTest::newRow("JPEG, tiled") << QStringLiteral("paper.jpg") << QPoint(-20, 15) << 1 << 3;
+}
+
+// Every pixel of the screen, against convert's decode of the picture
+// composed over the desktop colour. The picture is decoded once for all the
+// bands: the desktop removes the file after the first.
+void DesktopWallpaper::picturesComposeOverTheColour()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QPoint, origin);
+    QFETCH(int, tile);
+    QFETCH(int, tolerance);
+    const QSize screen(300, 200);
+    const QString path = windir->filePath(fileName);
+    QVERIFY(gradedPicture(QSize(63, 45)).save(path, nullptr, 90));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, tile));
+    QString error;
+    const QImage decoded = independentDecode(path, &error);
+    QVERIFY2(!decoded.isNull(), qPrintable(error));
+    desktop = std::make_unique<RemovingDesktop>(screen, path);
+    desktop->bandRows = 7;
+
+    QCOMPARE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, 0), 1);
+    QCOMPARE(desktop->shown.size(), 1);
+    QCOMPARE(firstDifference(desktop->shown.at(0), composedScreen(screen, decoded, origin, tile != 0), tolerance),
+             QString());
 }
 
 void DesktopWallpaper::startsNoThread_data()

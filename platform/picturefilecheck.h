@@ -1,0 +1,18 @@
+#pragma once
+// What the bytes of a picture file tell before any decode, for formats whose
+// plugins cannot say: whether the file holds the whole picture (libjpeg and
+// Qt's GIF reader show a file cut short as far as it goes, grey or empty
+// where it ends, and call that no error), and the depth of the stored
+// samples where the plugin reports no format before decoding.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// True for the formats whose plugins fail on a cut file by themselves.
+[[nodiscard]] bool holdsWholePicture(const QString& path, const QByteArray& format);
+
+// The stored depth from the file's header (GIF: palette indices, 8; WebP:
+// 32 with alpha, else 24); nothing for other formats.
+[[nodiscard]] std::optional<int> headerDepth(const QString& path, const QByteArray& format);

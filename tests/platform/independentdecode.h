@@ -1,0 +1,111 @@
+#pragma once
+// ImageMagick's convert as the picture suites' independent decoder and
+// fixture maker: what a picture file shows, in display orientation, decoded
+// by code that is not Qt's, and compared with what Kelvo's image source gives.
+
+#include <QByteArray>
+#include <QImage>
+#include <QProcess>
+#include <QRgba64>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdlib>
+
+// Runs convert with `arguments` in `directory`; its standard output, or the
+// reason it failed in `error`.
+inline QByteArray runConvert(const QStringList& arguments, const QString& directory, QString* error)
+{
+    QProcess convert;
+    convert.setWorkingDirectory(directory);
+    convert.start(QStringLiteral("convert"), arguments);
+    if (!convert.waitForFinished(60000) || convert.exitStatus() != QProcess::NormalExit || convert.exitCode() != 0) {
+        *error = QStringLiteral("convert %1: %2 %3")
+                     .arg(arguments.join(QLatin1Char(' ')), convert.errorString(),
+                          QString::fromLocal8Bit(convert.readAllStandardError()));
+        return {};
+    }
+    return convert.readAllStandardOutput();
+}
+
+// Qt's premultiplied pixel for convert's 16-bit samples of a picture whose
+// samples have `depth` bits: 8-bit ones are premultiplied as 8-bit, deeper
+// ones before they are rounded to 8 bits, as qPremultiply does each.
+inline QRgb premultiplied(const quint16* rgba, int depth)
+{
+    if (depth <= 8)
+        return qPremultiply(qRgba(rgba[0] / 257, rgba[1] / 257, rgba[2] / 257, rgba[3] / 257));
+    return qPremultiply(QRgba64::fromRgba64(rgba[0], rgba[1], rgba[2], rgba[3])).toArgb32();
+}
+
+// The first frame of the picture at `path` as convert shows it (EXIF
+// orientation applied; `options`, a colour profile to convert to, say), premultiplied the way Qt does, so that it
+// compares with an image source's output; null, with the reason, on failure.
+inline QImage independentDecode(const QString& path, QString* error, const QStringList& options = {})
+{
+    const QStringList frame = QStringList{path + QStringLiteral("[0]")} + options;
+    const QStringList geometry =
+        QString::fromLatin1(runConvert(frame + QStringList{QStringLiteral("-auto-orient"), QStringLiteral("-format"),
+                                                           QStringLiteral("%w %h %z"), QStringLiteral("info:")},
+                                       {}, error))
+            .split(QLatin1Char(' '));
+    // rgba:- passes the real pixels: no background is put behind transparent
+    // ones. The samples as stored, 16-bit, so that rounding them is Qt's.
+    const QByteArray rgba =
+        runConvert(frame + QStringList{QStringLiteral("-auto-orient"), QStringLiteral("-depth"), QStringLiteral("16"),
+                                       QStringLiteral("-endian"), QStringLiteral("LSB"), QStringLiteral("rgba:-")},
+                   {}, error);
+    const int width = geometry.value(0).toInt();
+    const int height = geometry.value(1).toInt();
+    const int depth = geometry.value(2).toInt();
+    if (width <= 0 || height <= 0 || rgba.size() != qsizetype(width) * height * 8) {
+        if (error->isEmpty())
+            *error = QStringLiteral("convert gave %1 bytes for %2").arg(rgba.size()).arg(geometry.join(' '));
+        return {};
+    }
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    const auto* samples = reinterpret_cast<const quint16*>(rgba.constData());
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, samples += 4)
+            line[x] = premultiplied(samples, depth);
+    }
+    return image;
+}
+
+// The largest difference of one channel between two pixels.
+inline int channelDistance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                     std::abs(qAlpha(a) - qAlpha(b))});
+}
+
+// The first pixel where `actual` differs from `expected` by more than
+// `tolerance` in a channel, and the largest difference; empty when none does.
+inline QString firstDifference(const QImage& actual, const QImage& expected, int tolerance)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("size %1x%2, not %3x%4")
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    QString first;
+    int largest = 0;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb a = actual.pixel(x, y);
+            const QRgb e = expected.pixel(x, y);
+            const int distance = channelDistance(a, e);
+            largest = std::max(largest, distance);
+            if (distance > tolerance && first.isEmpty())
+                first = QStringLiteral("(%1, %2) #%3, not #%4")
+                            .arg(x)
+                            .arg(y)
+                            .arg(a, 8, 16, QLatin1Char('0'))
+                            .arg(e, 8, 16, QLatin1Char('0'));
+        }
+    }
+    return first.isEmpty() ? QString() : first + QStringLiteral(" (largest difference %1)").arg(largest);
+}
