@@ -13,6 +13,7 @@
 #include <QPixelFormat>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -104,6 +105,20 @@ private:
     Transformations t_;
 };
 
+// The pixels of a picture of `whole` size that `part` of it scaled to
+// `scaled` covers, widened to whole pixels.
+QRect sourceOf(QRect part, QSize scaled, QSize whole)
+{
+    const auto span = [](qint64 from, qint64 length, qint64 scaledLength, qint64 wholeLength) {
+        const qint64 first = from * wholeLength / scaledLength;
+        const qint64 end = std::min(wholeLength, ((from + length) * wholeLength + scaledLength - 1) / scaledLength);
+        return std::pair{int(first), int(std::max(end - first, qint64(1)))};
+    };
+    const auto [x, width] = span(part.left(), part.width(), scaled.width(), whole.width());
+    const auto [y, height] = span(part.top(), part.height(), scaled.height(), whole.height());
+    return {x, y, width, height};
+}
+
 // `from` (rectangle `rect` of it) into `into`, kept when it has the size and
 // format already (a view of a caller's memory stays one).
 void copyInto(const QImage& from, QRect rect, QImage& into)
@@ -131,9 +146,9 @@ public:
     void willRead(QRect region) override { hint_ = region & QRect(QPoint(0, 0), size_); }
 
 private:
-    // The picture (stored `clip` of it, of it scaled to stored `scaled` when
-    // that is valid), in display orientation, sRGB and imageFormat.
-    QImage decode(QSize scaled, QRect clip);
+    // The stored `clip` of the picture, scaled to `scaled` when that is
+    // valid, in display orientation, sRGB and imageFormat.
+    QImage decode(QRect clip, QSize scaled = QSize());
     QImage fail(const QString& why)
     {
         error_ = why;
@@ -146,7 +161,7 @@ private:
     QSize size_;
     int depth_ = 0;
     Orientation orientation_{QImageIOHandler::TransformationNone};
-    bool scalesParts_ = false;  // the plugin decodes a clipped part of a scaled picture itself
+    bool scalesParts_ = false;  // the plugin decodes a clipped part to a scaled size itself
     bool clips_ = false;        // the plugin decodes a clipped part itself
     QString error_;
     QRect hint_;
@@ -174,26 +189,25 @@ QtImageSource::QtImageSource(const QString& path, const QByteArray& format) : pa
     if (depth_ == 0)
         depth_ = headerDepth(path, format).value_or(0);
     scalesParts_ = reader.supportsOption(QImageIOHandler::ScaledSize) &&
-                   reader.supportsOption(QImageIOHandler::ScaledClipRect);
+                   reader.supportsOption(QImageIOHandler::ClipRect);
     clips_ = reader.supportsOption(QImageIOHandler::ClipRect);
 }
 
-QImage QtImageSource::decode(QSize scaled, QRect clip)
+QImage QtImageSource::decode(QRect clip, QSize scaled)
 {
-    if (qint64(clip.width()) * clip.height() * 4 > qint64(kDecodeLimitMegabytes) * 1024 * 1024)
+    const QSize decoded = scaled.isValid() ? scaled : clip.size();
+    if (qint64(decoded.width()) * decoded.height() * 4 > qint64(kDecodeLimitMegabytes) * 1024 * 1024)
         return fail(QStringLiteral("A %1 x %2 picture is too large to decode (the limit is %3 MB decoded)")
-                        .arg(clip.width())
-                        .arg(clip.height())
+                        .arg(decoded.width())
+                        .arg(decoded.height())
                         .arg(kDecodeLimitMegabytes));
     QImageReader reader(path_, format_);
     limitDecodes(reader);
     reader.setAutoTransform(false);
-    if (scaled.isValid()) {
-        reader.setScaledSize(scaled);
-        reader.setScaledClipRect(clip);
-    } else if (clip != QRect(QPoint(0, 0), stored_)) {
+    if (clip != QRect(QPoint(0, 0), stored_))
         reader.setClipRect(clip);
-    }
+    if (scaled.isValid())
+        reader.setScaledSize(scaled);
     QImage image = reader.read();
     if (image.isNull())
         return fail(QStringLiteral("Cannot decode the %1 picture: %2")
@@ -213,10 +227,14 @@ QImage QtImageSource::readScaledPart(QSize scaled, QRect part)
     if (clipped.isEmpty())
         return fail(QStringLiteral("The part lies outside the scaled picture"));
     const QSize storedScaled = orientation_.swapped(scaled);
-    if (scalesParts_)
-        return decode(storedScaled, orientation_.storedRect(clipped, storedScaled));
+    if (scalesParts_) {
+        // The stored pixels under the part, decoded straight to the part's
+        // size: the plugin stops after the part's last row.
+        const QRect part = orientation_.storedRect(clipped, storedScaled);
+        return decode(sourceOf(part, storedScaled, stored_), part.size());
+    }
     if (scaled_.size() != scaled) {
-        const QImage whole = decode(QSize(), QRect(QPoint(0, 0), stored_));
+        const QImage whole = decode(QRect(QPoint(0, 0), stored_));
         if (whole.isNull())
             return {};
         QImage image = whole.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -239,7 +257,7 @@ bool QtImageSource::readRectInto(QRect rect, QImage& image)
         // the plugin clips, else the whole picture.
         const QRect wanted = !clips_ ? QRect(QPoint(0, 0), size_) : hint_.contains(clipped) ? hint_ : clipped;
         region_ = QImage();
-        QImage decoded = decode(QSize(), orientation_.storedRect(wanted, stored_));
+        QImage decoded = decode(orientation_.storedRect(wanted, stored_));
         if (decoded.size() != wanted.size()) {
             if (!decoded.isNull())
                 (void)fail(QStringLiteral("The picture decoded at another size than its header gives"));
