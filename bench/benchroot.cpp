@@ -101,18 +101,24 @@ bool bareRootSetter(QSize upload)
     return true;
 }
 
-bool showsBitmapAt(const DesktopRoot& root, QSize bitmap, QPoint origin)
+bool showsPictureAt(const DesktopRoot& root, QSize size, QPoint origin, const PictureColour& colourAt, int tolerance)
 {
     const unsigned long pixmap = root.wallpaperPixmap();
-    const QRect visible = QRect(origin, bitmap) & QRect(QPoint(0, 0), root.size());
+    const QRect visible = QRect(origin, size) & QRect(QPoint(0, 0), root.size());
     if (pixmap == None || visible.width() < 3 || visible.height() < 3)
         return false;
     for (const QPoint at : {visible.topLeft() + QPoint(1, 1), visible.center(), visible.bottomRight() - QPoint(1, 1)}) {
         const std::optional<quint32> shown = root.pixel(pixmap, at);
-        if (!shown || !nearColour(*shown, write24Pixel(bitmap, at - origin)))
+        const std::optional<quint32> expected = colourAt(at - origin);
+        if (!shown || !expected || !nearColour(*shown, *expected, tolerance))
             return false;
     }
     return true;
+}
+
+bool showsBitmapAt(const DesktopRoot& root, QSize bitmap, QPoint origin)
+{
+    return showsPictureAt(root, bitmap, origin, [bitmap](QPoint p) { return write24Pixel(bitmap, p); });
 }
 
 ChildEnd runProgram(const QStringList& argv, const QString& log)

@@ -46,9 +46,16 @@ private:
 // setter pays on this display besides its own work.
 [[nodiscard]] bool bareRootSetter(QSize upload);
 
-// Whether the root pixmap shows a write24 picture of `bitmap` with its
-// top-left corner at `origin`: three points of the part on screen, near its
-// corners and its middle.
+// The colour (0xRRGGBB) a picture has at a point of it; nothing when that
+// cannot be told.
+using PictureColour = std::function<std::optional<quint32>(QPoint)>;
+// Whether the root pixmap shows a picture of `size` whose colours are
+// `colourAt` (within `tolerance` in each channel) with its top-left corner at
+// `origin`: three points of the part on screen, near its corners and its
+// middle.
+[[nodiscard]] bool showsPictureAt(const DesktopRoot& root, QSize size, QPoint origin, const PictureColour& colourAt,
+                                  int tolerance = 2);
+// The same for a write24 picture of `bitmap` (in any lossless format).
 [[nodiscard]] bool showsBitmapAt(const DesktopRoot& root, QSize bitmap, QPoint origin);
 
 // One run of the program `argv`, its output appended to `log`.

@@ -1,7 +1,13 @@
 #include "bmpfixtures.h"
 
+#include "benchutil.h"
+
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRect>
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,6 +44,21 @@ QByteArray headers(int width, int height, int bitCount, quint32 compression, qui
     for (int i = 0; i < colours; ++i)
         put32(h, quint32(i * 0x010101 ^ (i * 7 & 0xFF) << 16));
     return h;
+}
+
+// Each channel of `colour` moved by -16 to 15, by a hash of the pixel's place.
+quint32 withGrain(quint32 colour, QPoint p)
+{
+    quint32 h = quint32(p.x()) * 73856093u ^ quint32(p.y()) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    quint32 out = 0;
+    for (int shift : {0, 8, 16}) {
+        const int moved = int(colour >> shift & 0xFF) + int(h >> (shift / 8 * 5) & 31) - 16;
+        out |= quint32(std::clamp(moved, 0, 255)) << shift;
+    }
+    return out;
 }
 
 bool writeOrFail(QFile& file, const QByteArray& bytes)
@@ -81,19 +102,21 @@ void encodeRow(const std::vector<uchar>& row, QByteArray& out)
 
 }  // namespace
 
-bool write24(const QString& path, int width, int height)
+bool write24(const QString& path, int width, int height, Texture texture)
 {
     const int stride = (width * 3 + 3) / 4 * 4;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         !writeOrFail(file, headers(width, height, 24, 0, quint32(qint64(stride) * height), 0)))
         return false;
+    const QSize size(width, height);
     QByteArray row(stride, '\0');
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            row[3 * x] = char(x * 255 / width);
-            row[3 * x + 1] = char(y * 255 / height);
-            row[3 * x + 2] = char((x ^ y) & 0xFF);
+            const quint32 colour = write24Pixel(size, QPoint(x, height - 1 - y), texture);
+            row[3 * x] = char(colour & 0xFF);
+            row[3 * x + 1] = char(colour >> 8 & 0xFF);
+            row[3 * x + 2] = char(colour >> 16 & 0xFF);
         }
         if (!writeOrFail(file, row))
             return false;
@@ -138,19 +161,49 @@ bool writeRle8(const QString& path, int width, int height)
     return file.seek(0) && writeOrFail(file, headers(width, height, 8, 1, bitsSize, 256));
 }
 
-quint32 write24Pixel(QSize size, QPoint p)
+bool writePicture(const QString& path, int width, int height, const char* format, int quality, Texture texture)
+{
+    const auto encode = [&] {
+        QImage picture(width, height, QImage::Format_RGB32);
+        if (picture.isNull())
+            return false;
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                row[x] = 0xFF000000u | write24Pixel(picture.size(), QPoint(x, y), texture);
+        }
+        QImageWriter writer(path, format);
+        writer.setQuality(quality);
+        return writer.write(picture);
+    };
+    const pid_t child = startCall(encode);
+    return waitForChild(child, nowMs()).ok;
+}
+
+std::optional<quint32> decodedPixel(const QString& path, QPoint p)
+{
+    QImageReader reader(path);
+    reader.setClipRect(QRect(p, QSize(1, 1)));
+    const QImage pixel = reader.read().convertToFormat(QImage::Format_RGB32);
+    if (pixel.size() != QSize(1, 1))
+        return std::nullopt;
+    return pixel.pixel(0, 0) & 0xFFFFFFu;
+}
+
+quint32 write24Pixel(QSize size, QPoint p, Texture texture)
 {
     const int row = size.height() - 1 - p.y();  // the file's rows run bottom-up
     const quint32 blue = quint32(p.x() * 255 / size.width()) & 0xFF;
     const quint32 green = quint32(row * 255 / size.height()) & 0xFF;
     const quint32 red = quint32(p.x() ^ row) & 0xFF;
-    return red << 16 | green << 8 | blue;
+    const quint32 smooth = red << 16 | green << 8 | blue;
+    return texture == Texture::Grain ? withGrain(smooth, p) : smooth;
 }
 
-bool nearColour(quint32 a, quint32 b)
+bool nearColour(quint32 a, quint32 b, int tolerance)
 {
     for (int shift : {0, 8, 16})
-        if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 2)
+        if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance)
             return false;
     return true;
 }

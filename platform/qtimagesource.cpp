@@ -253,9 +253,12 @@ bool QtImageSource::readRectInto(QRect rect, QImage& image)
         return false;
     }
     if (region_.isNull() || !regionRect_.contains(clipped)) {
-        // One decode for all the reads to come: the part they lie in where
-        // the plugin clips, else the whole picture.
-        const QRect wanted = !clips_ ? QRect(QPoint(0, 0), size_) : hint_.contains(clipped) ? hint_ : clipped;
+        // One decode for all the reads to come. Where the plugin clips, the
+        // part they lie in (the part on screen); else the whole picture,
+        // kept as it is: cutting the part out of it would only add the
+        // part's copy to the peak.
+        const QRect whole(QPoint(0, 0), size_);
+        const QRect wanted = !clips_ ? whole : hint_.contains(clipped) ? hint_ : clipped;
         region_ = QImage();
         QImage decoded = decode(orientation_.storedRect(wanted, stored_));
         if (decoded.size() != wanted.size()) {
