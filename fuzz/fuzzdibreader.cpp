@@ -25,10 +25,10 @@ QSize sizeFrom(const QByteArray& bytes, qsizetype at)
 
 void checkWork(const QImage& image, quint64 work, qint64 fileSize, const char* decode)
 {
-    const quint64 bound =
-        8 * quint64(image.width()) * quint64(image.height()) + 256 * quint64(fileSize) + 4096;
+    const quint64 bound = 8 * quint64(image.width()) * quint64(image.height()) + 256 * quint64(fileSize) + 4096;
     if (work > bound)
-        fuzzFailure(QStringLiteral("%1 cost %2 units of work, bound %3").arg(QLatin1String(decode)).arg(work).arg(bound));
+        fuzzFailure(
+            QStringLiteral("%1 cost %2 units of work, bound %3").arg(QLatin1String(decode)).arg(work).arg(bound));
 }
 
 template <typename Decode> void decodeChecked(const char* name, qint64 fileSize, Decode decode)

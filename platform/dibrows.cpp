@@ -220,8 +220,8 @@ void RleDecoder::flush()
 
 DibRleIndex::Mark DibRleIndex::before(qint64 row, const Mark& start) const
 {
-    const auto after = std::upper_bound(marks_.begin(), marks_.end(), row,
-                                        [](qint64 r, const Mark& m) { return r < m.row; });
+    const auto after =
+        std::upper_bound(marks_.begin(), marks_.end(), row, [](qint64 r, const Mark& m) { return r < m.row; });
     return after == marks_.begin() ? start : *(after - 1);
 }
 

@@ -81,8 +81,8 @@ public:
     // The rectangle of a stored picture of `stored` size that shows as `shown`.
     [[nodiscard]] QRect storedRect(QRect shown, QSize stored) const
     {
-        QRect r = turns() ? QRect(shown.top(), stored.height() - 1 - shown.right(), shown.height(), shown.width())
-                          : shown;
+        QRect r =
+            turns() ? QRect(shown.top(), stored.height() - 1 - shown.right(), shown.height(), shown.width()) : shown;
         if (t_ & QImageIOHandler::TransformationMirror)
             r.moveLeft(stored.width() - r.left() - r.width());
         if (t_ & QImageIOHandler::TransformationFlip)
@@ -188,8 +188,8 @@ QtImageSource::QtImageSource(const QString& path, const QByteArray& format) : pa
     depth_ = depthOf(reader.imageFormat());
     if (depth_ == 0)
         depth_ = headerDepth(path, format).value_or(0);
-    scalesParts_ = reader.supportsOption(QImageIOHandler::ScaledSize) &&
-                   reader.supportsOption(QImageIOHandler::ClipRect);
+    scalesParts_ =
+        reader.supportsOption(QImageIOHandler::ScaledSize) && reader.supportsOption(QImageIOHandler::ClipRect);
     clips_ = reader.supportsOption(QImageIOHandler::ClipRect);
 }
 
@@ -210,8 +210,8 @@ QImage QtImageSource::decode(QRect clip, QSize scaled)
         reader.setScaledSize(scaled);
     QImage image = reader.read();
     if (image.isNull())
-        return fail(QStringLiteral("Cannot decode the %1 picture: %2")
-                        .arg(QString::fromLatin1(format_), reader.errorString()));
+        return fail(
+            QStringLiteral("Cannot decode the %1 picture: %2").arg(QString::fromLatin1(format_), reader.errorString()));
     if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
         image.convertToColorSpace(QColorSpace::SRgb);
     image.convertTo(imageFormat);
@@ -285,6 +285,5 @@ OpenedImage openQtImage(const QString& path)
 
 ImageFormatKind qtImageKind()
 {
-    return {[](const QString& path, QByteArrayView) { return isReadFormat(formatByContent(path)); }, openQtImage,
-            true};
+    return {[](const QString& path, QByteArrayView) { return isReadFormat(formatByContent(path)); }, openQtImage, true};
 }

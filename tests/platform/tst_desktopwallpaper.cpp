@@ -463,15 +463,20 @@ void DesktopWallpaper::bandsMatchTheWholePicture()
 
 void DesktopWallpaper::picturesComposeOverTheColour_data()
 {
-    QTest::addColumn<QString>("fileName");  // Qt's writer picks the format by it
+    QTest::addColumn<QString>("fileName");  // Qt's writer picks the format by it; GIF is made by convert
+    QTest::addColumn<int>("quality");       // Qt's writer's: 100 makes WebP lossless
     QTest::addColumn<QPoint>("origin");     // as WIN.INI gives it: no 0, so never centred
     QTest::addColumn<int>("tile");
-    QTest::addColumn<int>("tolerance");  // the rounding of over; for JPEG the decoders' difference
+    QTest::addColumn<int>("tolerance");  // the rounding of over; for lossy formats the decoders' difference
 
-    QTest::newRow("PNG with alpha, once") << QStringLiteral("paper.png") << QPoint(37, 23) << 0 << 1;
-    QTest::newRow("PNG with alpha, tiled") << QStringLiteral("paper.png") << QPoint(-20, 15) << 1 << 1;
-    QTest::newRow("JPEG, once") << QStringLiteral("paper.jpg") << QPoint(250, 170) << 0 << 3;
-    QTest::newRow("JPEG, tiled") << QStringLiteral("paper.jpg") << QPoint(-20, 15) << 1 << 3;
+    QTest::newRow("PNG with alpha, once") << QStringLiteral("paper.png") << 90 << QPoint(37, 23) << 0 << 1;
+    QTest::newRow("PNG with alpha, tiled") << QStringLiteral("paper.png") << 90 << QPoint(-20, 15) << 1 << 1;
+    QTest::newRow("JPEG, once") << QStringLiteral("paper.jpg") << 90 << QPoint(250, 170) << 0 << 3;
+    QTest::newRow("JPEG, tiled") << QStringLiteral("paper.jpg") << 90 << QPoint(-20, 15) << 1 << 3;
+    QTest::newRow("WebP lossless with alpha, once") << QStringLiteral("paper.webp") << 100 << QPoint(5, 150) << 0 << 1;
+    QTest::newRow("WebP lossy, tiled") << QStringLiteral("paper.webp") << 80 << QPoint(11, -7) << 1 << 3;
+    QTest::newRow("TIFF with alpha, once") << QStringLiteral("paper.tif") << 90 << QPoint(-30, 9) << 0 << 1;
+    QTest::newRow("GIF with a transparent colour, tiled") << QStringLiteral("paper.gif") << 0 << QPoint(3, 4) << 1 << 1;
 }
 
 // Every pixel of the screen, against convert's decode of the picture
@@ -480,14 +485,22 @@ void DesktopWallpaper::picturesComposeOverTheColour_data()
 void DesktopWallpaper::picturesComposeOverTheColour()
 {
     QFETCH(QString, fileName);
+    QFETCH(int, quality);
     QFETCH(QPoint, origin);
     QFETCH(int, tile);
     QFETCH(int, tolerance);
     const QSize screen(300, 200);
     const QString path = windir->filePath(fileName);
-    QVERIFY(gradedPicture(QSize(63, 45)).save(path, nullptr, 90));
-    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, tile));
     QString error;
+    if (fileName.endsWith(QLatin1String(".gif"))) {
+        const QString png = windir->filePath(QStringLiteral("source.png"));
+        QVERIFY(gradedPicture(QSize(63, 45)).save(png));
+        (void)runConvert({png, path}, windir->path(), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    } else {
+        QVERIFY(gradedPicture(QSize(63, 45)).save(path, nullptr, quality));
+    }
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, tile));
     const QImage decoded = independentDecode(path, &error);
     QVERIFY2(!decoded.isNull(), qPrintable(error));
     desktop = std::make_unique<RemovingDesktop>(screen, path);

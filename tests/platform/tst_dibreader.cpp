@@ -644,7 +644,7 @@ void TestDibReader::rleBandsResumeWhereEarlierBandsLeftOff()
     for (int row = 0; row < 600; row += 3) {
         bits += dibBytes({7, row % 8, 4, 1, 2, 3, 4, 0, 2, 9, 1});  // run, absolute, delta 9 right and 1 up
         bits += dibBytes({30, 5, 0, 0});                            // run, end of line
-        bits += dibBytes({0, 2, 0, 1});                              // delta one row up: a skipped row
+        bits += dibBytes({0, 2, 0, 1});                             // delta one row up: a skipped row
     }
     const QByteArray file = rleClaim(1, 120, 600, bits + dibBytes({0, 1}));
     QTemporaryDir dir;
