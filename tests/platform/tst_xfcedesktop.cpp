@@ -309,18 +309,25 @@ void XfceDesktopTest::showsThePictureOnEveryWorkspace_data()
 {
     QTest::addColumn<QPoint>("origin");
     QTest::addColumn<QByteArray>("session");
-    QTest::newRow("at 300,200, XFCE session") << QPoint(300, 200) << QByteArray("XFCE");
-    QTest::newRow("centred, XFCE session") << QPoint(0, 0) << QByteArray("XFCE");
-    QTest::newRow("found by its desktop window") << QPoint(300, 200) << QByteArray();
+    QTest::addColumn<bool>("png");  // the same pixels as a PNG rather than a bitmap
+    QTest::newRow("at 300,200, XFCE session") << QPoint(300, 200) << QByteArray("XFCE") << false;
+    QTest::newRow("centred, XFCE session") << QPoint(0, 0) << QByteArray("XFCE") << false;
+    QTest::newRow("found by its desktop window") << QPoint(300, 200) << QByteArray() << false;
+    QTest::newRow("a PNG at 120,80") << QPoint(120, 80) << QByteArray("XFCE") << true;
 }
 
 void XfceDesktopTest::showsThePictureOnEveryWorkspace()
 {
     QFETCH(QPoint, origin);
     QFETCH(QByteArray, session);
+    QFETCH(bool, png);
     const QList<Monitor> monitors = x11Monitors();
     if (monitors.size() != 1)
         QSKIP("needs a display with one monitor");
+    if (png) {
+        bitmapPath = windir->filePath(QStringLiteral("paper.png"));
+        writeBytes(bitmapPath, wallpaperPng(bitmapSize));
+    }
     if (!session.isEmpty())
         qputenv("XDG_CURRENT_DESKTOP", session);
     const QRect screen = monitors.first().geometry;

@@ -2,6 +2,8 @@
 
 #include "dibfixtures.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QString>
 
 QRgb wallpaperPixel(int x, int y)
@@ -32,4 +34,18 @@ QByteArray wallpaperWinIni(QPoint origin, int tile)
         .arg(origin.y())
         .arg(tile)
         .toLatin1();
+}
+
+QByteArray wallpaperPng(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, wallpaperPixel(x, y));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        qFatal("cannot write a PNG");
+    return bytes;
 }

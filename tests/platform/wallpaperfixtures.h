@@ -13,5 +13,7 @@ constexpr QRgb wallpaperDesktopColour = 0xFF008080;  // what wallpaperWinIni set
 [[nodiscard]] QRgb wallpaperPixel(int x, int y);
 // A 24-bit bitmap file of `size` made of wallpaperPixel.
 [[nodiscard]] QByteArray wallpaperBitmap(QSize size);
+// The same pixels as a PNG file.
+[[nodiscard]] QByteArray wallpaperPng(QSize size);
 // WIN.INI with the origin, TileWallpaper and a desktop colour of 0 128 128.
 [[nodiscard]] QByteArray wallpaperWinIni(QPoint origin, int tile);
