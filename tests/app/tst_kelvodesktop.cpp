@@ -4,6 +4,7 @@
 // ever reads.
 
 #include "platform/dibfixtures.h"
+#include "support/desktopsession.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -12,11 +13,8 @@
 #include <QProcess>
 #include <QTest>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <X11/X.h>
 
-#include <memory>
 #include <optional>
 
 #ifndef KELVO_DESKTOP
@@ -25,48 +23,23 @@
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-struct XFreer {
-    void operator()(unsigned char* p) const { XFree(p); }
-};
-struct ImageDestroyer {
-    void operator()(XImage* image) const { XDestroyImage(image); }
-};
-
 // Where on the root a colour (0xRRGGBB) is looked for.
 using Pixels = QList<QPair<QPoint, QRgb>>;
 
 // The pixmap named by the root window's _XROOTPMAP_ID, or None.
 unsigned long rootPixmap()
 {
-    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
-    if (!display)
-        return None;
-    const Atom atom = XInternAtom(display.get(), "_XROOTPMAP_ID", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* raw = nullptr;
-    if (XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), atom, 0, 1, False, XA_PIXMAP, &type,
-                           &format, &count, &after, &raw) != Success)
-        return None;
-    const std::unique_ptr<unsigned char, XFreer> data(raw);
-    return data && format == 32 && count == 1 ? *reinterpret_cast<const unsigned long*>(data.get()) : None;
+    return rootPixmapNamed("_XROOTPMAP_ID");
 }
 
 // The colours of `pixmap` at the points `expected` names, read back from the
 // X server.
 Pixels pixmapColours(unsigned long pixmap, const Pixels& expected)
 {
-    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
     Pixels found;
     for (const auto& [at, colour] : expected) {
-        const std::unique_ptr<XImage, ImageDestroyer> image(
-            display ? XGetImage(display.get(), pixmap, at.x(), at.y(), 1, 1, AllPlanes, ZPixmap) : nullptr);
-        found.append({at, image ? QRgb(XGetPixel(image.get(), 0, 0) & 0xFFFFFF) : QRgb(0xFFFFFFFF)});
+        const QImage pixel = grabPixmap(pixmap, QRect(at, QSize(1, 1)));
+        found.append({at, pixel.isNull() ? QRgb(0xFFFFFFFF) : pixel.pixel(0, 0) & 0xFFFFFF});
     }
     return found;
 }

@@ -27,11 +27,6 @@
 
 #include <memory>
 
-// Xlib's macros clash with Qt's names: X11 headers last.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 namespace {
 
 constexpr QSize bitmapSize(100, 60);
@@ -158,28 +153,13 @@ void verifyScreen(const QList<Sample>& samples)
 // only _XROOTPMAP_ID; this one is Kelvo's alone.
 QStringList describedOnRootPixmap(const QList<Sample>& samples)
 {
-    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
-    if (!display)
-        return {};
-    Display* d = display.get();
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "ESETROOT_PMAP_ID", False), 0, 1, False, XA_PIXMAP,
-                           &type, &format, &count, &after, &data) != Success ||
-        !data)
-        return {};
-    const Pixmap pixmap = *reinterpret_cast<const Pixmap*>(data);
-    XFree(data);
+    const unsigned long pixmap = rootPixmapNamed("ESETROOT_PMAP_ID");
     QStringList out;
     for (const Sample& s : samples) {
-        XImage* image = XGetImage(d, pixmap, s.point.x(), s.point.y(), 1, 1, AllPlanes, ZPixmap);
-        if (!image)
+        const QImage pixel = grabPixmap(pixmap, QRect(s.point, QSize(1, 1)));
+        if (pixel.isNull())
             return {};
-        out.append(describe(s.point, QRgb(XGetPixel(image, 0, 0))));
-        XDestroyImage(image);
+        out.append(describe(s.point, pixel.pixel(0, 0)));
     }
     return out;
 }

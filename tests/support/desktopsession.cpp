@@ -479,10 +479,10 @@ QImage toQImage(XImage* image, const Visual* visual)
     return out;
 }
 
-QImage grabRect(Display* display, const QRect& rect)
+QImage grabRect(Display* display, const QRect& rect, Drawable drawable = None)
 {
-    const ImageHandle image(XGetImage(display, DefaultRootWindow(display), rect.x(), rect.y(), uint(rect.width()),
-                                      uint(rect.height()), AllPlanes, ZPixmap));
+    const ImageHandle image(XGetImage(display, drawable ? drawable : DefaultRootWindow(display), rect.x(), rect.y(),
+                                      uint(rect.width()), uint(rect.height()), AllPlanes, ZPixmap));
     if (!image)
         return {};
     return toQImage(image.get(), DefaultVisual(display, DefaultScreen(display)));
@@ -555,6 +555,32 @@ QImage grabScreen()
     if (!display)
         return {};
     return grabRect(display.get(), screenRect(display.get()));
+}
+
+unsigned long rootPixmapNamed(const char* property)
+{
+    const DisplayHandle display = openDisplay();
+    if (!display)
+        return None;
+    Display* d = display.get();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* raw = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 1, False, XA_PIXMAP, &type,
+                           &format, &count, &after, &raw)
+        != Success)
+        return None;
+    const XData<unsigned char> data(raw);
+    return data && type == XA_PIXMAP && format == 32 && count == 1 ? *reinterpret_cast<const unsigned long*>(raw)
+                                                                    : None;
+}
+
+QImage grabPixmap(unsigned long pixmap, const QRect& rect)
+{
+    const DisplayHandle display = openDisplay();
+    return display && pixmap != None ? grabRect(display.get(), rect, pixmap) : QImage();
 }
 
 QRgb screenPixel(QPoint point)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -132,6 +133,12 @@ private:
 // The whole screen of $DISPLAY as its root window holds it, read on an X
 // connection of its own; a null image when there is no display.
 [[nodiscard]] QImage grabScreen();
+// The pixmap a property of the root window names (_XROOTPMAP_ID,
+// ESETROOT_PMAP_ID), or None.
+[[nodiscard]] unsigned long rootPixmapNamed(const char* property);
+// The part `rect` of `pixmap`, read back from the X server of $DISPLAY; a
+// null image when it cannot be read.
+[[nodiscard]] QImage grabPixmap(unsigned long pixmap, const QRect& rect);
 // One pixel of the screen (0 when there is no display or it is off screen).
 [[nodiscard]] QRgb screenPixel(QPoint point);
 // Grabs the screen until check accepts it or timeoutMs has passed.
