@@ -13,6 +13,22 @@
 #include <algorithm>
 #include <cstdlib>
 
+// A picture whose pixels tell where they lie, in steps larger than JPEG's
+// tolerance, so that a shifted, turned or mirrored read shows; smooth, so
+// that a scaled read compares with a box average. With alpha, a clear corner
+// and opacity falling down the picture.
+inline QImage gradedPicture(QSize size, bool alpha = true)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = !alpha ? 255 : x < 5 && y < 5 ? 0 : 255 - 4 * y;
+            image.setPixel(x, y, qRgba(4 * x, 5 * y, 2 * (x + y), a));
+        }
+    }
+    return image;
+}
+
 // Runs convert with `arguments` in `directory`; its standard output, or the
 // reason it failed in `error`.
 inline QByteArray runConvert(const QStringList& arguments, const QString& directory, QString* error)

@@ -119,52 +119,6 @@ QByteArray stripedRleBitmap(QSize size)
     return f.bytes();
 }
 
-// The screen as the old desktop showed it, pixel by pixel from the whole
-// decoded bitmap: its colour, and the bitmap (or its tiles) at `origin`
-// where the bitmap has a pixel that is not transparent.
-QImage referenceScreen(QSize screen, const QString& bitmapPath, QPoint origin, bool tiled)
-{
-    DibReader reader(bitmapPath);
-    const QImage bitmap = reader.read();
-    QImage expected(screen, QImage::Format_RGB32);
-    for (int y = 0; y < screen.height(); ++y) {
-        for (int x = 0; x < screen.width(); ++x) {
-            QPoint b = QPoint(x, y) - origin;
-            if (tiled)
-                b = QPoint(floorMod(b.x(), bitmap.width()), floorMod(b.y(), bitmap.height()));
-            const QRgb pixel = bitmap.rect().contains(b) ? bitmap.pixel(b) : 0;
-            expected.setPixel(x, y, qAlpha(pixel) != 0 ? pixel : desktopColour);
-        }
-    }
-    return expected;
-}
-
-// The first pixel where two pictures of one size differ; empty when none does.
-QString firstDifference(const QImage& shown, const QImage& expected)
-{
-    if (shown.size() != expected.size())
-        return QStringLiteral("size %1x%2").arg(shown.width()).arg(shown.height());
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            if (shown.pixel(x, y) != expected.pixel(x, y))
-                return describe(QPoint(x, y), shown.pixel(x, y)) + QStringLiteral(", not ") +
-                       describe(QPoint(x, y), expected.pixel(x, y));
-        }
-    }
-    return {};
-}
-
-// A picture in steps of colour and alpha, with a fully transparent corner.
-QImage gradedPicture(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgba(4 * x, 5 * y, 2 * (x + y), x < 5 && y < 5 ? 0 : 255 - 4 * y));
-    }
-    return image;
-}
-
 // A premultiplied pixel over an opaque one.
 QRgb over(QRgb pixel, QRgb beneath)
 {
@@ -458,7 +412,9 @@ void DesktopWallpaper::bandsMatchTheWholePicture()
 
     QCOMPARE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, 0), 1);
     QCOMPARE(desktop->shown.size(), 1);
-    QCOMPARE(firstDifference(desktop->shown.at(0), referenceScreen(screen, path, origin, tile != 0)), QString());
+    QCOMPARE(
+        firstDifference(desktop->shown.at(0), composedScreen(screen, DibReader(path).read(), origin, tile != 0), 0),
+        QString());
 }
 
 void DesktopWallpaper::picturesComposeOverTheColour_data()

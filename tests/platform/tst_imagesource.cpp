@@ -5,6 +5,7 @@
 
 #include "independentdecode.h"
 #include "platform/imagesource.h"
+#include "support/testsupport.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -58,21 +59,6 @@ Recipe orientedJpeg(int orientation)
                   orientation);
 }
 
-// Each pixel tells where it lies, in steps larger than JPEG's tolerance, so
-// that a shifted, turned or mirrored read shows; smooth, so that a scaled
-// read compares with a box average.
-QImage masterPicture(bool alpha)
-{
-    QImage image(kMasterSize, QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const int a = !alpha ? 255 : x < 5 && y < 5 ? 0 : 255 - 4 * y;
-            image.setPixel(x, y, qRgba(4 * x, 5 * y, 2 * (x + y), a));
-        }
-    }
-    return image;
-}
-
 // An EXIF APP1 segment holding only an orientation.
 QByteArray exifOrientationSegment(int orientation)
 {
@@ -82,19 +68,6 @@ QByteArray exifOrientationSegment(int orientation)
     const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
     const int length = int(payload.size()) + 2;
     return QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFileBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 // The box average of each `factor` x `factor` block of a premultiplied picture.
@@ -237,10 +210,10 @@ QMap<QString, Recipe> ImageSourceTest::recipes()
 void ImageSourceTest::initTestCase()
 {
     QVERIFY(dir.isValid());
-    QVERIFY(masterPicture(false).convertToFormat(QImage::Format_RGB32).save(dir.filePath("master.png")));
-    QVERIFY(masterPicture(true).save(dir.filePath("alpha.png")));
-    writeFileBytes(dir.filePath("srgb.icc"), QColorSpace(QColorSpace::SRgb).iccProfile());
-    writeFileBytes(dir.filePath("adobe.icc"), QColorSpace(QColorSpace::AdobeRgb).iccProfile());
+    QVERIFY(gradedPicture(kMasterSize, false).convertToFormat(QImage::Format_RGB32).save(dir.filePath("master.png")));
+    QVERIFY(gradedPicture(kMasterSize, true).save(dir.filePath("alpha.png")));
+    writeBytes(dir.filePath("srgb.icc"), QColorSpace(QColorSpace::SRgb).iccProfile());
+    writeBytes(dir.filePath("adobe.icc"), QColorSpace(QColorSpace::AdobeRgb).iccProfile());
 }
 
 // The fixture `name` of recipes(), made once.
@@ -263,9 +236,9 @@ QString ImageSourceTest::make(const QString& name)
     if (!error.isEmpty())
         qFatal("%s", qPrintable(error));
     if (r.exifOrientation != 0)
-        writeFileBytes(path, fileBytes(path).insert(2, exifOrientationSegment(r.exifOrientation)));
+        writeBytes(path, readBytes(path).insert(2, exifOrientationSegment(r.exifOrientation)));
     if (!r.trailer.isEmpty())
-        writeFileBytes(path, fileBytes(path) + r.trailer);
+        writeBytes(path, readBytes(path) + r.trailer);
     return path;
 }
 
@@ -392,7 +365,7 @@ void ImageSourceTest::refusesBrokenFiles()
     QFETCH(QString, damage);
     QFETCH(QByteArray, bytes);
     if (!recipe.isEmpty()) {
-        bytes = fileBytes(make(recipe));
+        bytes = readBytes(make(recipe));
         if (damage == QLatin1String("cut"))
             bytes.truncate(bytes.size() * 7 / 20);  // past the headers, inside a GIF's first frame
         else if (damage == QLatin1String("header only"))
@@ -402,7 +375,7 @@ void ImageSourceTest::refusesBrokenFiles()
                 bytes[i] = char(bytes[i] ^ 0x5A);
     }
     const QString path = dir.filePath(QStringLiteral("broken-%1").arg(QTest::currentDataTag()));
-    writeFileBytes(path, bytes);
+    writeBytes(path, bytes);
 
     const OpenedImage opened = openImageSource(path);
     if (!opened.source) {
@@ -432,7 +405,7 @@ void ImageSourceTest::refusesAHugeHeaderBeforeAllocating()
 {
     QFETCH(QByteArray, bytes);
     const QString path = dir.filePath(QStringLiteral("huge.png"));
-    writeFileBytes(path, bytes);
+    writeBytes(path, bytes);
     const long before = peakRssKilobytes();
 
     const OpenedImage opened = openImageSource(path);
