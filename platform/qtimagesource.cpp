@@ -136,7 +136,6 @@ class QtImageSource final : public ImageSource {
 public:
     QtImageSource(const QString& path, const QByteArray& format);
 
-    [[nodiscard]] QString openError() const { return error_; }
     [[nodiscard]] QSize size() const override { return size_; }
     [[nodiscard]] int bitDepth() const override { return depth_; }
     [[nodiscard]] bool mayBeTransparent() const override { return true; }
@@ -276,8 +275,8 @@ bool QtImageSource::readRectInto(QRect rect, QImage& image)
 OpenedImage openQtImage(const QString& path)
 {
     auto source = std::make_unique<QtImageSource>(path, formatByContent(path));
-    if (!source->openError().isEmpty())
-        return {nullptr, source->openError()};
+    if (!source->size().isValid())  // given only once the file opened as a whole picture
+        return {nullptr, source->errorString()};
     return {std::move(source), {}};
 }
 
