@@ -3,6 +3,8 @@
 #include "color.h"
 #include "formsystemmenu.h"
 #include "iconicwindow.h"
+#include "modalowner.h"
+#include "platform/x11windowframe.h"
 #include "screen.h"
 
 #include <QCloseEvent>
@@ -229,6 +231,7 @@ void Form::showModal(QWidget* owner)
     if (unloaded_)
         return;
     QWidget* ownerWindow = owner ? owner->window() : nullptr;
+    becomeDialog();
     window_->setWindowModality(ownerWindow ? Qt::WindowModal : Qt::ApplicationModal);
     window_->winId();
     if (ownerWindow) {
@@ -238,6 +241,7 @@ void Form::showModal(QWidget* owner)
     QEventLoop loop;
     connect(this, &Form::unload, &loop, &QEventLoop::quit);
     const QPointer<Form> alive(this);
+    const QPointer<QWidget> focusOwner(ownerWindow);
     show();
     window_->raise();
     window_->activateWindow();
@@ -245,6 +249,31 @@ void Form::showModal(QWidget* owner)
         loop.exec();
     if (alive)
         window_->setWindowModality(Qt::NonModal);
+    giveFocusBack(focusOwner);
+}
+
+void Form::centreOnPrimaryMonitor()
+{
+    const QRectF monitor = TheScreen().primaryMonitor();
+    const QMargins extents = windowFrameExtents(window_.get());
+    const double perPixel = formTwipsPerPixel();
+    const QSizeF frame(size_.width() + (extents.left() + extents.right()) * perPixel,
+                       size_.height() + (extents.top() + extents.bottom()) * perPixel);
+    position_ = QPointF(monitor.x() + (monitor.width() - frame.width()) / 2,
+                        monitor.y() + (monitor.height() - frame.height()) / 2);
+    // Asking for the frame made the window, and a window made before it was
+    // placed keeps its client area where it is put (static gravity).
+    window_->move(twipsToPixels(position_.x()) + extents.left(), twipsToPixels(position_.y()) + extents.top());
+}
+
+// Qt names an owner to the window manager (WM_TRANSIENT_FOR) only for
+// dialogs; a form shown modal is one from then on. Its window is made again,
+// so this happens only while it is not on screen.
+void Form::becomeDialog()
+{
+    if (window_->windowType() != Qt::Window || window_->isVisible())
+        return;
+    window_->setWindowFlags((window_->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
 }
 
 void Form::close()

@@ -48,6 +48,9 @@ public:
     [[nodiscard]] double width() const { return size_.width(); }
     [[nodiscard]] double height() const { return size_.height(); }
     void move(double left, double top);
+    // Centres the window, the window manager's frame included, on the primary
+    // monitor (the screen may span several).
+    void centreOnPrimaryMonitor();
     void setHeight(double height);
     // Grows the window, never below its design height, until its client
     // area is at least `height` twips high.
@@ -107,6 +110,7 @@ private:
     void closeRequested();
     void windowMinimized();
     void showWindow();
+    void becomeDialog();
     void buildIcon(const FormDesign& design);
     void buildControls(const FormDesign& design);
     void buildMenus(const FormDesign& design);

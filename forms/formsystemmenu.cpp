@@ -3,6 +3,7 @@
 #include "form.h"
 #include "iconicwindow.h"
 #include "platform/systemmenu.h"
+#include "platform/x11windowframe.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -63,8 +64,12 @@ void FormSystemMenu::watchIcon()
 
 void FormSystemMenu::openAtIcon()
 {
-    if (isMinimized() && !form_.isUnloaded())
-        showSystemMenu(window_, form_.iconicWindow()->frameGeometry());
+    if (!isMinimized() || form_.isUnloaded())
+        return;
+    // Where the icon really is: a reparenting window manager places it
+    // before Qt hears of it.
+    QWidget* icon = form_.iconicWindow();
+    showSystemMenu(window_, windowFrameOnScreen(icon).value_or(icon->frameGeometry()));
 }
 
 bool FormSystemMenu::systemCommand(int command)

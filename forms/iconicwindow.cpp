@@ -1,6 +1,7 @@
 #include "iconicwindow.h"
 
 #include "color.h"
+#include "platform/x11windowframe.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -113,6 +114,8 @@ void IconicWindow::showAtItsPlace()
     captionText_ = systemColour(COLOR_CAPTIONTEXT);
     if (!movedByUser_)
         placeAtCorner();
+    // The icon is the minimized window itself, not a task of its own.
+    keepOutOfTaskbar(this);
     show();
 }
 
@@ -176,7 +179,9 @@ void IconicWindow::mousePressEvent(QMouseEvent* event)
     dragging_ = false;
     doubleClicked_ = false;
     pressAt_ = event->globalPosition().toPoint();
-    grip_ = pressAt_ - pos();
+    // Where the icon really is: Qt may not have heard where a window
+    // manager put it.
+    grip_ = pressAt_ - windowFrameOnScreen(this).value_or(frameGeometry()).topLeft();
 }
 
 void IconicWindow::mouseMoveEvent(QMouseEvent* event)

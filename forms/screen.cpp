@@ -16,8 +16,11 @@ ScreenMetrics desktopMetrics()
         return {};
     const double ratio = screen->devicePixelRatio();
     const QSize logical = screen->virtualGeometry().size();
+    const QRect monitor = screen->geometry();
     return {QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)),
-            1440.0 / (screen->logicalDotsPerInchX() * ratio), 1440.0 / (screen->logicalDotsPerInchY() * ratio)};
+            1440.0 / (screen->logicalDotsPerInchX() * ratio), 1440.0 / (screen->logicalDotsPerInchY() * ratio),
+            QRect(qRound(monitor.x() * ratio), qRound(monitor.y() * ratio), qRound(monitor.width() * ratio),
+                  qRound(monitor.height() * ratio))};
 }
 
 ScreenMetrics metrics()
@@ -47,6 +50,14 @@ double Screen::twipsPerPixelX() const
 double Screen::twipsPerPixelY() const
 {
     return metrics().twipsPerPixelY;
+}
+
+QRectF Screen::primaryMonitor() const
+{
+    const ScreenMetrics m = metrics();
+    const QRect monitor = m.primaryMonitor.isEmpty() ? QRect(QPoint(), m.pixels) : m.primaryMonitor;
+    return {monitor.x() * m.twipsPerPixelX, monitor.y() * m.twipsPerPixelY, monitor.width() * m.twipsPerPixelX,
+            monitor.height() * m.twipsPerPixelY};
 }
 
 Screen& TheScreen()

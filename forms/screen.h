@@ -3,12 +3,15 @@
 // the twips-per-pixel factors of its physical pixels. Tests put a screen of
 // their own in its place with ScopedScreenMetrics.
 
+#include <QRect>
+#include <QRectF>
 #include <QSize>
 
 struct ScreenMetrics {
     QSize pixels;  // the virtual desktop in physical pixels
     double twipsPerPixelX = 15;
     double twipsPerPixelY = 15;
+    QRect primaryMonitor = {};  // physical pixels; empty: the whole desktop
 };
 
 class Screen {
@@ -17,6 +20,8 @@ public:
     [[nodiscard]] double height() const;  // twips
     [[nodiscard]] double twipsPerPixelX() const;
     [[nodiscard]] double twipsPerPixelY() const;
+    // The primary monitor's part of the screen, twips: where windows centre.
+    [[nodiscard]] QRectF primaryMonitor() const;
 };
 
 // The one screen object of the program.

@@ -1,5 +1,7 @@
 #include "platform/windowpos.h"
 
+#include "platform/x11windowframe.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -156,8 +158,11 @@ RECT GetWindowRect(HWND window)
 {
     if (!window)
         return {};
-    const QRect outer =
-        window->isWindow() ? window->frameGeometry() : QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    // A top-level window's frame as the server has it: Qt learns of a
+    // window manager's placement only later.
+    const QRect outer = window->isWindow()
+                            ? windowFrameOnScreen(window).value_or(window->frameGeometry())
+                            : QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
     const double ratio = window->devicePixelRatioF();
     return {toScreen(outer.left(), ratio), toScreen(outer.top(), ratio), toScreen(outer.left() + outer.width(), ratio),
             toScreen(outer.top() + outer.height(), ratio)};

@@ -9,6 +9,10 @@
 # to right in the order given and top-aligned, each made a RandR monitor of its
 # own (named Virtual-1, Virtual-2, ...), so that Qt, GTK and the desktops see
 # monitors of those sizes. $KELVO_XVFB_SCREEN is then ignored.
+#
+# $KELVO_WM=openbox runs the command under openbox, started on the display
+# once it is up and ended with it: focus, transients, frames and taskbar
+# hints only show under a real window manager.
 set -u
 . "$(dirname "$0")/x-server.sh"
 screen="${KELVO_XVFB_SCREEN:-1280x1024x24}"
@@ -43,5 +47,26 @@ if [ -n "${KELVO_XVFB_MONITORS:-}" ] && ! DISPLAY=":$(cat "$tmp/display")" set_m
     DISPLAY=":$(cat "$tmp/display")" xrandr --listmonitors >&2
     exit 1
 fi
+
+# Starts openbox with its stock configuration and no session manager, and
+# waits until it manages the screen (it names itself on the root window).
+start_openbox() {
+    openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$tmp/openbox.log" 2>&1 &
+    wm=$!
+    trap 'kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null; kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -rf "$server_tmp"' EXIT
+    for _ in $(seq 1 200); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+        if ! kill -0 "$wm" 2>/dev/null; then break; fi
+        sleep 0.05
+    done
+    echo "with-xvfb: openbox did not start:" >&2
+    cat "$tmp/openbox.log" >&2
+    return 1
+}
+case "${KELVO_WM:-}" in
+    "") ;;
+    openbox) DISPLAY=":$(cat "$tmp/display")" start_openbox || exit 1 ;;
+    *) echo "with-xvfb: KELVO_WM: unknown window manager \"$KELVO_WM\" (openbox)" >&2; exit 1 ;;
+esac
 
 DISPLAY=":$(cat "$tmp/display")" QT_QPA_PLATFORM=xcb "$@"

@@ -65,8 +65,7 @@ void AboutScr::Form_Load()
     NamePanel.setForeColor(GetSysColor(COLOR_CAPTIONTEXT));
     NamePanel.setCaption(App().title());
     DrawRaisedBevel();
-    AboutScrForm.move((TheScreen().width() - AboutScrForm.width()) / 2,
-                      (TheScreen().height() - AboutScrForm.height()) / 2);
+    AboutScrForm.centreOnPrimaryMonitor();
     DrawSunkenFrame(NamePanel, AboutScrForm);
 }
 

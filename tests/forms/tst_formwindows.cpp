@@ -5,6 +5,7 @@
 #include "forms/form.h"
 #include "forms/iconicwindow.h"
 #include "support/testsupport.h"
+#include "support/windowmanager.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -72,10 +73,12 @@ void FormWindows::showForm(const FormDesign& design)
     QVERIFY(QTest::qWaitForWindowExposed(form->hWnd()));
 }
 
+// Until the icon is in its place: a window manager places it after it shows.
 void FormWindows::minimize()
 {
     form->setWindowState(vbMinimized);
     QVERIFY(QTest::qWaitForWindowExposed(icon()));
+    QVERIFY(waitFor([this] { return frameOnScreen(icon()).topLeft() != QPoint(0, 0); }));
 }
 
 void FormWindows::minimizedFormIsItsIconAtTheBottomLeft()
@@ -88,7 +91,7 @@ void FormWindows::minimizedFormIsItsIconAtTheBottomLeft()
     QVERIFY(icon()->isVisible());
     QCOMPARE(icon()->captionLines(), QStringList{QStringLiteral("Kelvo")});
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect at = icon()->frameGeometry();
+    const QRect at = frameOnScreen(icon());
     QVERIFY2(at.left() >= area.left() && at.left() - area.left() <= cornerSlack,
              qPrintable(QString::number(at.left())));
     QVERIFY2(at.bottom() <= area.bottom() && area.bottom() - at.bottom() <= cornerSlack,
@@ -139,8 +142,8 @@ void FormWindows::captionUnderTheIconFollowsTheForm()
         QCOMPARE(shown.join(QLatin1Char(' ')), caption);
     // A taller or shorter icon stays at the corner.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY(area.bottom() - icon()->geometry().bottom() <= cornerSlack);
-    QVERIFY(icon()->geometry().bottom() <= area.bottom());
+    QVERIFY(waitFor([&] { return area.bottom() - frameOnScreen(icon()).bottom() <= cornerSlack; }));
+    QVERIFY(frameOnScreen(icon()).bottom() <= area.bottom());
 }
 
 void FormWindows::mouseOnTheIcon_data()
@@ -167,7 +170,7 @@ void FormWindows::mouseOnTheIcon()
     QSignalSpy clicked(form.get(), &Form::iconClicked);
     QWindow* window = icon()->windowHandle();
     const QPoint at = icon()->iconRect().center();
-    const QPoint before = icon()->pos();
+    const QPoint before = frameOnScreen(icon()).topLeft();
     if (action == QLatin1String("click")) {
         QTest::mouseClick(window, Qt::LeftButton, {}, at);
     } else if (action == QLatin1String("double click")) {
@@ -186,11 +189,11 @@ void FormWindows::mouseOnTheIcon()
     QCOMPARE(icon()->isVisible(), state == vbMinimized);
     if (state != vbMinimized)
         return;
-    QCOMPARE(icon()->pos(), before + moved);
+    QVERIFY(waitFor([&] { return frameOnScreen(icon()).topLeft() == before + moved; }));
     // The icon comes back where the user left it.
     form->setWindowState(vbNormal);
     minimize();
-    QCOMPARE(icon()->pos(), before + moved);
+    QVERIFY(waitFor([&] { return frameOnScreen(icon()).topLeft() == before + moved; }));
 }
 
 void FormWindows::closingWhileMinimizedUnloadsOnce()
