@@ -9,7 +9,13 @@
 // CHOICE bits 0-1: 0 names as given, 1 an existing section (INDEX low nibble)
 // with the given key, 2 an existing section and key (INDEX high nibble), 3 the
 // same respelled (ASCII case flipped, blanks around); bit 2: the fields are
-// code page 932 bytes, else UTF-8; bit 3: no file at all.
+// code page 932 bytes, else UTF-8; bit 3: no file at all; bits 4-5: 0 writes
+// the value, 1 deletes the key (no value), 2 deletes the section (no key), 3
+// has no section (which must fail).
+//
+// A deletion that returns 1 leaves the key (every line of it in its section)
+// or the section (every one of that name) absent, every other key reading as
+// before, and the file byte for byte when there was nothing to delete.
 
 #include "fuzzinput.h"
 
@@ -62,9 +68,7 @@ Input splitInput(const uint8_t* data, size_t size)
 
 QString decodeField(const QByteArray& bytes, bool cp932)
 {
-    // A field is never a null QString: null means "no key" to the profile functions.
-    const QString text = cp932 ? decodeIniText(bytes, IniEncoding::Cp932) : QString::fromUtf8(bytes);
-    return text.isNull() ? QString(QLatin1String("")) : text;
+    return cp932 ? decodeIniText(bytes, IniEncoding::Cp932) : QString::fromUtf8(bytes);
 }
 
 QString dataPath()
@@ -104,10 +108,11 @@ struct Snapshot {
     QList<QStringList> values;
 };
 
-QString readList(const QString& section, const QString& path)
+// No section lists the sections, no key the section's keys.
+QString readList(const ProfileText& section, const QString& path)
 {
     QString buffer;
-    GetPrivateProfileString(section, QString(), QString(), buffer, bigBuffer, path);
+    GetPrivateProfileString(section, std::nullopt, std::nullopt, buffer, bigBuffer, path);
     return buffer;
 }
 
@@ -118,6 +123,14 @@ QStringList splitList(const QString& list)
     if (!names.isEmpty())
         names.removeLast();
     return names;
+}
+
+QString joinList(const QStringList& names)
+{
+    QString list;
+    for (const QString& name : names)
+        list += name + QChar(0);
+    return list + QChar(0);
 }
 
 QString readValue(const QString& section, const QString& key, const QString& path)
@@ -153,7 +166,7 @@ qsizetype indexOfName(const QStringList& names, const QString& name)
 Snapshot snapshot(const QString& path)
 {
     Snapshot s;
-    s.sectionList = readList(QString(), path);
+    s.sectionList = readList(std::nullopt, path);
     for (const QString& section : splitList(s.sectionList)) {
         if (indexOfName(s.sections, section) >= 0)
             continue;
@@ -204,31 +217,51 @@ QString pick(const QStringList& names, unsigned index, const QString& fallback)
 }
 
 struct Write {
-    QString section;
-    QString key;
-    QString value;
+    ProfileText section;
+    ProfileText key;
+    ProfileText value;
 };
+
+enum Form : unsigned { WriteValue, DeleteKey, DeleteSection, NoSection };
 
 Write chooseWrite(const Input& in, const Snapshot& before)
 {
     const bool cp932 = in.choice & 4;
-    Write w{decodeField(in.section, cp932), decodeField(in.key, cp932), decodeField(in.value, cp932)};
+    QString section = decodeField(in.section, cp932);
+    QString key = decodeField(in.key, cp932);
     const unsigned mode = in.choice & 3;
     if (mode >= 1 && !before.sections.isEmpty()) {
         const qsizetype s = qsizetype((in.index & 15) % unsigned(before.sections.size()));
-        w.section = before.sections[s];
+        section = before.sections[s];
         if (mode >= 2)
-            w.key = pick(before.keys[s], in.index >> 4, w.key);
+            key = pick(before.keys[s], in.index >> 4, key);
     }
     if (mode == 3) {
-        w.section = respelled(w.section);
-        w.key = respelled(w.key);
+        section = respelled(section);
+        key = respelled(key);
+    }
+    Write w{section, key, decodeField(in.value, cp932)};
+    switch (Form((in.choice >> 4) & 3)) {
+    case WriteValue:
+        break;
+    case DeleteKey:
+        w.value = std::nullopt;
+        break;
+    case DeleteSection:
+        w.key = std::nullopt;
+        break;
+    case NoSection:
+        w.section = std::nullopt;
+        break;
     }
     return w;
 }
 
-QString quoted(const QString& text)
+QString quoted(const ProfileText& given)
 {
+    if (!given)
+        return QStringLiteral("<none>");
+    const QString& text = *given;
     QString out;
     for (QChar c : text)
         out += c.unicode() < 0x20 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')) : QString(c);
@@ -245,10 +278,10 @@ QString quoted(const QString& text)
 // with the new section or key (if any) at the end of its list.
 void checkWritten(const Write& w, const Snapshot& before, const Snapshot& after, const QString& path)
 {
-    const QString section = trimBlanks(w.section);
-    const QString key = trimBlanks(w.key);
-    const QString got = readValue(w.section, w.key, path);
-    if (got != expectedRead(w.value))
+    const QString section = trimBlanks(*w.section);
+    const QString key = trimBlanks(*w.key);
+    const QString got = readValue(*w.section, *w.key, path);
+    if (got != expectedRead(*w.value))
         fail("the written key reads otherwise", w, quoted(got) + QStringLiteral(" read back"));
 
     const qsizetype s = indexOfName(before.sections, section);
@@ -266,13 +299,52 @@ void checkWritten(const Write& w, const Snapshot& before, const Snapshot& after,
              quoted(keyListBefore) + QStringLiteral(" became ") + quoted(a < 0 ? QString() : after.keyLists[a]));
 }
 
-// Every key but the written one reads as before.
+QStringList withoutName(const QStringList& names, const QString& name)
+{
+    QStringList out;
+    for (const QString& n : names) {
+        if (!sameName(n, name))
+            out.append(n);
+    }
+    return out;
+}
+
+// The deleted key or section is gone from its list and reads as absent; the
+// other lists are as before (a section losing its last key keeps its header).
+void checkDeleted(const Write& w, const Snapshot& before, const Snapshot& after, const QString& path)
+{
+    const QString section = trimBlanks(*w.section);
+    const qsizetype s = indexOfName(before.sections, section);
+    const bool sectionGoes = !w.key;
+    const QString sectionList =
+        sectionGoes ? joinList(withoutName(splitList(before.sectionList), section)) : before.sectionList;
+    if (after.sectionList != sectionList)
+        fail("the sections moved", w,
+             quoted(before.sectionList) + QStringLiteral(" became ") + quoted(after.sectionList));
+    const QString keyList =
+        sectionGoes || s < 0 ? QString(QChar(0)) : joinList(withoutName(before.keys[s], trimBlanks(*w.key)));
+    const QString keyListAfter = readList(*w.section, path);
+    if (keyListAfter != keyList)
+        fail("the keys moved", w,
+             quoted(keyList) + QStringLiteral(" expected, ") + quoted(keyListAfter) + QStringLiteral(" listed"));
+    if (w.key && readValue(*w.section, *w.key, path) != absent)
+        fail("the deleted key still reads", w, quoted(readValue(*w.section, *w.key, path)));
+}
+
+// Whether the write deletes nothing that was there.
+bool deletesNothing(const Write& w, const Snapshot& before)
+{
+    const qsizetype s = indexOfName(before.sections, trimBlanks(*w.section));
+    return s < 0 || (w.key && indexOfName(before.keys[s], trimBlanks(*w.key)) < 0);
+}
+
+// Every key but the written or deleted ones reads as before.
 void checkOthers(const Write& w, const Snapshot& before, const QString& path)
 {
     for (qsizetype s = 0; s < before.sections.size(); ++s) {
-        const bool writtenSection = sameName(before.sections[s], trimBlanks(w.section));
+        const bool writtenSection = sameName(before.sections[s], trimBlanks(*w.section));
         for (qsizetype k = 0; k < before.keys[s].size(); ++k) {
-            if (writtenSection && sameName(before.keys[s][k], trimBlanks(w.key)))
+            if (writtenSection && (!w.key || sameName(before.keys[s][k], trimBlanks(*w.key))))
                 continue;
             const QString now = readValue(before.sections[s], before.keys[s][k], path);
             if (now != before.values[s][k])
@@ -302,8 +374,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (result != 1)
         fail("the write returned neither 0 nor 1", w, QString::number(result));
+    if (!w.section)
+        fail("a write with no section succeeded", w, QString());
+    const bool deletion = !w.key || !w.value;
+    if (deletion && deletesNothing(w, before) && fileBytes(path) != bytesBefore)
+        fail("deleting nothing changed the file", w, QString());
     const Snapshot after = snapshot(path);
-    checkWritten(w, before, after, path);
+    deletion ? checkDeleted(w, before, after, path) : checkWritten(w, before, after, path);
     checkOthers(w, before, path);
     return 0;
 }

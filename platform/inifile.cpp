@@ -2,6 +2,8 @@
 
 #include "asciicase.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isBlank(char c)
@@ -136,10 +138,10 @@ QStringList IniDocument::sectionNames() const
     return names;
 }
 
-QStringList IniDocument::keyNames(const QString& section) const
+QList<IniDocument::SectionKey> IniDocument::sectionKeys(const QString& section) const
 {
     const QString wanted = trimBlanks(section);
-    QStringList names;
+    QList<SectionKey> keys;
     bool inSection = false;
     for (qsizetype pos = firstLine(); pos < bytes_.size();) {
         const Line line = lineAt(pos);
@@ -150,10 +152,26 @@ QStringList IniDocument::keyNames(const QString& section) const
             inSection = asciiEqualIgnoringCase(*name, wanted);
         } else if (inSection) {
             if (std::optional<KeyName> key = keyName(line))
-                names.append(std::move(key->name));
+                keys.append({line, std::move(key->name)});
         }
     }
+    return keys;
+}
+
+QStringList IniDocument::keyNames(const QString& section) const
+{
+    QStringList names;
+    for (SectionKey& key : sectionKeys(section))
+        names.append(std::move(key.name));
     return names;
+}
+
+bool IniDocument::hasSection(const QString& section) const
+{
+    const QString wanted = trimBlanks(section);
+    const QStringList names = sectionNames();
+    return std::any_of(names.cbegin(), names.cend(),
+                       [&](const QString& name) { return asciiEqualIgnoringCase(name, wanted); });
 }
 
 std::optional<QString> IniDocument::rawValue(const QString& section, const QString& key) const
@@ -233,4 +251,65 @@ IniDocument::Edit IniDocument::setValue(const QString& section, const QString& k
     }
     out += '[' + *sectionName + ']' + eol + keyLine;
     return Edit::Changed;
+}
+
+QList<IniDocument::Line> IniDocument::keyLines(const QString& section, const QString& key) const
+{
+    const QString wanted = trimBlanks(key);
+    QList<Line> lines;
+    for (const SectionKey& sectionKey : sectionKeys(section)) {
+        if (asciiEqualIgnoringCase(sectionKey.name, wanted))
+            lines.append(sectionKey.line);
+    }
+    return lines;
+}
+
+QList<IniDocument::Line> IniDocument::sectionLines(const QString& section) const
+{
+    const QString wanted = trimBlanks(section);
+    QList<Line> lines;
+    bool inSection = false;
+    for (qsizetype pos = firstLine(); pos < bytes_.size();) {
+        const Line line = lineAt(pos);
+        pos = line.next;
+        if (const std::optional<QString> name = sectionName(line))
+            inSection = asciiEqualIgnoringCase(*name, wanted);
+        if (inSection)
+            lines.append(line);
+    }
+    return lines;
+}
+
+IniDocument::Edit IniDocument::withoutLines(const QList<Line>& lines, QByteArray& out) const
+{
+    if (lines.isEmpty())
+        return Edit::Unchanged;
+    const QByteArrayView bytes(bytes_);
+    out.clear();
+    qsizetype kept = 0;  // the first byte not yet copied
+    for (qsizetype first = 0; first < lines.size();) {
+        qsizetype last = first;  // a run of adjacent lines goes as one
+        while (last + 1 < lines.size() && lines[last + 1].begin == lines[last].next)
+            ++last;
+        const qsizetype begin = lines[first].begin;
+        const Line& end = lines[last];
+        // A line before the run ended by a lone CR would join an LF after it
+        // into one line ending; it takes the run's own last line ending instead.
+        const bool joins = begin > 0 && bytes[begin - 1] == '\r' && end.next < bytes.size() && bytes[end.next] == '\n';
+        out += bytes.sliced(kept, (joins ? begin - 1 : begin) - kept);
+        kept = joins ? end.end : end.next;
+        first = last + 1;
+    }
+    out += bytes.sliced(kept);
+    return Edit::Changed;
+}
+
+IniDocument::Edit IniDocument::deleteKey(const QString& section, const QString& key, QByteArray& out) const
+{
+    return withoutLines(keyLines(section, key), out);
+}
+
+IniDocument::Edit IniDocument::deleteSection(const QString& section, QByteArray& out) const
+{
+    return withoutLines(sectionLines(section), out);
 }

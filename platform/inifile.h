@@ -8,6 +8,7 @@
 #include "inicodec.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,11 +29,20 @@ public:
     // section, in file order (duplicates included).
     [[nodiscard]] QStringList sectionNames() const;
     [[nodiscard]] QStringList keyNames(const QString& section) const;
+    [[nodiscard]] bool hasSection(const QString& section) const;
 
     enum class Edit { Unchanged, Changed, Unencodable };
     // Sets the key to `value`, leaving the result in `out` when Changed.
     [[nodiscard]] Edit setValue(const QString& section, const QString& key, const QString& value,
                                 QByteArray& out) const;
+    // Deletes every line of the key in the first matching section, so that
+    // it reads as absent; Unchanged when there is none.
+    [[nodiscard]] Edit deleteKey(const QString& section, const QString& key, QByteArray& out) const;
+    // Deletes every section of that name: its header and every line after it
+    // up to the next header, blank and comment lines included (in the usual
+    // layout, the blank line that goes is the one the section ended with).
+    // Lines before its header stay. Unchanged when there is none.
+    [[nodiscard]] Edit deleteSection(const QString& section, QByteArray& out) const;
 
 private:
     struct Line {
@@ -50,6 +60,10 @@ private:
         qsizetype equals = 0;  // the line's first '='
         QString name;
     };
+    struct SectionKey {
+        Line line;
+        QString name;
+    };
     struct SectionScan {
         bool found = false;
         Line header;
@@ -62,6 +76,11 @@ private:
     std::optional<QString> sectionName(const Line& line) const;
     std::optional<KeyName> keyName(const Line& line) const;
     SectionScan scan(const QString& section, const QString& key) const;
+    // The key lines of the first matching section, in file order.
+    QList<SectionKey> sectionKeys(const QString& section) const;
+    QList<Line> keyLines(const QString& section, const QString& key) const;
+    QList<Line> sectionLines(const QString& section) const;
+    Edit withoutLines(const QList<Line>& lines, QByteArray& out) const;
     QByteArray lineEnding() const;
     bool endsWithBlankLine() const;
 

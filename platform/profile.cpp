@@ -28,7 +28,7 @@ QString profilePath(const QString& fileName)
     return findFileIgnoringCase(info.absolutePath(), info.fileName());
 }
 
-std::optional<IniDocument> readDocument(const QString& section, const QString& key, const QString& fileName)
+std::optional<IniDocument> readDocument(const ProfileText& section, const ProfileText& key, const QString& fileName)
 {
     if (writeObserver)
         writeObserver->read(fileName, section, key);
@@ -47,12 +47,12 @@ std::optional<QString> readRawValue(const QString& section, const QString& key, 
 }
 
 // No section lists the sections, no key the section's keys.
-QStringList readNames(const QString& section, const QString& key, const QString& fileName)
+QStringList readNames(const ProfileText& section, const ProfileText& key, const QString& fileName)
 {
     const std::optional<IniDocument> document = readDocument(section, key, fileName);
     if (!document)
         return {};
-    return section.isNull() ? document->sectionNames() : document->keyNames(section);
+    return section ? document->keyNames(*section) : document->sectionNames();
 }
 
 QString withoutQuotes(const QString& value)
@@ -121,41 +121,67 @@ bool containsAny(const QString& text, QLatin1StringView chars)
 }
 
 // A name or value that would change the file's structure (a line break, or
-// a bracket or '=' in a name) is refused rather than written.
-bool isWritable(const QString& section, const QString& key, const QString& value)
+// a bracket or '=' in a name) is refused rather than written, and so is a
+// write with no section. Deletions are held to the same names.
+bool isWritable(const ProfileText& section, const ProfileText& key, const ProfileText& value)
 {
     const QLatin1StringView breaks("\r\n", 2);
     const QLatin1StringView nameBreaks("\r\n\0", 3);
-    if (section.isEmpty() || containsAny(section, nameBreaks) || section.contains(QLatin1Char(']')))
+    if (!section || section->isEmpty() || containsAny(*section, nameBreaks) || section->contains(QLatin1Char(']')))
         return false;
-    if (key.isEmpty() || containsAny(key, nameBreaks) || key.contains(QLatin1Char('=')) ||
-        key.startsWith(QLatin1Char('[')) || key.startsWith(QLatin1Char(';')))
+    if (key && (key->isEmpty() || containsAny(*key, nameBreaks) || key->contains(QLatin1Char('=')) ||
+                key->startsWith(QLatin1Char('[')) || key->startsWith(QLatin1Char(';'))))
         return false;
-    return !containsAny(value, breaks);
+    return !value || !containsAny(*value, breaks);
+}
+
+QString withoutTrailingBlanks(QString text)
+{
+    while (!text.isEmpty() && (text.back() == QLatin1Char(' ') || text.back() == QLatin1Char('\t')))
+        text.chop(1);
+    return text;
 }
 
 // The value as a C string holds it: up to its first NUL, trailing blanks dropped.
-QString valueToWrite(const QString& value)
+ProfileText valueToWrite(const ProfileText& value)
 {
-    QString v = bufferText(value);
-    while (!v.isEmpty() && (v.back() == QLatin1Char(' ') || v.back() == QLatin1Char('\t')))
-        v.chop(1);
-    return v;
+    return value ? ProfileText(withoutTrailingBlanks(bufferText(*value))) : std::nullopt;
 }
 
-// The edited file reads the key as written (in the encoding the edit was made
-// in, which its note keeps); anything else is a fault the file must not see.
-bool readsBackAsWritten(const QByteArray& edited, const QByteArray& note, const QString& section, const QString& key,
-                        const QString& value)
+ProfileText trimmedName(const ProfileText& name)
 {
-    return IniDocument(edited, note).rawValue(section, key) == trimBlanks(value);
+    return name ? ProfileText(trimBlanks(*name)) : std::nullopt;
 }
 
-int editFile(const QString& section, const QString& key, const QString& value, const QString& fileName)
+// The edit a write asks for: no key deletes the section, no value the key.
+IniDocument::Edit editDocument(const IniDocument& document, const QString& section, const ProfileText& key,
+                               const ProfileText& value, QByteArray& out)
 {
-    const QString s = trimBlanks(section);
-    const QString k = trimBlanks(key);
-    const QString v = valueToWrite(value);
+    if (!key)
+        return document.deleteSection(section, out);
+    if (!value)
+        return document.deleteKey(section, *key, out);
+    return document.setValue(section, *key, *value, out);
+}
+
+// The edited file reads the key as written, or a deleted key or section as
+// absent (in the encoding the edit was made in, which its note keeps);
+// anything else is a fault the file must not see.
+bool readsBackAsWritten(const QByteArray& edited, const QByteArray& note, const QString& section,
+                        const ProfileText& key, const ProfileText& value)
+{
+    const IniDocument document(edited, note);
+    if (!key)
+        return !document.hasSection(section);
+    const std::optional<QString> stored = document.rawValue(section, *key);
+    return value ? stored == trimBlanks(*value) : !stored;
+}
+
+int editFile(const ProfileText& section, const ProfileText& key, const ProfileText& value, const QString& fileName)
+{
+    const ProfileText s = trimmedName(section);
+    const ProfileText k = trimmedName(key);
+    const ProfileText v = k ? valueToWrite(value) : std::nullopt;  // a section deletion has no value
     if (fileName.isEmpty() || !isWritable(s, k, v))
         return 0;
     if (isBareName(fileName) && !ensureWindowsDirectory())
@@ -170,7 +196,7 @@ int editFile(const QString& section, const QString& key, const QString& value, c
         return 0;
     const IniDocument document(std::move(contents.bytes), contents.note);
     QByteArray edited;
-    switch (document.setValue(s, k, v, edited)) {
+    switch (editDocument(document, *s, k, v, edited)) {
     case IniDocument::Edit::Unchanged:
         return 1;
     case IniDocument::Edit::Unencodable:
@@ -179,12 +205,12 @@ int editFile(const QString& section, const QString& key, const QString& value, c
         break;
     }
     const QByteArray note = iniEncodingNote(edited, document.encoding());
-    if (!readsBackAsWritten(edited, note, s, k, v))
+    if (!readsBackAsWritten(edited, note, *s, k, v))
         return 0;
     return replaceFileAtomically(path, edited, note) ? 1 : 0;
 }
 
-int writeValue(const QString& section, const QString& key, const QString& value, const QString& fileName)
+int writeValue(const ProfileText& section, const ProfileText& key, const ProfileText& value, const QString& fileName)
 {
     const int result = editFile(section, key, value, fileName);
     if (writeObserver)
@@ -192,53 +218,57 @@ int writeValue(const QString& section, const QString& key, const QString& value,
     return result;
 }
 
-int copyString(const QString& section, const QString& key, const QString& defaultText, QString& buffer, int size,
-               const QString& fileName)
+int copyString(const ProfileText& section, const ProfileText& key, const ProfileText& defaultText, QString& buffer,
+               int size, const QString& fileName)
 {
     if (size <= 0)
         return 0;
-    if (section.isNull() || key.isNull())
+    if (!section || !key)
         return copyNames(readNames(section, key, fileName), buffer, size);
-    const std::optional<QString> raw = readRawValue(section, key, fileName);
-    buffer = cutTo(raw ? withoutQuotes(*raw) : defaultText, size - 1);
+    const std::optional<QString> raw = readRawValue(*section, *key, fileName);
+    buffer = cutTo(raw ? withoutQuotes(*raw) : withoutTrailingBlanks(defaultText.value_or(QString())), size - 1);
     return int(buffer.size());
 }
 
-int readInt(const QString& section, const QString& key, int defaultValue, const QString& fileName)
+int readInt(const ProfileText& section, const ProfileText& key, int defaultValue, const QString& fileName)
 {
-    const std::optional<QString> raw = readRawValue(section, key, fileName);
+    if (!section || !key)
+        return defaultValue;
+    const std::optional<QString> raw = readRawValue(*section, *key, fileName);
     return raw ? parseProfileInt(*raw) : defaultValue;
 }
 
 }  // namespace
 
-int GetProfileString(const QString& section, const QString& key, const QString& defaultText, QString& buffer, int size)
+int GetProfileString(const ProfileText& section, const ProfileText& key, const ProfileText& defaultText,
+                     QString& buffer, int size)
 {
     return copyString(section, key, defaultText, buffer, size, winIniName);
 }
 
-int GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultText, QString& buffer,
-                            int size, const QString& fileName)
+int GetPrivateProfileString(const ProfileText& section, const ProfileText& key, const ProfileText& defaultText,
+                            QString& buffer, int size, const QString& fileName)
 {
     return copyString(section, key, defaultText, buffer, size, fileName);
 }
 
-int GetProfileInt(const QString& section, const QString& key, int defaultValue)
+int GetProfileInt(const ProfileText& section, const ProfileText& key, int defaultValue)
 {
     return readInt(section, key, defaultValue, winIniName);
 }
 
-int GetPrivateProfileInt(const QString& section, const QString& key, int defaultValue, const QString& fileName)
+int GetPrivateProfileInt(const ProfileText& section, const ProfileText& key, int defaultValue, const QString& fileName)
 {
     return readInt(section, key, defaultValue, fileName);
 }
 
-int WriteProfileString(const QString& section, const QString& key, const QString& value)
+int WriteProfileString(const ProfileText& section, const ProfileText& key, const ProfileText& value)
 {
     return writeValue(section, key, value, winIniName);
 }
 
-int WritePrivateProfileString(const QString& section, const QString& key, const QString& value, const QString& fileName)
+int WritePrivateProfileString(const ProfileText& section, const ProfileText& key, const ProfileText& value,
+                              const QString& fileName)
 {
     return writeValue(section, key, value, fileName);
 }

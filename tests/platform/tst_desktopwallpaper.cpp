@@ -192,7 +192,9 @@ public:
     ~WritesAfterShowing() override { setProfileWriteObserver(nullptr); }
     void written(const ProfileWrite& w) override
     {
-        lines.append(QStringLiteral("%1 %2:%3=%4").arg(desktop_.shown.size()).arg(w.section, w.key, w.value));
+        lines.append(QStringLiteral("%1 %2:%3=%4")
+                         .arg(desktop_.shown.size())
+                         .arg(profileText(w.section), profileText(w.key), profileText(w.value)));
     }
     QStringList lines;
 

@@ -5,10 +5,14 @@
 #include "platform/profilefixtures.h"
 #include "support/testsupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
 #include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -16,6 +20,8 @@ const QString iniName = QStringLiteral("TEST.INI");
 const QByteArray noFile = QByteArrayLiteral("<no file>");
 
 enum Call { String, Int, Write };
+
+constexpr std::nullopt_t none = std::nullopt;
 
 // ソ 83 5C, 表 95 5C, 能 94 5C, 示 8E A6, 力 97 CD, デ 83 66, ‐ 81 5D, タ 83 5E, 名 96 BC
 const QByteArray cp932File = QByteArrayLiteral("[\x83\x66\x81\x5d\x83\x5e]\r\n"  // [デ‐タ]
@@ -35,7 +41,10 @@ QList<QStringList> expectReads(std::initializer_list<const char*> reads)
 
 const QString absent = QStringLiteral("<absent>");
 
-QString readString(const QString& section, const QString& key, int size = 255)
+// A key, a comment, CRLF endings: what the deletions below start from.
+const QByteArray safeFile = QByteArrayLiteral("[d]\r\na=1\r\n; keep\r\n");
+
+QString readString(const ProfileText& section, const ProfileText& key, int size = 255)
 {
     QString buffer;
     GetPrivateProfileString(section, key, absent, buffer, size, iniName);
@@ -55,6 +64,9 @@ private slots:
     void encodingKeptOnlyForKelvosOwnBytes();
     void listings_data();
     void listings();
+    void deletionsTakeTheSafeWritePath_data();
+    void deletionsTakeTheSafeWritePath();
+    void observerTellsDeletionsFromEmptyValues();
     void winIniIsFoundWhateverItsCase();
     void binaryGarbageKeepsEveryByte();
     void longLineAndNulBytes();
@@ -64,27 +76,31 @@ void ProfileTable::table_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<int>("call");
-    QTest::addColumn<QString>("section");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("arg");  // default for reads, value for writes
+    QTest::addColumn<ProfileText>("section");
+    QTest::addColumn<ProfileText>("key");
+    QTest::addColumn<ProfileText>("arg");  // default for reads, value for writes
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("number");  // count copied, integer read or write result
     QTest::addColumn<QByteArray>("after");
 
-    const auto read = [](const char* name, const QByteArray& before, const char* section, const char* key,
-                         const QString& text, int size = 255) {
-        QTest::newRow(name) << before << int(String) << QString::fromUtf8(section) << QString::fromUtf8(key)
-                            << QStringLiteral("DEF") << size << text << int(text.size()) << before;
+    const auto readWith = [](const char* name, const QByteArray& before, const ProfileText& section,
+                             const ProfileText& key, const ProfileText& defaultText, const QString& text,
+                             int size = 255) {
+        QTest::newRow(name) << before << int(String) << section << key << defaultText << size << text
+                            << int(text.size()) << before;
     };
-    const auto readInt = [](const char* name, const QByteArray& before, const char* key, int expected) {
-        QTest::newRow(name) << before << int(Int) << QStringLiteral("d") << QString::fromUtf8(key)
-                            << QStringLiteral("99") << 0 << QString() << expected << before;
+    const auto read = [&](const char* name, const QByteArray& before, const ProfileText& section,
+                          const ProfileText& key, const QString& text,
+                          int size = 255) { readWith(name, before, section, key, QStringLiteral("DEF"), text, size); };
+    const auto readInt = [](const char* name, const QByteArray& before, const ProfileText& key, int expected,
+                            const ProfileText& section = QStringLiteral("d")) {
+        QTest::newRow(name) << before << int(Int) << section << key << ProfileText(QStringLiteral("99")) << 0
+                            << QString() << expected << before;
     };
-    const auto write = [](const char* name, const QByteArray& before, const char* section, const char* key,
-                          const QString& value, const QByteArray& after, int result = 1) {
-        QTest::newRow(name) << before << int(Write) << QString::fromUtf8(section) << QString::fromUtf8(key) << value
-                            << 0 << QString() << result << after;
+    const auto write = [](const char* name, const QByteArray& before, const ProfileText& section,
+                          const ProfileText& key, const ProfileText& value, const QByteArray& after, int result = 1) {
+        QTest::newRow(name) << before << int(Write) << section << key << value << 0 << QString() << result << after;
     };
     const QString def = QStringLiteral("DEF");
 
@@ -126,6 +142,14 @@ void ProfileTable::table_data()
          "\xe5\x90\x8d", QStringLiteral("値"));
     read("CP932 bracket second byte", cp932File, "デ‐タ", "ソ", QStringLiteral("x"));
     read("CP932 backslash second bytes", cp932File, "デ‐タ", "path", QStringLiteral("C:\\表示\\能力"));
+    readWith("default loses its trailing blanks only", "[d]\n", "d", "k", QStringLiteral(" a  b \t "),
+             QStringLiteral(" a  b"));
+    readWith("default of blanks copies nothing", "[d]\n", "d", "k", QStringLiteral(" \t"), QString());
+    readWith("blanks dropped before the default is cut", "[d]\n", "d", "k", QStringLiteral("ab   "),
+             QStringLiteral("ab"), 4);
+    readWith("no default reads as empty", "[d]\n", "d", "k", none, QString());
+    readWith("no default, value still read", "[d]\nk=v\n", "d", "k", none, QStringLiteral("v"));
+    read("a null QString key is a key, not the key list", "[d]\nk=1\n", "d", QString(), QStringLiteral("DEF"));
 
     // Integers: the raw value, quotes and all.
     readInt("number", "[d]\nk=37\n", "k", 37);
@@ -141,6 +165,8 @@ void ProfileTable::table_data()
     readInt("no file gives default", noFile, "k", 99);
     readInt("saturates high", "[d]\nk=99999999999999999999\n", "k", INT_MAX);
     readInt("saturates low", "[d]\nk=-99999999999\n", "k", INT_MIN);
+    readInt("no key gives default", "[d]\nk=5\n", none, 99);
+    readInt("no section gives default", "[d]\nk=5\n", "k", 99, none);
 
     // Writes.
     write("replace", "[d]\nk=1\n", "d", "k", QStringLiteral("2"), "[d]\nk=2\n");
@@ -184,15 +210,49 @@ void ProfileTable::table_data()
     write("equals in key refused", "[d]\n", "d", "a=b", QStringLiteral("1"), "[d]\n", 0);
     write("empty key refused", "[d]\n", "d", " ", QStringLiteral("1"), "[d]\n", 0);
     write("bracket in section refused", "[d]\n", "d]x", "k", QStringLiteral("1"), "[d]\n", 0);
+    write("a null QString value writes it empty", "[d]\nk=1\n", "d", "k", QString(), "[d]\nk=\n");
+    write("a null QString key is refused, deletes nothing", "[d]\nk=1\n", "d", QString(), none, "[d]\nk=1\n", 0);
+    write("no section refused", "[d]\nk=1\n", none, "k", QStringLiteral("2"), "[d]\nk=1\n", 0);
+    write("no section, no key refused", "[d]\nk=1\n", none, none, none, "[d]\nk=1\n", 0);
+
+    // Deleting a key: its lines go, every other byte stays.
+    write("delete key", "[d]\na=1\nk=2\nb=3\n", "d", "k", none, "[d]\na=1\nb=3\n");
+    write("delete key in a CRLF file", "[e]\r\nk=0\r\n\r\n[d]\r\na=1\r\n  K = 2 \r\nb=3\r\n", " d ", "k", none,
+          "[e]\r\nk=0\r\n\r\n[d]\r\na=1\r\nb=3\r\n");
+    write("delete key in a CP932 file", cp932File, "デ‐タ", "ソ", none,
+          QByteArray(cp932File).replace("\x83\x5c=x\r\n", ""));
+    write("delete key, every duplicate in its section", "[d]\nk=1\nj=0\nK=2\n[d]\nk=3\n", "d", "k", none,
+          "[d]\nj=0\n[d]\nk=3\n");
+    write("delete key, commented key kept", "[d]\n;k=1\nk=2\n", "d", "k", none, "[d]\n;k=1\n");
+    write("delete key on the unterminated last line", "[d]\na=1\nk=2", "d", "k", none, "[d]\na=1\n");
+    write("delete key never joins a CR to the next LF", "[d]\rk=1\n\n[e]\r", "d", "k", none, "[d]\n\n[e]\r");
+    write("delete missing key", "[d]\na=1\n", "d", "k", none, "[d]\na=1\n");
+    write("delete key, whole names only", "[d]\nWallPaperOriginX=5\n", "d", "WallPaper", none,
+          "[d]\nWallPaperOriginX=5\n");
+    write("delete key of a missing section", "[e]\nk=1\n", "d", "k", none, "[e]\nk=1\n");
+    write("delete key, no file", noFile, "d", "k", none, noFile);
+
+    // Deleting a section: its header and its lines up to the next header.
+    write("delete section in the middle", "[a]\nx=1\n\n[d]\nk=1\n;c\n\n[b]\ny=2\n", "d", none, none,
+          "[a]\nx=1\n\n[b]\ny=2\n");
+    write("delete section at the end", "[a]\r\nx=1\r\n\r\n[d]\r\nk=1\r\n", "d", none, none, "[a]\r\nx=1\r\n\r\n");
+    write("delete section, unterminated", "[a]\nx=1\n[d]\nk=1", "d", none, none, "[a]\nx=1\n");
+    write("delete section, every duplicate", "[d]\nk=1\n[e]\nj=1\n[D]\nk=2\n", "d", none, QStringLiteral("x"),
+          "[e]\nj=1\n");
+    write("delete section, lines before any section kept", "\xEF\xBB\xBFk=0\r\n[d]\r\nk=1\r\n", "d", none, none,
+          "\xEF\xBB\xBFk=0\r\n");
+    write("delete section in a CP932 file", cp932File, "デ‐タ", none, none, "[Desktop]\r\nWallPaper=a.bmp\r\n");
+    write("delete missing section", "[Desktop2]\nk=1\n", "Desktop", none, none, "[Desktop2]\nk=1\n");
+    write("delete section, no file", noFile, "d", none, none, noFile);
 }
 
 void ProfileTable::table()
 {
     QFETCH(QByteArray, before);
     QFETCH(int, call);
-    QFETCH(QString, section);
-    QFETCH(QString, key);
-    QFETCH(QString, arg);
+    QFETCH(ProfileText, section);
+    QFETCH(ProfileText, key);
+    QFETCH(ProfileText, arg);
     QFETCH(int, size);
     QFETCH(QString, text);
     QFETCH(int, number);
@@ -210,7 +270,7 @@ void ProfileTable::table()
         QCOMPARE(buffer, text);
         break;
     case Int:
-        QCOMPARE(GetPrivateProfileInt(section, key, arg.toInt(), iniName), number);
+        QCOMPARE(GetPrivateProfileInt(section, key, arg->toInt(), iniName), number);
         break;
     case Write:
         QCOMPARE(WritePrivateProfileString(section, key, arg, iniName), number);
@@ -226,16 +286,16 @@ void ProfileTable::writesKeepHowTheFileReads_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("section");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("value");
+    QTest::addColumn<ProfileText>("key");
+    QTest::addColumn<ProfileText>("value");
     QTest::addColumn<int>("result");
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<QList<QStringList>>("reads");
 
-    const auto row = [](const char* name, const QByteArray& before, const char* section, const char* key,
-                        const QString& value, const QByteArray& after, std::initializer_list<const char*> reads) {
-        QTest::newRow(name) << before << QString::fromUtf8(section) << QString::fromUtf8(key) << value
-                            << (after == before ? 0 : 1) << after << expectReads(reads);
+    const auto row = [](const char* name, const QByteArray& before, const char* section, const ProfileText& key,
+                        const ProfileText& value, const QByteArray& after, std::initializer_list<const char*> reads) {
+        QTest::newRow(name) << before << QString::fromUtf8(section) << key << value << (after == before ? 0 : 1)
+                            << after << expectReads(reads);
     };
 
     row("CP932 kept when its last non-UTF-8 byte goes", katakanaWinIni, "Desktop", "WallPaper",
@@ -265,14 +325,21 @@ void ProfileTable::writesKeepHowTheFileReads_data()
     row("lone surrogate in value", "[d]\nk=1\n", "d", "k", QString(QChar(0xD800)), "[d]\nk=1\n", {"d|k|1"});
     row("new line never joins the next line's ending", "[d]\ra=1\n\n[e]\rb=2\r", "d", "k", QStringLiteral("v"),
         "[d]\ra=1\nk=v\r\n\n[e]\rb=2\r", {"d|k|v", "e|b|2"});
+    // A deletion that takes the last bytes that are not UTF-8 keeps the file CP932 too.
+    row("CP932 kept when a deleted key takes its last non-UTF-8 byte", katakanaWinIni, "Desktop", "WallPaper",
+        std::nullopt, QByteArray(katakanaWinIni).replace("WallPaper=C:\\\x95\x5c\x8e\xa6.bmp\r\n", ""),
+        {"Desktop|WallPaper|<absent>", "Kelvo|DefDir|C:\\ﾃｽﾄｱ", "ﾃｽ|k|1"});
+    row("CP932 kept when a deleted section takes its last non-UTF-8 byte", katakanaWinIni, "Desktop", std::nullopt,
+        std::nullopt, katakanaWinIni.mid(katakanaWinIni.indexOf("[Kelvo]")),
+        {"Desktop|WallPaper|<absent>", "Kelvo|DefDir|C:\\ﾃｽﾄｱ", "ﾃｽ|k|1"});
 }
 
 void ProfileTable::writesKeepHowTheFileReads()
 {
     QFETCH(QByteArray, before);
     QFETCH(QString, section);
-    QFETCH(QString, key);
-    QFETCH(QString, value);
+    QFETCH(ProfileText, key);
+    QFETCH(ProfileText, value);
     QFETCH(int, result);
     QFETCH(QByteArray, after);
     QFETCH(QList<QStringList>, reads);
@@ -303,35 +370,54 @@ void ProfileTable::encodingKeptOnlyForKelvosOwnBytes()
 void ProfileTable::listings_data()
 {
     QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QString>("section");  // null lists the sections
-    QTest::addColumn<QString>("key");      // null lists the section's keys
+    QTest::addColumn<ProfileText>("section");  // none lists the sections
+    QTest::addColumn<ProfileText>("key");      // none lists the section's keys
+    QTest::addColumn<ProfileText>("defaultText");
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("count");
 
-    const QByteArray file = "k=0\n[d]\nb=1\n;c=2\n A =3\nx\nB=4\n[e]\nz=1\n[D]\ny=1\n";
     const auto list = [](const char* names) {
         return QString::fromUtf8(names, qstrlen(names) + 1).replace(u'|', QChar(0));
     };
-    QTest::newRow("keys in file order") << file << QStringLiteral("D") << QString() << 255 << list("b|A|B|") << 6;
-    QTest::newRow("sections in file order") << file << QString() << QString() << 255 << list("d|e|D|") << 6;
-    QTest::newRow("section without keys")
-        << QByteArray("[d]\n[e]\n") << QStringLiteral("d") << QString() << 255 << list("") << 0;
-    QTest::newRow("absent section lists nothing") << file << QStringLiteral("f") << QString() << 255 << list("") << 0;
-    QTest::newRow("no file lists nothing") << noFile << QString() << QString() << 255 << list("") << 0;
-    QTest::newRow("cut to size - 2, two NULs") << file << QStringLiteral("d") << QString() << 5 << list("b|A|") << 3;
-    QTest::newRow("Japanese keys") << cp932File << QStringLiteral("デ‐タ") << QString() << 255 << list("ソ|path|") << 7;
+    const auto row = [&](const char* name, const QByteArray& before, const ProfileText& section, const ProfileText& key,
+                         int size, const char* names, int count,
+                         const ProfileText& defaultText = QStringLiteral("DEF")) {
+        QTest::newRow(name) << before << section << key << defaultText << size << list(names) << count;
+    };
+    const QByteArray file = "k=0\n[d]\nb=1\n;c=2\n A =3\nx\nB=4\n[e]\nz=1\n[D]\ny=1\n";
+    const QByteArray three = "[d]\nb=1\nA=2\nB=3\n";
+    row("keys in file order", file, "D", none, 255, "b|A|B|", 6);
+    row("duplicate keys listed, commented key not", "[d]\nb=1\n;a=2\nA=3\nB=4\n b =5\n", "d", none, 255, "b|A|B|b|", 8);
+    row("sections in file order", file, none, none, 255, "d|e|D|", 6);
+    row("no section lists the sections whatever the key", file, none, "b", 255, "d|e|D|", 6);
+    row("no section, no default: still the sections", file, none, none, 255, "d|e|D|", 6, none);
+    row("no key, no default: still the keys", three, "d", none, 255, "b|A|B|", 6, none);
+    row("section without keys", "[d]\n[e]\n", "d", none, 255, "", 0);
+    row("absent section lists nothing", file, "f", none, 255, "", 0);
+    row("no file lists nothing", noFile, none, none, 255, "", 0);
+    row("a null QString section is a section, not the list", file, QString(), none, 255, "", 0);
+    row("cut to size - 2, two NULs", file, "d", none, 5, "b|A|", 3);
+    row("size 1 holds one NUL", three, "d", none, 1, "", 0);
+    row("size 2 holds two NULs", three, "d", none, 2, "|", 0);
+    row("size 3 holds a character and two NULs", three, "d", none, 3, "b|", 1);
+    row("one short of fitting is cut", three, "d", none, 6, "b|A||", 4);
+    row("exact fit", three, "d", none, 7, "b|A|B|", 6);
+    row("Japanese keys", cp932File, "デ‐タ", none, 255, "ソ|path|", 7);
+    const ProfileText def = QStringLiteral("DEF");
     QTest::newRow("size 0 leaves the buffer")
-        << file << QStringLiteral("d") << QString() << 0 << QStringLiteral("junk") << 0;
+        << file << ProfileText(QStringLiteral("d")) << ProfileText() << def << 0 << QStringLiteral("junk") << 0;
     QTest::newRow("size 0 leaves the buffer on a value read")
-        << file << QStringLiteral("d") << QStringLiteral("b") << 0 << QStringLiteral("junk") << 0;
+        << file << ProfileText(QStringLiteral("d")) << ProfileText(QStringLiteral("b")) << def << 0
+        << QStringLiteral("junk") << 0;
 }
 
 void ProfileTable::listings()
 {
     QFETCH(QByteArray, before);
-    QFETCH(QString, section);
-    QFETCH(QString, key);
+    QFETCH(ProfileText, section);
+    QFETCH(ProfileText, key);
+    QFETCH(ProfileText, defaultText);
     QFETCH(int, size);
     QFETCH(QString, text);
     QFETCH(int, count);
@@ -340,8 +426,79 @@ void ProfileTable::listings()
     if (before != noFile)
         writeBytes(windows.filePath(iniName), before);
     QString buffer = QStringLiteral("junk");
-    QCOMPARE(GetPrivateProfileString(section, key, QStringLiteral("DEF"), buffer, size, iniName), count);
+    QCOMPARE(GetPrivateProfileString(section, key, defaultText, buffer, size, iniName), count);
     QCOMPARE(buffer, text);
+}
+
+void ProfileTable::deletionsTakeTheSafeWritePath_data()
+{
+    QTest::addColumn<ProfileText>("section");
+    QTest::addColumn<ProfileText>("key");  // a key's deletion, or none for the section's
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QByteArray>("after");
+
+    const auto row = [](const char* name, const char* section, const ProfileText& key, int mode, int result,
+                        const QByteArray& after) {
+        QTest::newRow(name) << ProfileText(QString::fromUtf8(section)) << key << mode << result << (after != safeFile)
+                            << after;
+    };
+    row("missing key: same bytes, same inode and time", "d", QStringLiteral("k"), 0640, 1, safeFile);
+    row("missing section: same bytes, same inode and time", "e", none, 0640, 1, safeFile);
+    row("key deleted by replacing the file, mode kept", "d", QStringLiteral("a"), 0640, 1, "[d]\r\n; keep\r\n");
+    row("section deleted by replacing the file", "d", none, 0640, 1, "");
+    row("read-only file refuses a deletion", "d", QStringLiteral("a"), 0444, 0, safeFile);
+    row("read-only file refuses a deletion of nothing", "d", QStringLiteral("k"), 0444, 0, safeFile);
+    row("read-only file refuses a section's deletion", "d", none, 0444, 0, safeFile);
+}
+
+void ProfileTable::deletionsTakeTheSafeWritePath()
+{
+    QFETCH(ProfileText, section);
+    QFETCH(ProfileText, key);
+    QFETCH(int, mode);
+    QFETCH(int, result);
+    QFETCH(bool, replaced);
+    QFETCH(QByteArray, after);
+
+    const TemporaryWindowsDir windows;
+    const QString path = windows.filePath(iniName);
+    const QByteArray nativePath = QFile::encodeName(path);
+    writeBytes(path, safeFile);
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, nativePath.constData(), longAgo, 0), 0);
+    QCOMPARE(::chmod(nativePath.constData(), mode_t(mode)), 0);
+    struct stat before {};
+    QCOMPARE(::stat(nativePath.constData(), &before), 0);
+
+    QCOMPARE(WritePrivateProfileString(section, key, std::nullopt, iniName), result);
+    struct stat now {};
+    QCOMPARE(::stat(nativePath.constData(), &now), 0);
+    QCOMPARE(readBytes(path), after);
+    QCOMPARE(now.st_mode & 07777, mode_t(mode));
+    QCOMPARE(now.st_ino != before.st_ino, replaced);
+    QCOMPARE(now.st_mtim.tv_sec != before.st_mtim.tv_sec, replaced);
+    QCOMPARE(QDir(windows.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{iniName});
+}
+
+void ProfileTable::observerTellsDeletionsFromEmptyValues()
+{
+    const TemporaryWindowsDir windows;
+    writeBytes(windows.filePath(iniName), "[d]\nk=1\nj=2\n");
+    const RecordingProfileWrites writes;
+    const QString d = QStringLiteral("d");
+    QCOMPARE(WritePrivateProfileString(d, QStringLiteral("k"), QString(), iniName), 1);
+    QCOMPARE(WritePrivateProfileString(d, QStringLiteral("k"), none, iniName), 1);
+    QCOMPARE(WritePrivateProfileString(d, none, none, iniName), 1);
+    QCOMPARE(writes.writes.size(), 3);
+    QCOMPARE(writes.writes[0].value, ProfileText(QString()));
+    QCOMPARE(writes.writes[1].key, ProfileText(QStringLiteral("k")));
+    QCOMPARE(writes.writes[1].value, ProfileText());
+    QCOMPARE(writes.writes[2].section, ProfileText(d));
+    QCOMPARE(writes.writes[2].key, ProfileText());
+    QCOMPARE(readBytes(windows.filePath(iniName)), QByteArray());
 }
 
 void ProfileTable::winIniIsFoundWhateverItsCase()

@@ -58,6 +58,12 @@ QStringList RecordingProfileWrites::lines() const
 {
     QStringList out;
     for (const ProfileWrite& w : writes)
-        out.append(w.fileName + QLatin1Char(':') + w.section + QLatin1Char(':') + w.key + QLatin1Char('=') + w.value);
+        out.append(w.fileName + QLatin1Char(':') + profileText(w.section) + QLatin1Char(':') + profileText(w.key) +
+                   QLatin1Char('=') + profileText(w.value));
     return out;
+}
+
+QString profileText(const ProfileText& text)
+{
+    return text ? *text : QStringLiteral("<none>");
 }

@@ -44,6 +44,10 @@ private:
 #include <QList>
 #include <QStringList>
 
+// A profile string as the write logs show it; "<none>" when there is no
+// string (a deletion), so that it never looks like "".
+[[nodiscard]] QString profileText(const ProfileText& text);
+
 // Keeps every profile write made while it lives.
 class RecordingProfileWrites : public ProfileWriteObserver {
 public:
