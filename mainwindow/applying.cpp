@@ -34,9 +34,10 @@ void MainWindow::CentreAndApply()
     WriteCentredOrigin(*this);
     if (SetDesktopWallpaper() == 0)
         MsgBox(QStringLiteral("デスクトップの再表示に失敗しました。"), MB_ICONINFORMATION);
+    // "  X= " and Str's own leading space: two spaces before a digit.
     const QChar lf(10);
-    Label2.setCaption(QStringLiteral("Kelvo") + lf + QStringLiteral("  X=") + Str(qint64(OriginX)) + lf +
-                      QStringLiteral("  Y=") + Str(qint64(OriginY)));
+    Label2.setCaption(QStringLiteral("Kelvo") + lf + QStringLiteral("  X= ") + Str(qint64(OriginX)) + lf +
+                      QStringLiteral("  Y= ") + Str(qint64(OriginY)));
     if (UpdateWinIni == 0)
         RestoreSavedOrigin(*this);
 }

@@ -6,6 +6,7 @@
 #include "forms/application.h"
 #include "forms/screen.h"
 #include "mainwindow.h"
+#include "platform/windowsdirectory.h"
 #include "platform/winhelp.h"
 #include "services/ctl3d.h"
 #include "services/cursor.h"
@@ -16,6 +17,10 @@
 void MainWindow::Form_Load()
 {
     STARTFRM.Show();
+    // A first run finds no Windows directory, and the open dialog, which
+    // starts there, would start elsewhere. If it cannot be made, Kelvo runs
+    // as it did without it.
+    (void)ensureWindowsDirectory();
     WindowsDir = GetWindowsDir();
     LoadPrivateSettings(*this);
     if (USE3D == 1)
@@ -67,8 +72,7 @@ void MainWindow::CloseHelp()
 
 void MainWindow::CentreWindow()
 {
-    const Screen& screen = TheScreen();
-    KELVOIN.move((screen.width() - KELVOIN.width()) / 2, (screen.height() - KELVOIN.height()) / 2);
+    KELVOIN.centreOnPrimaryMonitor();
 }
 
 QString HelpFileName(const QString& programDir)

@@ -7,8 +7,16 @@
 
 [[nodiscard]] QString windowsDirectoryPath();
 
-// Creates the Windows directory (mode 0700) if it does not exist yet.
-[[nodiscard]] bool ensureWindowsDirectory();
+// Whether the Windows directory exists, and why not when it does not.
+struct WindowsDirectoryState {
+    bool exists = false;
+    QString reason;  // the directory that could not be made and the system's error
+    explicit operator bool() const { return exists; }
+};
+
+// Creates the Windows directory when it is missing: it and each missing
+// parent, mode 0700. Directories that exist keep their mode.
+[[nodiscard]] WindowsDirectoryState ensureWindowsDirectory();
 
 // Copies the Windows directory into `buffer` when it is shorter than `size`
 // characters and returns its length; when it does not fit, leaves `buffer`

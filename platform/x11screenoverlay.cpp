@@ -1,15 +1,21 @@
 #include "platform/x11screenoverlay.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QWidget>
 
 // Xlib's macros (Bool, Status, None) clash with Qt's names: X11 headers last.
 #include "platform/x11handles.h"
 
 #include <X11/extensions/shape.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 struct X11ScreenOverlay::State {
@@ -20,23 +26,76 @@ struct X11ScreenOverlay::State {
     QRect covered;
     X11Gc gc;
     std::vector<std::pair<COLORREF, unsigned long>> pixels;  // colours allocated so far
+    Window heir = 0;  // the window that takes the drawing over, watched on this connection
 
     void cover(const QRect& area);
+    void removeWindow();
     void createWindow(const QRect& area);
     unsigned long pixelOf(COLORREF colour);
     void fill(const QRect& area);
 };
 
+// Once released, the drawing waits on its own connection for its heir: when
+// the heir is mapped the drawing goes below it, wherever the window manager
+// stacked it, so that the heir shows over it; once the heir is exposed, the
+// drawing is removed. A heir that is unmapped or destroyed first ends it too.
+class X11ScreenOverlay::Handover : public QObject {
+public:
+    Handover(std::unique_ptr<State> state, QWidget* heir);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void readEvents();
+    [[nodiscard]] bool stackBelowHeir();
+    void finish();
+
+    std::unique_ptr<State> state_;
+    QSocketNotifier notifier_;
+};
+
 namespace {
+
+const QNativeInterface::QX11Application* qtX11()
+{
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
 
 // The display Qt is on, when it is on X.
 QByteArray qtDisplayName()
 {
-    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    const auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const auto* x11 = qtX11();
     if (!x11 || !x11->display())
         return {};
     return XDisplayString(x11->display());
+}
+
+// Waits until the server has carried out what Qt has asked of it so far.
+void syncWithQt()
+{
+    if (xcb_connection_t* connection = qtX11() ? qtX11()->connection() : nullptr)
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// The overlays whose device contexts are not yet released.
+std::vector<X11ScreenOverlay*>& liveOverlays()
+{
+    static std::vector<X11ScreenOverlay*> overlays;
+    return overlays;
+}
+
+// The child of the root that holds `window`: its frame under a window manager.
+Window topLevelOf(Display* display, Window window)
+{
+    const Window root = DefaultRootWindow(display);
+    for (;;) {
+        const std::optional<X11Tree> tree = x11QueryTree(display, window);
+        if (!tree || tree->parent == root || tree->parent == None)
+            return window;
+        window = tree->parent;
+    }
 }
 
 unsigned short channel(COLORREF colour, int shift)
@@ -65,14 +124,118 @@ std::unique_ptr<X11ScreenOverlay> X11ScreenOverlay::open()
     return std::unique_ptr<X11ScreenOverlay>(new X11ScreenOverlay(std::move(state)));
 }
 
-X11ScreenOverlay::X11ScreenOverlay(std::unique_ptr<State> state) : state_(std::move(state)) {}
+X11ScreenOverlay::X11ScreenOverlay(std::unique_ptr<State> state) : state_(std::move(state))
+{
+    liveOverlays().push_back(this);
+}
 
 X11ScreenOverlay::~X11ScreenOverlay()
 {
-    state_->gc.reset();
-    if (state_->window)
-        XDestroyWindow(state_->display.get(), state_->window);
-    XSync(state_->display.get(), False);
+    std::erase(liveOverlays(), this);
+    if (state_->window && state_->heir && heir_) {
+        new Handover(std::move(state_), heir_);  // owned by the application; ends itself
+        return;
+    }
+    state_->removeWindow();
+}
+
+void X11ScreenOverlay::State::removeWindow()
+{
+    gc.reset();
+    if (window)
+        XDestroyWindow(display.get(), window);
+    window = 0;
+    XSync(display.get(), False);
+}
+
+void X11ScreenOverlay::handTo(QWidget* window, unsigned long id)
+{
+    X11ErrorTrap trap(state_->display.get());
+    XSelectInput(state_->display.get(), id, StructureNotifyMask | ExposureMask);
+    if (trap.failed())
+        return;
+    state_->heir = id;
+    heir_ = window;
+}
+
+void keepScreenDrawingUntilShown(QWidget* window)
+{
+    if (!window || liveOverlays().empty())
+        return;
+    // Made now, unmapped, so that its map and first exposure can be watched.
+    QWidget* topLevel = window->window();
+    const auto id = static_cast<unsigned long>(topLevel->winId());
+    syncWithQt();
+    for (X11ScreenOverlay* overlay : liveOverlays())
+        overlay->handTo(topLevel, id);
+}
+
+X11ScreenOverlay::Handover::Handover(std::unique_ptr<State> state, QWidget* heir)
+    : QObject(QCoreApplication::instance()), state_(std::move(state)),
+      notifier_(ConnectionNumber(state_->display.get()), QSocketNotifier::Read)
+{
+    // Hidden or destroyed, the heir will not show: its X events may only be
+    // read later, and the drawing must not stay on the screen meanwhile.
+    heir->installEventFilter(this);
+    connect(heir, &QObject::destroyed, this, &Handover::finish);
+    connect(&notifier_, &QSocketNotifier::activated, this, &Handover::readEvents);
+    readEvents();  // what Xlib has read already raises no notification
+}
+
+bool X11ScreenOverlay::Handover::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::Hide)
+        finish();
+    return false;
+}
+
+void X11ScreenOverlay::Handover::readEvents()
+{
+    while (state_ && XPending(state_->display.get()) > 0) {
+        XEvent event;
+        XNextEvent(state_->display.get(), &event);
+        if (event.xany.window != state_->heir)
+            continue;
+        switch (event.type) {
+        case MapNotify:
+            if (!stackBelowHeir())
+                finish();
+            break;
+        case Expose:
+        case UnmapNotify:
+        case DestroyNotify:
+            finish();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// False when the heir has gone meanwhile.
+bool X11ScreenOverlay::Handover::stackBelowHeir()
+{
+    Display* display = state_->display.get();
+    X11ErrorTrap trap(display);
+    XWindowChanges changes{};
+    changes.sibling = topLevelOf(display, state_->heir);
+    changes.stack_mode = Below;
+    XConfigureWindow(display, state_->window, CWSibling | CWStackMode, &changes);
+    return !trap.failed();
+}
+
+void X11ScreenOverlay::Handover::finish()
+{
+    if (!state_)
+        return;
+    notifier_.setEnabled(false);
+    {
+        X11ErrorTrap trap(state_->display.get());
+        state_->removeWindow();
+        (void)trap.failed();
+    }
+    state_.reset();
+    deleteLater();
 }
 
 QRect X11ScreenOverlay::covered() const

@@ -2,13 +2,23 @@
 // The X side of the screen's device context: a window of its own above all
 // others, on a private connection, that takes no input and shows what is
 // drawn on the screen. It covers what has been drawn so far and grows with
-// it; until it exists the screen is untouched.
+// it; until it exists the screen is untouched. It goes with its device
+// context, unless a window to be shown over it takes it over.
 
 #include "platform/syscolors.h"
 
+#include <QPointer>
 #include <QRect>
 
 #include <memory>
+
+class QWidget;
+
+// What the screen's device contexts have drawn so far stays on the screen
+// when they are released, until `window`, about to be shown over it, is
+// visible there; so nothing flickers away before the window is up. It goes
+// as well when the window is hidden or destroyed first. Nothing off X.
+void keepScreenDrawingUntilShown(QWidget* window);
 
 class X11ScreenOverlay {
 public:
@@ -26,6 +36,10 @@ public:
 
 private:
     struct State;
+    class Handover;
+    friend void keepScreenDrawingUntilShown(QWidget* window);
     explicit X11ScreenOverlay(std::unique_ptr<State> state);
+    void handTo(QWidget* window, unsigned long id);
     std::unique_ptr<State> state_;
+    QPointer<QWidget> heir_;
 };

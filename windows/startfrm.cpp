@@ -4,6 +4,7 @@
 #include "forms/messagebox.h"
 #include "forms/screen.h"
 #include "platform/screendc.h"
+#include "platform/x11screenoverlay.h"
 #include "startfrmdesign.h"
 
 #include <cmath>
@@ -68,8 +69,7 @@ bool StartFrm::isLoaded() const
 
 void StartFrm::Form_Load()
 {
-    const Screen& screen = TheScreen();
-    StartFrmForm.move((screen.width() - StartFrmForm.width()) / 2, (screen.height() - StartFrmForm.height()) / 2);
+    StartFrmForm.centreOnPrimaryMonitor();
     Label3.setCaption(App().title());
     AnimateOpening(StartFrmForm);
     DrawRaisedBevel();
@@ -110,6 +110,8 @@ void AnimateOpening(Form& window)
         (void)Rectangle(dc, step.left, step.top, step.right, step.bottom);
     }
     (void)SelectObject(dc, previous);
+    // The rectangles stay on the screen until the window is up over them.
+    keepScreenDrawingUntilShown(window.hWnd());
     if (ReleaseDC(nullptr, dc) == 0)
         MsgBox(QStringLiteral("Unable to Release Device Context"), MB_ICONSTOP);
     (void)DeleteObject(brush);

@@ -32,7 +32,8 @@ ControlDesign textLine(const char* name, QRectF twips, const QString& caption, c
 std::vector<ControlDesign> controls()
 {
     const QString arial = QStringLiteral("Arial");
-    ControlDesign notice = textLine("Label1", {1155, 90, 2730, 240}, QStringLiteral("(C) 1994-2026 Kelvo team"), arial);
+    ControlDesign notice =
+        textLine("Label1", {1155, 90, 2730, 240}, QStringLiteral("(C) 1994-1995 Taro Yamada"), arial);
     notice.transparent = false;
     notice.backColor = LightGrey;
     // The caption is set at load: the application's title.
@@ -43,7 +44,7 @@ std::vector<ControlDesign> controls()
     return {
         artwork(),
         notice,
-        textLine("Label2", {1185, 345, 2655, 240}, QStringLiteral("by H. Moriya, T. Lund"), arial),
+        textLine("Label2", {1185, 345, 2655, 240}, QStringLiteral("by Taro Yamada"), arial),
         title,
     };
 }

@@ -28,7 +28,9 @@ public:
     ~WriteLog() override { setProfileWriteObserver(nullptr); }
     void written(const ProfileWrite& w) override
     {
-        lines << QStringLiteral("%1 %2:%3=%4").arg(desktop_.shown.size()).arg(w.fileName, w.key, w.value);
+        lines << QStringLiteral("%1 %2:%3=%4")
+                     .arg(desktop_.shown.size())
+                     .arg(w.fileName, profileText(w.key), profileText(w.value));
     }
     QStringList lines;
 
@@ -57,6 +59,7 @@ private slots:
     void desktopShowsTheNewOrigin_data();
     void desktopShowsTheNewOrigin();
     void centredBitmapIsAppliedAtItsOffset();
+    void labelAfterApplying_data();
     void labelAfterApplying();
     void routes_data();
     void routes();
@@ -171,14 +174,25 @@ void Applying::centredBitmapIsAppliedAtItsOffset()
              -80);
 }
 
+void Applying::labelAfterApplying_data()
+{
+    QTest::addColumn<QPoint>("origin");
+    QTest::newRow("one axis centred") << QPoint(0, 40);
+    // Applying leaves "    X=-5"; centring shows 0 whatever stood there.
+    QTest::newRow("negative origin") << QPoint(-5, -12);
+}
+
+// Applying leaves the label alone; centring rewrites it with two spaces
+// between each equals sign and its 0.
 void Applying::labelAfterApplying()
 {
-    load(0, 40);
+    QFETCH(QPoint, origin);
+    load(origin.x(), origin.y());
     const QString placed = w->Label2.caption();
     w->ApplyOrigin();
     QCOMPARE(w->Label2.caption(), placed);
     w->CentreAndApply();
-    QCOMPARE(w->Label2.caption(), QStringLiteral("Kelvo\n  X= 0\n  Y= 0"));
+    QCOMPARE(w->Label2.caption(), QStringLiteral("Kelvo\n  X=  0\n  Y=  0"));
     QCOMPARE(w->BmpPicture.left(), (w->Back_Screen.scaleWidth() - w->BmpPicture.width()) / 2);
     QCOMPARE(w->BmpPicture.top(), (w->Back_Screen.scaleHeight() - w->BmpPicture.height()) / 2);
 }
@@ -268,7 +282,7 @@ void Applying::failures()
         QCOMPARE(readBytes(dorun), privateBefore);
     QCOMPARE(desktop->shown.size(), desktopFails ? 0 : 1);
     if (centre)
-        QCOMPARE(w->Label2.caption(), QStringLiteral("Kelvo\n  X= 0\n  Y= 0"));
+        QCOMPARE(w->Label2.caption(), QStringLiteral("Kelvo\n  X=  0\n  Y=  0"));
     QCOMPARE(writes.lines().last(), QStringLiteral("WIN.INI:Desktop:WallPaperOriginX=37"));
 }
 

@@ -11,15 +11,22 @@
 #include "services/help.h"
 #include "services/windowsdir.h"
 #include "support/testsupport.h"
+#include "support/windowmanager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QWindow>
 
 #include <csignal>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,11 +37,11 @@ public:
     ~StepLog() override { setProfileWriteObserver(nullptr); }
     void written(const ProfileWrite& write) override
     {
-        steps << QStringLiteral("write %1 %2").arg(write.fileName, write.key);
+        steps << QStringLiteral("write %1 %2").arg(write.fileName, profileText(write.key));
     }
-    void read(const QString& fileName, const QString&, const QString& key) override
+    void read(const QString& fileName, const ProfileText&, const ProfileText& key) override
     {
-        steps << QStringLiteral("read %1 %2").arg(fileName, key);
+        steps << QStringLiteral("read %1 %2").arg(fileName, profileText(key));
     }
     void watch(QWidget* widget, const QString& name)
     {
@@ -71,6 +78,28 @@ private:
     std::function<void()> shown_;
 };
 
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The directory the real open dialog starts in, cancelled as soon as it is up.
+QString openDialogStart(MainWindow& w)
+{
+    QString start;
+    QTimer::singleShot(0, &w.KELVOIN, [&start] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+                start = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        }
+    });
+    w.OpenBitmapFile();
+    return start;
+}
+
 QTextBrowser* helpViewer(const MainWindow& w)
 {
     return w.KELVOIN.hWnd()->findChild<QTextBrowser*>(QStringLiteral("WinHelpViewer"));
@@ -87,6 +116,8 @@ private slots:
     void helpFileName_data();
     void helpFileName();
     void loadFillsTheState();
+    void windowsDirectoryAtStartUp_data();
+    void windowsDirectoryAtStartUp();
     void stepsRunInOrder();
     void windowIsCentredBeforeItShows();
     void everyCauseOfClosingShutsDown_data();
@@ -156,6 +187,49 @@ void Startup::loadFillsTheState()
     QVERIFY(w.KELVOIN.hWnd()->isVisible());
 }
 
+void Startup::windowsDirectoryAtStartUp_data()
+{
+    QTest::addColumn<QString>("dir");  // under the test's directory; empty for that directory itself
+    QTest::addColumn<int>("parentMode");
+    QTest::addColumn<QStringList>("made");  // each then 0700; none when it cannot be made
+    QTest::newRow("first run: made with its parents")
+        << "first/run/kelvo" << 0700 << QStringList{"first", "first/run", "first/run/kelvo"};
+    QTest::newRow("already there: its mode kept") << QString() << 0750 << QStringList();
+    QTest::newRow("read-only parent: not made, start-up goes on") << "kelvo" << 0555 << QStringList();
+}
+
+// The open dialog starts in the Windows directory from the first run on;
+// when it cannot be made, Kelvo starts all the same.
+void Startup::windowsDirectoryAtStartUp()
+{
+    QFETCH(QString, dir);
+    QFETCH(int, parentMode);
+    QFETCH(QStringList, made);
+    const QString windowsDir = dir.isEmpty() ? windows->path() : windows->filePath(dir);
+    qputenv("KELVO_WINDIR", QFile::encodeName(windowsDir));
+    QCOMPARE(::chmod(QFile::encodeName(windows->path()).constData(), mode_t(parentMode)), 0);
+    MainWindow w;
+    {
+        // As root, no directory is read-only.
+        std::optional<UnprivilegedFileAccess> asUser;
+        if (parentMode == 0555)
+            asUser.emplace();
+        w.Form_Load();
+    }
+    w.STARTFRM.Unload();
+    QCOMPARE(WindowsDir, windowsDir);
+    QVERIFY(w.KELVOIN.hWnd()->isVisible());
+    QVERIFY(boxes->shown.isEmpty());
+    QCOMPARE(modeOf(windows->path()), parentMode);
+    for (const QString& part : made)
+        QCOMPARE(modeOf(windows->filePath(part)), 0700);
+    const bool exists = QFileInfo(windowsDir).isDir();
+    QCOMPARE(exists, parentMode != 0555);
+    if (exists)
+        QCOMPARE(openDialogStart(w), windowsDir);
+    QCOMPARE(::chmod(QFile::encodeName(windows->path()).constData(), 0700), 0);
+}
+
 void Startup::stepsRunInOrder()
 {
     StepLog log;
@@ -200,9 +274,13 @@ void Startup::windowIsCentredBeforeItShows()
     const ShowWatcher watcher(w.KELVOIN.hWnd(), [&] { shownAt = w.KELVOIN.hWnd()->pos(); });
     w.Form_Load();
     QVERIFY2(w.KELVOIN.height() > 3435, "grown to show the whole preview before centring");
-    const QPointF centred((1024 * 15 - w.KELVOIN.width()) / 2, (768 * 15 - w.KELVOIN.height()) / 2);
+    // The window manager's frame is centred with the window.
+    const QMargins frame = frameExtents(w.KELVOIN.hWnd());
+    const QSizeF outer(w.KELVOIN.width() + (frame.left() + frame.right()) * 15,
+                       w.KELVOIN.height() + (frame.top() + frame.bottom()) * 15);
+    const QPointF centred((1024 * 15 - outer.width()) / 2, (768 * 15 - outer.height()) / 2);
     QCOMPARE(QPointF(w.KELVOIN.left(), w.KELVOIN.top()), centred);
-    QCOMPARE(shownAt, QPoint(twipsToPixels(centred.x()), twipsToPixels(centred.y())));
+    QCOMPARE(shownAt, QPoint(twipsToPixels(centred.x()) + frame.left(), twipsToPixels(centred.y()) + frame.top()));
 }
 
 void Startup::everyCauseOfClosingShutsDown_data()
@@ -225,7 +303,12 @@ void Startup::everyCauseOfClosingShutsDown()
     QSignalSpy queryUnload(&w.KELVOIN, &Form::queryUnload);
     // The help viewer takes the focus when it opens; the keys go to Kelvo's window.
     QTRY_VERIFY(QGuiApplication::focusWindow() == helpViewer(w)->windowHandle());
-    w.KELVOIN.hWnd()->activateWindow();
+    // As a click on it would: a window manager keeps the focus where the
+    // user last put it against a program's own request.
+    if (windowManagerRuns())
+        requestActivation(w.KELVOIN.hWnd());
+    else
+        w.KELVOIN.hWnd()->activateWindow();
     QTRY_VERIFY(QGuiApplication::focusWindow() == w.KELVOIN.hWnd()->windowHandle());
     if (cause == QLatin1String("button"))
         QTest::mouseClick(w.KELVOIN.hWnd()->windowHandle(), Qt::LeftButton, {},

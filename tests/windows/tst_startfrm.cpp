@@ -7,9 +7,11 @@
 #include "forms/screen.h"
 #include "platform/screendc.h"
 #include "support/testsupport.h"
+#include "windows/aboutscrdesign.h"
 #include "windows/startfrm.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,6 +27,15 @@ const QColor black(0, 0, 0);
 QRect toQRect(const RECT& r)
 {
     return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+QString designCaption(const FormDesign& design, const QString& name)
+{
+    for (const ControlDesign& control : design.controls) {
+        if (control.name == name)
+            return control.caption;
+    }
+    return {};
 }
 
 QColor screenPixel(QPoint at)
@@ -48,7 +59,10 @@ private slots:
     void releaseFailureIsReported_data();
     void releaseFailureIsReported();
     void openingIsDrawnOnTheScreen();
+    void openingStaysUntilTheWindowIsUp();
     void loadCentresAndFillsInTheTitle();
+    void creditsAreTheAboutWindowsAndFit_data();
+    void creditsAreTheAboutWindowsAndFit();
     void bevelIsRaised_data();
     void bevelIsRaised();
     void staysOnTopWithoutTakingTheActivation();
@@ -161,6 +175,34 @@ void StartFrmTest::openingIsDrawnOnTheScreen()
     QVERIFY(beyond != lightGrey);
 }
 
+// Released before the window is shown, the rectangles still stand where the
+// window is to be, until the window itself is on the screen there.
+void StartFrmTest::openingStaysUntilTheWindowIsUp()
+{
+    RecordingScreenDrawing screen;
+    StartFrm splash;
+    QWidget* window = splash.StartFrmForm.hWnd();
+    QList<QColor> afterRelease;  // the window's middle once released, and once the brush is gone
+    screen.afterCall = [&](const ScreenCallRecord& record) {
+        if (record.call != ScreenCall::ReleaseDC && record.call != ScreenCall::DeleteObject)
+            return;
+        QVERIFY(!window->isVisible());
+        afterRelease << screenPixel(toQRect(GetWindowRect(window)).center());
+    };
+    splash.Show();
+    QCOMPARE(afterRelease, QList<QColor>({lightGrey, lightGrey}));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QRect place(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto onScreen = [&] {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    QTRY_COMPARE(onScreen(), drawn);
+}
+
 void StartFrmTest::loadCentresAndFillsInTheTitle()
 {
     StartFrm splash;
@@ -174,6 +216,33 @@ void StartFrmTest::loadCentresAndFillsInTheTitle()
     QVERIFY(qAbs(r.left() - (desktop.width() - r.right() - 1)) <= 1);
     QVERIFY(qAbs(r.top() - (desktop.height() - r.bottom() - 1)) <= 1);
     QCOMPARE(splash.Label3.caption(), QStringLiteral("Kelvo Ver2.3"));
+}
+
+void StartFrmTest::creditsAreTheAboutWindowsAndFit_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("aboutCaption");  // the About window's line it repeats, at its end
+    QTest::newRow("notice") << "Label1"
+                            << "(C) 1994-1995 Taro Yamada" << designCaption(ABOUTSCR(), "Label2");
+    QTest::newRow("author") << "Label2"
+                            << "by Taro Yamada" << designCaption(ABOUTSCR(), "Label3");
+}
+
+// One author and one span of years in both windows, each line whole on its
+// label in the font the label shows it in.
+void StartFrmTest::creditsAreTheAboutWindowsAndFit()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, caption);
+    QFETCH(QString, aboutCaption);
+    StartFrm splash;
+    const Label& line = splash.StartFrmForm.control<Label>(label);
+    QCOMPARE(line.caption(), caption);
+    QVERIFY2(aboutCaption.endsWith(caption), qPrintable(aboutCaption));
+    const int textWidth = QFontMetrics(line.font()).horizontalAdvance(caption);
+    QVERIFY2(textWidth <= line.widget()->width(),
+             qPrintable(QStringLiteral("%1 px of text on %2 px").arg(textWidth).arg(line.widget()->width())));
 }
 
 void StartFrmTest::bevelIsRaised_data()
