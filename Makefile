@@ -32,18 +32,24 @@ DEPS_SET ?= run
 deps:
 	@sh scripts/install-deps.sh $(DEPS_SET)
 
+# Configured once; after that the build itself runs CMake again when a
+# CMakeLists.txt changes.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) >/dev/null
+	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ] || [ ! -f $(BUILD_DIR)/Makefile ]; then \
+	    cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS) >/dev/null; \
+	fi
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Builds what it runs: Kelvo and the 3D controls library beside it, no tests.
 run:
 	@if [ -z "$${DISPLAY:-}" ]; then \
 	    echo "make run: no X display (DISPLAY is not set); start Kelvo from an X11 desktop session." >&2; \
 	    exit 1; \
 	fi
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kelvo kelvo-desktop
 	@$(BUILD_DIR)/kelvo
 
 test:

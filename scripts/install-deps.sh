@@ -10,7 +10,7 @@
 set -eu
 
 RUN="cmake g++ make pkg-config qt6-base-dev libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxinerama-dev libxres-dev \
-zlib1g-dev libglib2.0-dev qt6-image-formats-plugins fonts-dejavu-core fonts-ipafont-gothic fonts-ipafont-mincho"
+zlib1g-dev libglib2.0-dev qt6-image-formats-plugins qt6-translations-l10n fonts-dejavu-core fonts-ipafont-gothic fonts-ipafont-mincho"
 # The suites' displays and window manager, and every desktop a backend
 # speaks to, each started by the tests on their own display and bus.
 TEST="xvfb xauth x11-apps x11-xserver-utils xdotool dbus dbus-x11 openbox \
@@ -29,13 +29,12 @@ case "${1:-run}" in
     *) echo "install-deps.sh: unknown set \"$1\" (run, test, bench or fuzz)" >&2; exit 2 ;;
 esac
 
+# One query for all of them: what dpkg lists as installed, the rest missing.
+# shellcheck disable=SC2086
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' $PACKAGES 2>/dev/null | sed -n 's/ install ok installed$//p' || true)
 missing=""
 for p in $PACKAGES; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    case "$status" in
-        *"install ok installed"*) ;;
-        *) missing="$missing $p" ;;
-    esac
+    if ! printf '%s\n' "$installed" | grep -qx -- "$p"; then missing="$missing $p"; fi
 done
 
 [ -z "$missing" ] && exit 0
@@ -51,7 +50,9 @@ elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
     # shellcheck disable=SC2086
     sudo -n env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
 else
-    echo "Kelvo needs packages that are not installed. Run:" >&2
+    echo "Kelvo needs packages that are not installed. Run, with sudo:" >&2
     echo "  sudo apt-get update && sudo $apt_cmd" >&2
+    echo "or as root, with su:" >&2
+    echo "  su -c 'apt-get update && $apt_cmd'" >&2
     exit 1
 fi
