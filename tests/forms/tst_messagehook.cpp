@@ -8,6 +8,7 @@
 #include "forms/iconicwindow.h"
 #include "forms/messagehook.h"
 #include "support/testsupport.h"
+#include "support/windowmanager.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -234,8 +235,10 @@ void FormSystemMenus::iconClickOpensTheMenuAtTheIcon()
     QMenu* popup = openPopup();
     QCOMPARE(form->findChildren<QTimer*>(QStringLiteral("SystemMenuClickWait")).size(), 1);
     QCOMPARE(popup->parentWidget(), form->hWnd());
-    QVERIFY(popup->geometry().bottom() < icon()->frameGeometry().top());
-    QCOMPARE(popup->geometry().left(), icon()->frameGeometry().left());
+    // Where the icon is on the screen: Qt may lag behind a window manager's placement.
+    const QRect at = frameOnScreen(icon());
+    QVERIFY(popup->geometry().bottom() < at.top());
+    QCOMPARE(popup->geometry().left(), at.left());
     QAction* restore = actionFor(popup, SC_RESTORE);
     QVERIFY(restore && restore->isEnabled());
     restore->trigger();
