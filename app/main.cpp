@@ -21,6 +21,9 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     App().setTitle(QStringLiteral("Kelvo Ver2.3"));
+    // Every text of Kelvo is Japanese, so Qt's own are too, whatever the locale;
+    // without the translation they stay English.
+    loadQtTranslations(QStringLiteral("ja"));
     closeFormsOnSessionEnd();
 
     MainWindow window;

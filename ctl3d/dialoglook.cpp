@@ -10,6 +10,7 @@
 namespace {
 
 const char* const ownPaletteProperty = "ctl3dOwnPalette";
+const char* const ownSizeGripProperty = "ctl3dOwnSizeGrip";
 
 // The classic 3D scheme: grey faces lit from the top left.
 QPalette threeDPalette()
@@ -41,6 +42,27 @@ bool inDialog(const QWidget* widget)
     return qobject_cast<const QDialog*>(widget->window()) != nullptr;
 }
 
+// Bevelled dialogs had no size grip: the bevelled style draws Qt's as
+// diagonal strokes running into the dialog's bottom edge. The frame still
+// resizes the window.
+void takeSizeGripOff(QWidget* window)
+{
+    auto* dialog = qobject_cast<QDialog*>(window);
+    if (!dialog || !dialog->isSizeGripEnabled())
+        return;
+    dialog->setProperty(ownSizeGripProperty, true);
+    dialog->setSizeGripEnabled(false);
+}
+
+void giveSizeGripBack(QWidget* window)
+{
+    auto* dialog = qobject_cast<QDialog*>(window);
+    if (!dialog || !dialog->property(ownSizeGripProperty).isValid())
+        return;
+    dialog->setProperty(ownSizeGripProperty, QVariant());
+    dialog->setSizeGripEnabled(true);
+}
+
 }  // namespace
 
 DialogLook::DialogLook() : style_(bevelledStyle())
@@ -62,6 +84,7 @@ DialogLook::~DialogLook()
             continue;
         dialog->setPalette(dialog->property(ownPaletteProperty).value<QPalette>());
         dialog->setProperty(ownPaletteProperty, QVariant());
+        giveSizeGripBack(dialog);
     }
 }
 
@@ -75,9 +98,9 @@ bool DialogLook::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-// The dialog takes the grey scheme (its widgets inherit it); every widget in
-// it takes the style, which widgets never inherit. A style a widget was
-// given on purpose stays.
+// The dialog takes the grey scheme (its widgets inherit it) and loses its
+// size grip; every widget in it takes the style, which widgets never
+// inherit. A style a widget was given on purpose stays.
 void DialogLook::applyTo(QWidget* widget)
 {
     if (widget->isWindow() && !widget->property(ownPaletteProperty).isValid()) {
@@ -85,6 +108,7 @@ void DialogLook::applyTo(QWidget* widget)
         QPalette own = widget->testAttribute(Qt::WA_SetPalette) ? widget->palette() : QPalette();
         widget->setProperty(ownPaletteProperty, QVariant::fromValue(own));
         widget->setPalette(threeDPalette());
+        takeSizeGripOff(widget);
         coloured_.append(widget);
     }
     if (style_ && !widget->testAttribute(Qt::WA_SetStyle)) {

@@ -1,7 +1,7 @@
 #pragma once
 // The 3D look of dialog boxes: button-face grey, raised buttons, sunken edit
-// fields and lists, chiselled group boxes. While installed it is given to
-// every dialog box of the process as it is first polished.
+// fields and lists, chiselled group boxes, no size grip. While installed it
+// is given to every dialog box of the process as it is first polished.
 
 #include <QList>
 #include <QObject>
@@ -15,7 +15,7 @@ class QStyle;
 class DialogLook : public QObject {
 public:
     DialogLook();
-    // Gives the dialogs still open their own look back.
+    // Gives the dialogs still open their own look (and size grip) back.
     ~DialogLook() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,12 +2,23 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
 
 namespace {
 
 QString executablePath()
 {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+// The translator loadQtTranslations installed; the application owns it.
+QPointer<QTranslator>& installedQtTranslator()
+{
+    static QPointer<QTranslator> translator;
+    return translator;
 }
 
 }  // namespace
@@ -37,4 +48,21 @@ Application& App()
 {
     static Application app;
     return app;
+}
+
+bool loadQtTranslations(const QString& language)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    delete installedQtTranslator();  // its destructor takes it out of the application
+    auto* translator = new QTranslator(app);
+    const QString directory = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"), directory) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    installedQtTranslator() = translator;
+    return true;
 }

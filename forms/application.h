@@ -30,3 +30,9 @@ private:
 
 // The one application object of the program.
 [[nodiscard]] Application& App();
+
+// Gives Qt's own standard texts (dialog labels and buttons, text field menus)
+// in `language` ("ja"): loads Qt's translation for it from Qt's translations
+// directory, in place of one loaded before. Returns false, Qt's texts staying
+// English, when there is no application yet or no translation for it.
+bool loadQtTranslations(const QString& language);

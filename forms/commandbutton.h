@@ -1,6 +1,7 @@
 #pragma once
-// A command button; "&" in its caption marks the access key. It is never the
-// default or cancel button of its form unless told so.
+// A command button; "&" in its caption marks the access key. Enter or Space
+// on it while it has the focus clicks it. It is never the default or cancel
+// button of its form, so Enter elsewhere clicks no button.
 
 #include "control.h"
 

@@ -8,9 +8,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +77,19 @@ class OpenFileDialog : public QFileDialog {
 public:
     explicit OpenFileDialog(QWidget* owner) : QFileDialog(owner) { setOption(QFileDialog::DontUseNativeDialog); }
 
+    // Qt sizes the detail view's columns once, to sample texts ("128.88 GB",
+    // "mp3Folder") with no room for the cells' margins, so sizes such as
+    // "55.66 KiB", type names and dates show cut. Each listing widens them to
+    // what it shows, headings included, and gives the names what is left.
+    void fitDetailColumns()
+    {
+        auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* model = view ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
+        if (!model)
+            return;
+        connect(model, &QFileSystemModel::directoryLoaded, view, [view] { fitColumns(*view); });
+    }
+
     // Qt greys the Open button out for a typed name it cannot find its way;
     // one found ours may be opened all the same. Connected after Qt's own
     // check, so this has the last word.
@@ -106,6 +124,24 @@ protected:
     }
 
 private:
+    static void fitColumns(QTreeView& view)
+    {
+        QHeaderView& header = *view.header();
+        const QAbstractItemView& cells = view;  // QTreeView hides its width of a column's cells
+        const auto needed = [&](int column) {
+            return std::max(cells.sizeHintForColumn(column), header.sectionSizeHint(column));
+        };
+        int others = 0;
+        for (int column = 1; column < header.count(); ++column) {
+            if (header.isSectionHidden(column))
+                continue;
+            header.resizeSection(column, std::max(needed(column), header.sectionSize(column)));
+            others += header.sectionSize(column);
+        }
+        // The names take the room left, or what they need when that is more.
+        header.resizeSection(0, std::max(needed(0), view.viewport()->width() - others));
+    }
+
     [[nodiscard]] QLineEdit* fileNameEdit() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
     // The existing entry (not a directory) the typed name stands for; empty
@@ -197,6 +233,7 @@ FileDialogAnswer showOpenDialog(const FileDialogRequest& request)
     OpenFileDialog dialog(request.owner ? request.owner->window() : nullptr);
     configure(dialog, request, filters);
     dialog.followTypedNames();
+    dialog.fitDetailColumns();
     const QCheckBox* readOnly = addReadOnlyBox(dialog, request.flags & cdlOFNReadOnly);
     if (!readOnly)
         return answer;

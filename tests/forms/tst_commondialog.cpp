@@ -2,6 +2,7 @@
 // ends, the filter turned into the dialog's own list, and the real dialog
 // driven as a user would, on files made for the test.
 
+#include "forms/application.h"
 #include "forms/commondialog.h"
 #include "forms/form.h"
 #include "support/testsupport.h"
@@ -13,12 +14,18 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
 
 #include <functional>
 
@@ -101,6 +108,59 @@ ShownDialog noteShown(const QFileDialog& dialog, const QStringList& expectedList
     return shown;
 }
 
+// The text one part of Qt's dialog shows: a label by its object name, a
+// button of its button box by its role ("Open", "Cancel"), a column heading
+// of its detail view ("column 1").
+QString partText(const QFileDialog& dialog, const QString& part)
+{
+    if (const auto* label = dialog.findChild<QLabel*>(part))
+        return label->text();
+    if (part.startsWith(QLatin1String("column "))) {
+        const auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        return view ? view->model()->headerData(part.mid(7).toInt(), Qt::Horizontal).toString() : QString();
+    }
+    const auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    const QPushButton* button =
+        buttons ? buttons->button(part == QLatin1String("Open") ? QDialogButtonBox::Open : QDialogButtonBox::Cancel)
+                : nullptr;
+    return button ? button->text() : QString();
+}
+
+// The texts of the detail view that do not fit their column, measured in
+// the view's fonts: each heading but the name's (which has the sort mark),
+// and each cell of the size, type and date columns as the model gives it.
+// A cell's text keeps the focus frame's margin and a pixel clear each side,
+// a heading's the header margin.
+QStringList cutTexts(const QTreeView& view)
+{
+    const QAbstractItemModel& model = *view.model();
+    const QHeaderView& header = *view.header();
+    const int cellMargin = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+    const int headingMargin = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    QStringList cut;
+    for (int column = 1; column < header.count(); ++column) {
+        const int width = header.sectionSize(column);
+        const QString heading = model.headerData(column, Qt::Horizontal).toString();
+        if (header.fontMetrics().horizontalAdvance(heading) + headingMargin > width)
+            cut << heading;
+        for (int row = 0; row < model.rowCount(view.rootIndex()); ++row) {
+            const QString text = model.index(row, column, view.rootIndex()).data().toString();
+            if (view.fontMetrics().horizontalAdvance(text) + cellMargin > width)
+                cut << text;
+        }
+    }
+    return cut;
+}
+
+// Qt's Japanese for `source`, read from its translation by the test itself.
+QString qtJapanese(const char* context, const QString& source)
+{
+    QTranslator translator;
+    if (!translator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return {};
+    return translator.translate(context, source.toUtf8().constData());
+}
+
 // Shows the open dialog and has `drive` act on it as soon as it is up. The
 // driver must end the dialog and never wait on anything that could block.
 int showOpenDriven(CommonDialog& dialog, const std::function<void(QFileDialog&)>& drive)
@@ -131,6 +191,10 @@ private slots:
     void realDialogTakesTheFileChosen();
     void realDialogStartsInTheCurrentDirectory_data();
     void realDialogStartsInTheCurrentDirectory();
+    void listsShowWholeTexts();
+    void qtsOwnTextsAreJapanese_data();
+    void qtsOwnTextsAreJapanese();
+    void withoutTheTranslationQtsTextsStayEnglish();
 
 private:
     [[nodiscard]] CommonDialog& dialog() const { return form->control<CommonDialog>(QStringLiteral("CMDialog1")); }
@@ -143,6 +207,8 @@ private:
 
 void CommonDialogs::init()
 {
+    // As the program starts.
+    QVERIFY2(loadQtTranslations(QStringLiteral("ja")), "Qt's translations (qt6-translations-l10n) are installed");
     windows = std::make_unique<TemporaryWindowsDir>();
     // Qt's dialog keeps its own state in the user's settings: keep it here.
     for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
@@ -370,6 +436,85 @@ void CommonDialogs::realDialogStartsInTheCurrentDirectory()
         open.reject();
     });
     QCOMPARE(directory, QDir::currentPath());
+}
+
+// The detail view's columns and the places on the left (their names in
+// Japanese) show their texts whole.
+void CommonDialogs::listsShowWholeTexts()
+{
+    // Sizes that print wider than Qt's sample "128.88 GB"; sparse files.
+    for (const auto& [name, size] :
+         {std::pair{"small.bmp", 57'000}, {"wide.bmp", 999'999}, {"large.bmp", 123'456'789}}) {
+        QFile file(pictures + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    }
+    setUpAsTheProgramDoes();
+    dialog().setFilterIndex(3);
+    int listed = 0;
+    QStringList cut;
+    int placesNeed = 0;
+    int placesHave = 0;
+    (void)showOpenDriven(dialog(), [&](QFileDialog& open) {
+        open.setViewMode(QFileDialog::Detail);
+        const auto* view = open.findChild<QTreeView*>(QStringLiteral("treeView"));
+        // The directory is read in the background and the columns fitted to it.
+        const auto rows = [view] { return view->model()->rowCount(view->rootIndex()); };
+        (void)QTest::qWaitFor([&] { return rows() == 9 && cutTexts(*view).isEmpty(); }, 5000);
+        listed = rows();
+        cut = cutTexts(*view);
+        const auto* places = open.findChild<QListView*>(QStringLiteral("sidebar"));
+        placesNeed = places->sizeHintForColumn(0);
+        placesHave = places->viewport()->width();
+        open.reject();
+    });
+    QCOMPARE(listed, 9);  // eight files and the subdirectory
+    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut: ") + cut.join(QStringLiteral(", "))));
+    QVERIFY2(placesNeed > 0 && placesNeed <= placesHave,
+             qPrintable(QStringLiteral("the places need %1 pixels, have %2").arg(placesNeed).arg(placesHave)));
+}
+
+void CommonDialogs::qtsOwnTextsAreJapanese_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QByteArray>("context");  // Qt's translation context of the text
+    QTest::addColumn<QString>("english");
+    QTest::newRow("look in") << "lookInLabel" << QByteArray("QFileDialog") << "Look in:";
+    QTest::newRow("file name") << "fileNameLabel" << QByteArray("QFileDialog") << "File &name:";
+    QTest::newRow("files of type") << "fileTypeLabel" << QByteArray("QFileDialog") << "Files of type:";
+    QTest::newRow("open") << "Open" << QByteArray("QFileDialog") << "&Open";
+    QTest::newRow("cancel") << "Cancel" << QByteArray("QPlatformTheme") << "Cancel";
+    QTest::newRow("size column") << "column 1" << QByteArray("QFileSystemModel") << "Size";
+}
+
+void CommonDialogs::qtsOwnTextsAreJapanese()
+{
+    QFETCH(QString, part);
+    QFETCH(QByteArray, context);
+    QFETCH(QString, english);
+    const QString japanese = qtJapanese(context.constData(), english);
+    QVERIFY2(!japanese.isEmpty() && japanese != english, "Qt's translation has it in Japanese");
+    setUpAsTheProgramDoes();
+    QString shown;
+    (void)showOpenDriven(dialog(), [&](QFileDialog& open) {
+        shown = partText(open, part);
+        open.reject();
+    });
+    QCOMPARE(shown, japanese);
+}
+
+// A language Qt has no translation for takes the one loaded before away.
+void CommonDialogs::withoutTheTranslationQtsTextsStayEnglish()
+{
+    QVERIFY(!loadQtTranslations(QStringLiteral("zz")));
+    // The form takes the change of language before the dialog opens, not while it is up.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    setUpAsTheProgramDoes();
+    QStringList shown;
+    (void)showOpenDriven(dialog(), [&](QFileDialog& open) {
+        shown << partText(open, QStringLiteral("lookInLabel")) << partText(open, QStringLiteral("Open"));
+        open.reject();
+    });
+    QCOMPARE(shown, (QStringList{"Look in:", "&Open"}));
 }
 
 QTEST_MAIN(CommonDialogs)

@@ -12,6 +12,7 @@
 #include "forms/timer.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -54,6 +55,24 @@ FormDesign testDesign()
     return d;
 }
 
+// A dialog box holding command buttons and a picture box: in a dialog Qt
+// makes a button the default, which Enter then clicks from anywhere, unless
+// the button is told otherwise.
+struct ButtonDialog {
+    ButtonDialog()
+    {
+        dialog.resize(300, 120);
+        first.move({150, 150, 1200, 450});
+        second.move({1500, 150, 1200, 450});
+        box.move({150, 900, 1200, 450});
+    }
+    QDialog dialog;
+    QObject owner;
+    CommandButton first{QStringLiteral("First"), &dialog, &owner};
+    CommandButton second{QStringLiteral("Second"), &dialog, &owner};
+    PictureBox box{QStringLiteral("Box"), &dialog, &owner};
+};
+
 QPoint pixelsOf(QPointF twips)
 {
     return QPoint(twipsToPixels(twips.x()), twipsToPixels(twips.y()));
@@ -76,6 +95,8 @@ private slots:
     void autoSizedLabelKeepsItsWidth();
     void timerTicksOnlyWhileEnabled();
     void everyCloseUnloadsOnce();
+    void keysClickOnlyTheFocusedButton_data();
+    void keysClickOnlyTheFocusedButton();
     void strWritesNumbersAsTheToolkitDid_data();
     void strWritesNumbersAsTheToolkitDid();
 
@@ -261,6 +282,61 @@ void Forms::everyCloseUnloadsOnce()
     form->close();
     QCOMPARE(order, QStringList({QStringLiteral("queryUnload"), QStringLiteral("unload")}));
     QVERIFY(form->isUnloaded());
+}
+
+void Forms::keysClickOnlyTheFocusedButton_data()
+{
+    QTest::addColumn<bool>("inDialog");  // false: the test form
+    QTest::addColumn<QString>("focus");  // the control with the focus when the key goes down
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("clicked");  // empty: none
+    const int none = Qt::NoModifier;
+    const int keypad = Qt::KeypadModifier;
+    QTest::newRow("Return on a button") << false << "Btn" << int(Qt::Key_Return) << none << "Btn";
+    QTest::newRow("keypad Enter on a button") << false << "Btn" << int(Qt::Key_Enter) << keypad << "Btn";
+    QTest::newRow("Space on a button") << false << "Btn" << int(Qt::Key_Space) << none << "Btn";
+    QTest::newRow("Return on a picture box") << false << "Box" << int(Qt::Key_Return) << none << "";
+    QTest::newRow("Return on a dialog's button") << true << "Second" << int(Qt::Key_Return) << none << "Second";
+    QTest::newRow("Return in a dialog off its buttons") << true << "Box" << int(Qt::Key_Return) << none << "";
+    QTest::newRow("keypad Enter in a dialog off its buttons") << true << "Box" << int(Qt::Key_Enter) << keypad << "";
+}
+
+// Every button has had the focus before the key goes down, so that one Qt
+// had made the default would show.
+void Forms::keysClickOnlyTheFocusedButton()
+{
+    QFETCH(bool, inDialog);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, clicked);
+    ButtonDialog dialog;
+    QWidget* shown = form->hWnd();
+    std::vector<Control*> controls{&form->control<Control>(QStringLiteral("Btn")),
+                                   &form->control<Control>(QStringLiteral("Box"))};
+    if (inDialog) {
+        shown = &dialog.dialog;
+        controls = {&dialog.first, &dialog.second, &dialog.box};
+        dialog.dialog.show();
+        dialog.dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shown));
+    }
+    std::map<QString, std::unique_ptr<QSignalSpy>> clicks;
+    Control* target = nullptr;
+    for (Control* control : controls) {
+        clicks[control->name()] = std::make_unique<QSignalSpy>(control, &Control::click);
+        control->widget()->setFocus();
+        if (control->name() == focus)
+            target = control;
+    }
+    QVERIFY(target);
+    target->widget()->setFocus();
+    QTRY_VERIFY(target->widget()->hasFocus());
+
+    QTest::keyClick(shown->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    for (const auto& [name, spy] : clicks)
+        QVERIFY2(spy->count() == (name == clicked ? 1 : 0), qPrintable(name));
 }
 
 void Forms::strWritesNumbersAsTheToolkitDid_data()

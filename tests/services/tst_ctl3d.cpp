@@ -3,6 +3,7 @@
 // instance handle registration hands it.
 
 #include "forms/application.h"
+#include "forms/commondialog.h"
 #include "forms/messagebox.h"
 #include "platform/module.h"
 #include "services/ctl3d.h"
@@ -12,11 +13,16 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QStyle>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -48,6 +54,7 @@ struct SampleDialog {
         group->setMinimumSize(120, 60);
         layout->addWidget(button);
         button->setAutoDefault(false);
+        dialog.setSizeGripEnabled(true);
         dialog.show();
     }
     QDialog dialog;
@@ -83,6 +90,36 @@ QColor backgroundOf(QWidget* dialog)
     return dialog->grab().toImage().pixelColor(1, 1);
 }
 
+// Shows the forms layer's open dialog on `dir`, modal to `owner`, and runs
+// `look` on it in its detail view; then cancels it.
+void whileFileDialogShown(QWidget& owner, const QString& dir, const std::function<void(QFileDialog&)>& look)
+{
+    CommonDialog dialog(QStringLiteral("CMDialog1"), &owner, nullptr);
+    dialog.setFilter(QStringLiteral("All Files (*.*)|*.*|"));
+    dialog.setInitDir(dir);
+    QTimer::singleShot(0, &dialog, [&look] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* shown = qobject_cast<QFileDialog*>(widget); shown && shown->isVisible()) {
+                shown->setViewMode(QFileDialog::Detail);
+                look(*shown);
+                shown->reject();
+            }
+        }
+    });
+    (void)dialog.showOpen();
+}
+
+// Pixels of the bottom `rows` rows of `image` that are not `colour`.
+int pixelsNotOf(const QImage& image, int rows, const QColor& colour)
+{
+    int count = 0;
+    for (int y = std::max(0, image.height() - rows); y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) != colour ? 1 : 0;
+    }
+    return count;
+}
+
 int partialLibraryCalls(const QString& dir)
 {
     const LoadedLibrary library = LoadLibrary(dir, libraryFile);
@@ -102,6 +139,7 @@ private slots:
     void everyKindOfDialogTakesTheLook_data();
     void everyKindOfDialogTakesTheLook();
     void unregisteringGivesTheOldLookBack();
+    void bevelledFileDialogIsWholeToItsEdges();
     void unusableLibraryIsPassedOverSilently_data();
     void unusableLibraryIsPassedOverSilently();
     void secondRegistrationSaysSo();
@@ -117,6 +155,9 @@ private:
 void Ctl3d::init()
 {
     windowsDir_ = std::make_unique<TemporaryWindowsDir>();
+    // Qt's file dialog keeps its state (column widths among it) in the user's settings: keep it here.
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, windowsDir_->filePath(QStringLiteral("qt")));
     App().setPathForTesting(buildDir(), runningExeName());
 }
 
@@ -190,17 +231,57 @@ void Ctl3d::unregisteringGivesTheOldLookBack()
     SampleDialog open;
     QVERIFY(QTest::qWaitForWindowExposed(&open.dialog));
     QCOMPARE(backgroundOf(&open.dialog), buttonFace);
+    QVERIFY(!open.dialog.isSizeGripEnabled());
     // A dialog that was open before registering keeps its look.
     QCOMPARE(backgroundOf(&before), plain);
 
     UnregisterCtl3d();
     QCOMPARE(Ctl3dRegistered, 0);
     QCOMPARE(backgroundOf(&open.dialog), plain);
+    QVERIFY(open.dialog.isSizeGripEnabled());
     QCOMPARE(open.button->style(), QApplication::style());
     SampleDialog after;
     QVERIFY(QTest::qWaitForWindowExposed(&after.dialog));
     QCOMPARE(backgroundOf(&after.dialog), plain);
     QCOMPARE(after.edit->style(), QApplication::style());
+}
+
+// The bevelled style measures and draws otherwise than the application's:
+// the sizes stay whole in their column, and nothing runs into the bottom edge.
+void Ctl3d::bevelledFileDialogIsWholeToItsEdges()
+{
+    const QTemporaryDir dir;
+    QFile picture(dir.filePath(QStringLiteral("picture.bmp")));
+    QVERIFY(picture.open(QIODevice::WriteOnly) && picture.resize(57'000));  // "55.66 KiB"
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    RegisterCtl3d();
+    QString size;
+    int needed = 0;
+    int width = 0;
+    QImage shown;
+    whileFileDialogShown(owner, dir.path(), [&](QFileDialog& open) {
+        const auto* view = open.findChild<QTreeView*>(QStringLiteral("treeView"));
+        // The directory is read in the background and the columns fitted to it.
+        const auto fits = [&] {
+            size = view->model()->index(0, 1, view->rootIndex()).data().toString();
+            // The text keeps the focus frame's margin and a pixel clear each side.
+            const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+            needed = view->fontMetrics().horizontalAdvance(size) + 2 * margin;
+            width = view->header()->sectionSize(1);
+            return !size.isEmpty() && width >= needed;
+        };
+        (void)QTest::qWaitFor(fits, 5000);
+        shown = open.grab().toImage();
+    });
+    QVERIFY2(!size.isEmpty(), "the file is listed with its size");
+    QVERIFY2(width >= needed,
+             qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3").arg(size).arg(needed).arg(width)));
+    // No size grip's strokes, nor anything else, in the face along the bottom edge.
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() - 1), buttonFace);
+    QCOMPARE(pixelsNotOf(shown, 4, buttonFace), 0);
 }
 
 void Ctl3d::unusableLibraryIsPassedOverSilently_data()

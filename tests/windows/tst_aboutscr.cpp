@@ -50,6 +50,7 @@ private slots:
     void draggingTheTitlePanelMovesTheWindow_data();
     void draggingTheTitlePanelMovesTheWindow();
     void okClosesAndEveryOpeningStartsFromTheDesign();
+    void enterOnTheFocusedOkCloses();
 
 private:
     std::unique_ptr<TemporaryWindowsDir> windows_;
@@ -248,6 +249,30 @@ void AboutScrTest::okClosesAndEveryOpeningStartsFromTheDesign()
     });
     ShowAboutScr(&owner);
     QVERIFY(hidden);
+}
+
+void AboutScrTest::enterOnTheFocusedOkCloses()
+{
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    bool focused = false;
+    bool closed = false;
+    QTimer::singleShot(0, qApp, [&focused, &closed] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window)
+            return;
+        auto* ok = window->findChild<QPushButton*>(QStringLiteral("Command1"));
+        ok->setFocus();
+        focused = QTest::qWaitFor([ok] { return ok->hasFocus(); });
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        closed = !window->isVisible();
+        if (!closed)
+            QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    ShowAboutScr(&owner);
+    QVERIFY(focused);
+    QVERIFY(closed);
 }
 
 QTEST_MAIN(AboutScrTest)
