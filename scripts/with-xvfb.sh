@@ -69,4 +69,7 @@ case "${KELVO_WM:-}" in
     *) echo "with-xvfb: KELVO_WM: unknown window manager \"$KELVO_WM\" (openbox)" >&2; exit 1 ;;
 esac
 
-DISPLAY=":$(cat "$tmp/display")" QT_QPA_PLATFORM=xcb "$@"
+# Settings and caches the command's programs keep (Qt's file dialog history,
+# fontconfig, openbox) go to the run's own directories, never the user's.
+mkdir -p "$tmp/config" "$tmp/cache"
+DISPLAY=":$(cat "$tmp/display")" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$tmp/config" XDG_CACHE_HOME="$tmp/cache" "$@"
