@@ -1,5 +1,7 @@
 #include "windowmessages.h"
 
+#include "x11windowframe.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
@@ -38,9 +40,13 @@ private:
     QPoint grip_;
 };
 
+// The window manager moves the window from where Qt believes it is; Qt may
+// not have heard where the manager placed it, and the window would jump.
 void startMove(QWidget* window)
 {
     window->winId();
+    if (const auto frame = windowFrameOnScreen(window); frame && window->windowHandle())
+        window->windowHandle()->setFramePosition(frame->topLeft());
     if (window->windowHandle() && window->windowHandle()->startSystemMove())
         return;
     new PointerMove(window);

@@ -42,6 +42,9 @@ StartFrm::StartFrm(QObject* parent)
     : QObject(parent), StartFrmForm(STARTFRM()), Label3(StartFrmForm.control<Label>(QStringLiteral("Label3"))),
       Timer1(this)
 {
+    // Up over the program without taking the keyboard from its window. Qt
+    // reads this as it makes the window, so it is set before anything does.
+    StartFrmForm.hWnd()->setAttribute(Qt::WA_ShowWithoutActivating);
     Timer1.setEnabled(false);
     connect(&Timer1, &Timer::timer, this, &StartFrm::Timer1_Timer);
     // Unloading ends the window and its timer with it.

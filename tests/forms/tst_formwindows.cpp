@@ -7,8 +7,10 @@
 #include "support/testsupport.h"
 #include "support/windowmanager.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -50,6 +52,9 @@ private:
     [[nodiscard]] IconicWindow* icon() const { return static_cast<IconicWindow*>(form->iconicWindow()); }
     void showForm(const FormDesign& design);
     void minimize();
+    void iconInPlace();
+    // Where the icon itself is on the screen, as the server has it.
+    [[nodiscard]] QPoint iconCentre() const { return frameOnScreen(icon()).topLeft() + icon()->iconRect().center(); }
     std::unique_ptr<TemporaryWindowsDir> windows;
     std::unique_ptr<Form> form;
 };
@@ -73,12 +78,21 @@ void FormWindows::showForm(const FormDesign& design)
     QVERIFY(QTest::qWaitForWindowExposed(form->hWnd()));
 }
 
-// Until the icon is in its place: a window manager places it after it shows.
 void FormWindows::minimize()
 {
     form->setWindowState(vbMinimized);
+    iconInPlace();
+}
+
+// Until the icon is in its place: a window manager places it after it shows.
+void FormWindows::iconInPlace()
+{
     QVERIFY(QTest::qWaitForWindowExposed(icon()));
-    QVERIFY(waitFor([this] { return frameOnScreen(icon()).topLeft() != QPoint(0, 0); }));
+    QVERIFY(waitFor([this] {
+        const QRect before = frameOnScreen(icon());
+        QTest::qWait(50);
+        return before.topLeft() != QPoint(0, 0) && frameOnScreen(icon()) == before;
+    }));
 }
 
 void FormWindows::minimizedFormIsItsIconAtTheBottomLeft()
@@ -142,8 +156,10 @@ void FormWindows::captionUnderTheIconFollowsTheForm()
         QCOMPARE(shown.join(QLatin1Char(' ')), caption);
     // A taller or shorter icon stays at the corner.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY(waitFor([&] { return area.bottom() - frameOnScreen(icon()).bottom() <= cornerSlack; }));
-    QVERIFY(frameOnScreen(icon()).bottom() <= area.bottom());
+    QVERIFY(waitFor([&] {
+        const int bottom = frameOnScreen(icon()).bottom();
+        return bottom <= area.bottom() && area.bottom() - bottom <= cornerSlack;
+    }));
 }
 
 void FormWindows::mouseOnTheIcon_data()
@@ -168,28 +184,43 @@ void FormWindows::mouseOnTheIcon()
     showForm(iconDesign());
     minimize();
     QSignalSpy clicked(form.get(), &Form::iconClicked);
-    QWindow* window = icon()->windowHandle();
-    const QPoint at = icon()->iconRect().center();
+    // The user's own pointer, at the icon where the server has it: a window
+    // manager places the icon before Qt hears of it.
     const QPoint before = frameOnScreen(icon()).topLeft();
-    if (action == QLatin1String("click")) {
-        QTest::mouseClick(window, Qt::LeftButton, {}, at);
-    } else if (action == QLatin1String("double click")) {
-        QTest::mouseDClick(window, Qt::LeftButton, {}, at);
-    } else if (action == QLatin1String("right click")) {
-        QTest::mouseClick(window, Qt::RightButton, {}, at);
-    } else {
-        QTest::mousePress(window, Qt::LeftButton, {}, at);
-        QTest::mouseMove(window, at + moved);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, at);  // the icon has moved along with the pointer
-    }
-    QCoreApplication::processEvents();
+    const QPoint at = iconCentre();
+    if (action == QLatin1String("click"))
+        QVERIFY(realClick(at));
+    else if (action == QLatin1String("double click"))
+        QVERIFY(realClick(at, Qt::LeftButton, 2));
+    else if (action == QLatin1String("right click"))
+        QVERIFY(realClick(at, Qt::RightButton));
+    else
+        QVERIFY(realDrag(at, at + moved));
     QCOMPARE(clicked.count(), clicks);
     QCOMPARE(form->windowState(), state);
     QCOMPARE(form->hWnd()->isVisible(), state == vbNormal);
     QCOMPARE(icon()->isVisible(), state == vbMinimized);
+    if (clicks == 1 && state == vbMinimized) {
+        // The click opens the system menu beside the icon, wherever the window manager put it.
+        QMenu* menu = nullptr;
+        QVERIFY(waitFor([&menu] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
+        }));
+        const QRect popup = frameOnScreen(menu);
+        const QRect place = frameOnScreen(icon());
+        menu->close();
+        QVERIFY2(qAbs(popup.left() - place.left()) <= 2 && qAbs(popup.bottom() + 1 - place.top()) <= 2,
+                 qPrintable(QStringLiteral("menu %1,%2 icon %3,%4")
+                                .arg(popup.left())
+                                .arg(popup.bottom())
+                                .arg(place.left())
+                                .arg(place.top())));
+    }
     if (state != vbMinimized)
         return;
-    QVERIFY(waitFor([&] { return frameOnScreen(icon()).topLeft() == before + moved; }));
+    QVERIFY2(waitFor([&] { return frameOnScreen(icon()).topLeft() == before + moved; }),
+             qPrintable(QStringLiteral("at %1,%2").arg(frameOnScreen(icon()).x()).arg(frameOnScreen(icon()).y())));
     // The icon comes back where the user left it.
     form->setWindowState(vbNormal);
     minimize();
@@ -217,12 +248,17 @@ void FormWindows::closingWhileMinimizedUnloadsOnce()
 void FormWindows::windowManagerMinimizeGivesTheIcon()
 {
     showForm(iconDesign());
-    form->hWnd()->showMinimized();
+    // As the manager's own button or a taskbar asks it; without a manager
+    // only Qt can.
+    if (windowManagerRuns())
+        requestIconify(form->hWnd());
+    else
+        form->hWnd()->showMinimized();
     QTRY_COMPARE(form->windowState(), vbMinimized);
     QVERIFY(!form->hWnd()->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(icon()));
+    iconInPlace();
 
-    QTest::mouseDClick(icon()->windowHandle(), Qt::LeftButton, {}, icon()->iconRect().center());
+    QVERIFY(realClick(iconCentre(), Qt::LeftButton, 2));
     QCOMPARE(form->windowState(), vbNormal);
     QVERIFY(QTest::qWaitForWindowExposed(form->hWnd()));
     QVERIFY(!form->hWnd()->isMinimized());

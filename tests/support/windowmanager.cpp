@@ -1,9 +1,15 @@
 #include "windowmanager.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QProcess>
 #include <QWidget>
+#include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/xproto.h>
 
 #include <memory>
 
@@ -39,6 +45,131 @@ QList<unsigned long> property(Window window, const char* name, Atom type)
         XFree(data);
     return items;
 }
+
+// Runs xdotool on the test's display; true when it did what it was told.
+bool xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString buttonNumber(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::MiddleButton:
+        return QStringLiteral("2");
+    case Qt::RightButton:
+        return QStringLiteral("3");
+    default:
+        return QStringLiteral("1");
+    }
+}
+
+QStringList moveTo(QPoint screen)
+{
+    return {QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y())};
+}
+
+// A manager that looks at a press first holds the pointer until it lets the
+// press on; the buttons are only up at the server once all has gone through.
+bool buttonsUp()
+{
+    Window root = None;
+    Window child = None;
+    int rootX = 0;
+    int rootY = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display(), DefaultRootWindow(display()), &root, &child, &rootX, &rootY, &x, &y, &mask);
+    return !(mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask));
+}
+
+// Spots the marker coming in on the program's own connection.
+class MarkerFilter : public QAbstractNativeEventFilter {
+public:
+    MarkerFilter(unsigned long type, long serial) : type_(type), serial_(serial) {}
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        if (client->type != type_ || long(client->data.data32[0]) != serial_)
+            return false;
+        seen = true;
+        return true;
+    }
+    bool seen = false;
+
+private:
+    unsigned long type_;
+    long serial_;
+};
+
+// The server hands a client its events in order: once Qt has read a marker
+// sent to one of the program's windows after the input, it has read the
+// input too, and its widgets have it once that round of events is done.
+bool programHasReadTheInput()
+{
+    QWindow* target = nullptr;
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle()) {
+            target = window;
+            break;
+        }
+    }
+    if (!target)
+        return true;
+    static long serial = 0;
+    const Atom marker = XInternAtom(display(), "_KELVO_TEST_INPUT_MARKER", False);
+    MarkerFilter filter(marker, ++serial);
+    qApp->installNativeEventFilter(&filter);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target->winId();
+    event.xclient.message_type = marker;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = serial;
+    XSendEvent(display(), target->winId(), False, NoEventMask, &event);
+    XFlush(display());
+    const bool seen = waitFor([&filter] { return filter.seen; });
+    qApp->removeNativeEventFilter(&filter);
+    QCoreApplication::processEvents();
+    return seen;
+}
+
+// Input that ends with every button up.
+bool realInput(const QStringList& arguments)
+{
+    return xdotool(arguments) && waitFor(buttonsUp) && programHasReadTheInput();
+}
+
+// Notes when Qt hands the program a press of `button` from the server.
+class PressWatch : public QObject {
+public:
+    explicit PressWatch(Qt::MouseButton button) : button_(button) { qApp->installEventFilter(this); }
+    ~PressWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && event->spontaneous() &&
+            static_cast<QMouseEvent*>(event)->button() == button_)
+            pressed = true;
+        return false;
+    }
+    bool pressed = false;
+
+private:
+    Qt::MouseButton button_;
+};
 
 }  // namespace
 
@@ -98,6 +229,19 @@ QList<unsigned long> stackingOrder()
     return property(DefaultRootWindow(display()), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
 }
 
+void requestIconify(QWidget* window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xWindow(window);
+    event.xclient.message_type = XInternAtom(display(), "WM_CHANGE_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 3;  // IconicState (ICCCM 4.1.4)
+    XSendEvent(display(), DefaultRootWindow(display()), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(display());
+}
+
 void requestActivation(QWidget* window)
 {
     XEvent event{};
@@ -118,4 +262,34 @@ unsigned long focusedWindow()
     int revert = 0;
     XGetInputFocus(display(), &focus, &revert);
     return focus;
+}
+
+bool realClick(QPoint screen, Qt::MouseButton button, int count)
+{
+    return realInput(moveTo(screen) + QStringList{QStringLiteral("click"), QStringLiteral("--repeat"),
+                                                  QString::number(count), QStringLiteral("--delay"),
+                                                  QStringLiteral("80"), buttonNumber(button)});
+}
+
+bool realDrag(QPoint from, QPoint to)
+{
+    return realInput(moveTo(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")} + moveTo(to) +
+                     QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+bool realPress(QPoint screen, Qt::MouseButton button)
+{
+    PressWatch watch(button);
+    return xdotool(moveTo(screen) + QStringList{QStringLiteral("mousedown"), buttonNumber(button)}) &&
+           waitFor([&watch] { return watch.pressed; });
+}
+
+bool realMove(QPoint screen)
+{
+    return xdotool(moveTo(screen)) && programHasReadTheInput();
+}
+
+bool realRelease(Qt::MouseButton button)
+{
+    return realInput({QStringLiteral("mouseup"), buttonNumber(button)});
 }

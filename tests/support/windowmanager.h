@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMargins>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -35,12 +36,30 @@ class QWidget;
 // The managed windows bottom to top (_NET_CLIENT_LIST_STACKING).
 [[nodiscard]] QList<unsigned long> stackingOrder();
 
+// Asks the manager to minimize `window`, as its own button or a taskbar
+// does: a WM_CHANGE_STATE request for the iconic state, which leaves the
+// window's own hints as the program set them.
+void requestIconify(QWidget* window);
+
 // Asks the manager to activate `window` and raise it, as a click on it or on
 // its taskbar entry would (_NET_ACTIVE_WINDOW, source: a pager).
 void requestActivation(QWidget* window);
 
 // The window that has the keyboard focus.
 [[nodiscard]] unsigned long focusedWindow();
+
+// Real pointer input (XTest, through xdotool) at root pixels: what a window
+// manager sees and may act on, as it does for the user's own hand, where
+// QTest's events go to the program alone and place themselves by Qt's idea
+// of where a window is. Each returns once the events have reached the
+// program's widgets (a manager holding the pointer for a moment included),
+// false when xdotool could not be run or they did not arrive.
+[[nodiscard]] bool realClick(QPoint screen, Qt::MouseButton button = Qt::LeftButton, int count = 1);
+[[nodiscard]] bool realDrag(QPoint from, QPoint to);
+// The steps of a drag one by one, for a drag a window manager takes over.
+[[nodiscard]] bool realPress(QPoint screen, Qt::MouseButton button = Qt::LeftButton);
+[[nodiscard]] bool realMove(QPoint screen);
+[[nodiscard]] bool realRelease(Qt::MouseButton button = Qt::LeftButton);
 
 // Waits (processing events) until `done` holds or about five seconds pass.
 template <class Done> bool waitFor(Done done);

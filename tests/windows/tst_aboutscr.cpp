@@ -8,6 +8,7 @@
 #include "forms/screen.h"
 #include "platform/systeminfo.h"
 #include "support/testsupport.h"
+#include "support/windowmanager.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -211,7 +212,9 @@ void AboutScrTest::draggingTheTitlePanelMovesTheWindow_data()
     QTest::newRow("right") << int(Qt::RightButton) << QPoint(0, 0);
 }
 
-// No window manager runs here, so the window follows the pointer itself.
+// The user's own pointer: under a window manager the panel hands the drag to
+// the manager's move, which follows the real pointer alone; without one the
+// window follows the pointer itself.
 void AboutScrTest::draggingTheTitlePanelMovesTheWindow()
 {
     QFETCH(int, button);
@@ -220,14 +223,31 @@ void AboutScrTest::draggingTheTitlePanelMovesTheWindow()
     QWidget* window = about.AboutScrForm.hWnd();
     about.AboutScrForm.show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const QPoint before = window->pos();
-    QWidget* panel = about.NamePanel.widget();
-    const QPoint grip(20, 3);
-    QCursor::setPos(panel->mapToGlobal(grip));
-    QTest::mousePress(panel, Qt::MouseButton(button), {}, grip);
-    QTest::mouseMove(panel, grip + QPoint(40, 25));
-    QTest::mouseRelease(panel, Qt::MouseButton(button), {}, grip + QPoint(40, 25));
-    QTRY_COMPARE(window->pos(), before + moved);
+    // Where the manager has framed and placed it, as the server has it.
+    QRect before;
+    QVERIFY(waitFor([&] {
+        const QRect first = frameOnScreen(window);
+        QTest::qWait(50);
+        before = frameOnScreen(window);
+        return !before.isEmpty() && before == first;
+    }));
+    const QPoint client = before.marginsRemoved(frameExtents(window)).topLeft();
+    const QPoint from = client + about.NamePanel.widget()->mapTo(window, QPoint(20, 3));
+    const QPoint to = from + QPoint(40, 25);
+    QVERIFY(realPress(from, Qt::MouseButton(button)));
+    // The manager takes the pointer once it has heard of the move: until
+    // then the pointer goes on moving, as a hand would.
+    for (int i = 0; i < 40 && frameOnScreen(window) != before.translated(moved); ++i) {
+        if (!realMove(to - QPoint(1, 0)) || !realMove(to))
+            break;
+    }
+    QVERIFY(realRelease(Qt::MouseButton(button)));
+    QVERIFY2(waitFor([&] { return frameOnScreen(window) == before.translated(moved); }),
+             qPrintable(QStringLiteral("from %1,%2 to %3,%4")
+                            .arg(before.x())
+                            .arg(before.y())
+                            .arg(frameOnScreen(window).x())
+                            .arg(frameOnScreen(window).y())));
 }
 
 void AboutScrTest::okClosesAndEveryOpeningStartsFromTheDesign()

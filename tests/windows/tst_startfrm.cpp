@@ -7,6 +7,7 @@
 #include "forms/screen.h"
 #include "platform/screendc.h"
 #include "support/testsupport.h"
+#include "support/windowmanager.h"
 #include "windows/aboutscrdesign.h"
 #include "windows/startfrm.h"
 
@@ -292,6 +293,7 @@ void StartFrmTest::staysOnTopWithoutTakingTheActivation()
     QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(window->isVisible());
     QCOMPARE(QApplication::activeWindow(), &other);
+    QCOMPARE(focusedWindow(), xWindow(&other));
     other.raise();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
