@@ -1,7 +1,5 @@
 #include "platform/windowpos.h"
 
-#include "platform/x11windowframe.h"
-
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -144,12 +142,19 @@ void resizeTo(QWidget* window, int cx, int cy)
     window->resize(int(std::lround(cx / ratio)) - frame.width(), int(std::lround(cy / ratio)) - frame.height());
 }
 
+// Qt hands the attribute to the native window only as it makes it; a window
+// made already is told through the same property, which its show reads.
 void showWithoutActivating(QWidget* window)
 {
     const bool was = window->testAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    QWindow* made = window->windowHandle();
+    if (made)
+        made->setProperty("_q_showWithoutActivating", true);
     window->show();
     window->setAttribute(Qt::WA_ShowWithoutActivating, was);
+    if (made)
+        made->setProperty("_q_showWithoutActivating", was);
 }
 
 }  // namespace
@@ -158,11 +163,10 @@ RECT GetWindowRect(HWND window)
 {
     if (!window)
         return {};
-    // A top-level window's frame as the server has it: Qt learns of a
-    // window manager's placement only later.
-    const QRect outer = window->isWindow()
-                            ? windowFrameOnScreen(window).value_or(window->frameGeometry())
-                            : QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    // Where the window is asked to be, as the old desktop's moves took
+    // effect at once: a window manager's placement reaches the server later.
+    const QRect outer =
+        window->isWindow() ? window->frameGeometry() : QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
     const double ratio = window->devicePixelRatioF();
     return {toScreen(outer.left(), ratio), toScreen(outer.top(), ratio), toScreen(outer.left() + outer.width(), ratio),
             toScreen(outer.top() + outer.height(), ratio)};

@@ -5,6 +5,7 @@
 #include "platform/screendc.h"
 #include "platform/windowpos.h"
 #include "support/testsupport.h"
+#include "support/windowmanager.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -52,9 +53,14 @@ void click(QPoint at)
                        QStringLiteral("click"), QStringLiteral("1")});
 }
 
-// The X windows of the screen, bottom first.
-QList<quintptr> stackingOrder()
+// The X windows of the screen, bottom first: the window manager's stacking
+// list, or without one the root window's children.
+QList<quintptr> windowsBottomToTop()
 {
+    if (windowManagerRuns()) {
+        const QList<unsigned long> managed = stackingOrder();
+        return QList<quintptr>(managed.begin(), managed.end());
+    }
     Display* display = XOpenDisplay(nullptr);
     Window root = 0;
     Window parent = 0;
@@ -82,6 +88,8 @@ private slots:
     void drawingTakesNoInput();
     void handlesAreCheckedNotFollowed();
     void topmostStaysAboveWindowsRaisedLater();
+    void showingWithoutActivatingKeepsTheKeyboard_data();
+    void showingWithoutActivatingKeepsTheKeyboard();
     void setWindowPosMovesAndSizesUnlessTold_data();
     void setWindowPosMovesAndSizesUnlessTold();
 
@@ -181,9 +189,36 @@ void ScreenDcTest::topmostStaysAboveWindowsRaisedLater()
     later.raise();
     later.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&later));
-    QTRY_VERIFY(stackingOrder().indexOf(topmost.winId()) > stackingOrder().indexOf(later.winId()));
+    QTRY_VERIFY(windowsBottomToTop().indexOf(topmost.winId()) > windowsBottomToTop().indexOf(later.winId()));
     QCOMPARE(GetWindowRect(&topmost), placed);
     QVERIFY(!topmost.isActiveWindow());
+}
+
+void ScreenDcTest::showingWithoutActivatingKeepsTheKeyboard_data()
+{
+    QTest::addColumn<bool>("madeBefore");
+    QTest::newRow("a window not made yet") << false;
+    QTest::newRow("a window made before") << true;
+}
+
+// Under a window manager too: the window that had the keyboard keeps it.
+void ScreenDcTest::showingWithoutActivatingKeepsTheKeyboard()
+{
+    QFETCH(bool, madeBefore);
+    QWidget other;
+    other.setGeometry(400, 400, 300, 200);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(waitFor([&other] { return focusedWindow() == xWindow(&other); }));
+    QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    if (madeBefore)
+        window.winId();
+    QCOMPARE(SetWindowPos(&window, HWND_TOP, 50, 60, 200, 100, SWP_NOACTIVATE | SWP_SHOWWINDOW), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(200);
+    QCOMPARE(focusedWindow(), xWindow(&other));
+    QCOMPARE(QApplication::activeWindow(), &other);
 }
 
 void ScreenDcTest::setWindowPosMovesAndSizesUnlessTold_data()
