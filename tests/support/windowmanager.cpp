@@ -229,31 +229,33 @@ QList<unsigned long> stackingOrder()
     return property(DefaultRootWindow(display()), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
 }
 
-void requestIconify(QWidget* window)
+namespace {
+
+// A client message about `window` to the manager, as EWMH and ICCCM send them.
+void sendToManager(QWidget* window, const char* message, long first, long second = 0)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = xWindow(window);
-    event.xclient.message_type = XInternAtom(display(), "WM_CHANGE_STATE", False);
+    event.xclient.message_type = XInternAtom(display(), message, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 3;  // IconicState (ICCCM 4.1.4)
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
     XSendEvent(display(), DefaultRootWindow(display()), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &event);
     XFlush(display());
 }
 
+}  // namespace
+
+void requestIconify(QWidget* window)
+{
+    sendToManager(window, "WM_CHANGE_STATE", 3);  // IconicState (ICCCM 4.1.4)
+}
+
 void requestActivation(QWidget* window)
 {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = xWindow(window);
-    event.xclient.message_type = XInternAtom(display(), "_NET_ACTIVE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2;  // from a pager: the manager obeys it
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display(), DefaultRootWindow(display()), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XFlush(display());
+    sendToManager(window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);  // from a pager: the manager obeys it
 }
 
 unsigned long focusedWindow()
