@@ -126,12 +126,18 @@ IniDocument::SectionScan IniDocument::scan(const QString& section, const QString
     return result;
 }
 
+QList<IniDocument::Line> IniDocument::lines() const
+{
+    QList<Line> all;
+    for (qsizetype pos = firstLine(); pos < bytes_.size(); pos = all.back().next)
+        all.append(lineAt(pos));
+    return all;
+}
+
 QStringList IniDocument::sectionNames() const
 {
     QStringList names;
-    for (qsizetype pos = firstLine(); pos < bytes_.size();) {
-        const Line line = lineAt(pos);
-        pos = line.next;
+    for (const Line& line : lines()) {
         if (std::optional<QString> name = sectionName(line))
             names.append(std::move(*name));
     }
@@ -143,9 +149,7 @@ QList<IniDocument::SectionKey> IniDocument::sectionKeys(const QString& section) 
     const QString wanted = trimBlanks(section);
     QList<SectionKey> keys;
     bool inSection = false;
-    for (qsizetype pos = firstLine(); pos < bytes_.size();) {
-        const Line line = lineAt(pos);
-        pos = line.next;
+    for (const Line& line : lines()) {
         if (const std::optional<QString> name = sectionName(line)) {
             if (inSection)
                 break;
@@ -256,43 +260,41 @@ IniDocument::Edit IniDocument::setValue(const QString& section, const QString& k
 QList<IniDocument::Line> IniDocument::keyLines(const QString& section, const QString& key) const
 {
     const QString wanted = trimBlanks(key);
-    QList<Line> lines;
+    QList<Line> found;
     for (const SectionKey& sectionKey : sectionKeys(section)) {
         if (asciiEqualIgnoringCase(sectionKey.name, wanted))
-            lines.append(sectionKey.line);
+            found.append(sectionKey.line);
     }
-    return lines;
+    return found;
 }
 
 QList<IniDocument::Line> IniDocument::sectionLines(const QString& section) const
 {
     const QString wanted = trimBlanks(section);
-    QList<Line> lines;
-    bool inSection = false;
-    for (qsizetype pos = firstLine(); pos < bytes_.size();) {
-        const Line line = lineAt(pos);
-        pos = line.next;
+    QList<Line> inSection;
+    bool within = false;
+    for (const Line& line : lines()) {
         if (const std::optional<QString> name = sectionName(line))
-            inSection = asciiEqualIgnoringCase(*name, wanted);
-        if (inSection)
-            lines.append(line);
+            within = asciiEqualIgnoringCase(*name, wanted);
+        if (within)
+            inSection.append(line);
     }
-    return lines;
+    return inSection;
 }
 
-IniDocument::Edit IniDocument::withoutLines(const QList<Line>& lines, QByteArray& out) const
+IniDocument::Edit IniDocument::withoutLines(const QList<Line>& gone, QByteArray& out) const
 {
-    if (lines.isEmpty())
+    if (gone.isEmpty())
         return Edit::Unchanged;
     const QByteArrayView bytes(bytes_);
     out.clear();
     qsizetype kept = 0;  // the first byte not yet copied
-    for (qsizetype first = 0; first < lines.size();) {
-        qsizetype last = first;  // a run of adjacent lines goes as one
-        while (last + 1 < lines.size() && lines[last + 1].begin == lines[last].next)
+    for (qsizetype first = 0; first < gone.size();) {
+        qsizetype last = first;  // a run of adjacent gone goes as one
+        while (last + 1 < gone.size() && gone[last + 1].begin == gone[last].next)
             ++last;
-        const qsizetype begin = lines[first].begin;
-        const Line& end = lines[last];
+        const qsizetype begin = gone[first].begin;
+        const Line& end = gone[last];
         // A line before the run ended by a lone CR would join an LF after it
         // into one line ending; it takes the run's own last line ending instead.
         const bool joins = begin > 0 && bytes[begin - 1] == '\r' && end.next < bytes.size() && bytes[end.next] == '\n';

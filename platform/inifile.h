@@ -73,6 +73,8 @@ private:
 
     Line lineAt(qsizetype begin) const;
     qsizetype firstLine() const;
+    // Every line after the byte-order mark, in file order.
+    QList<Line> lines() const;
     std::optional<QString> sectionName(const Line& line) const;
     std::optional<KeyName> keyName(const Line& line) const;
     SectionScan scan(const QString& section, const QString& key) const;
@@ -80,7 +82,7 @@ private:
     QList<SectionKey> sectionKeys(const QString& section) const;
     QList<Line> keyLines(const QString& section, const QString& key) const;
     QList<Line> sectionLines(const QString& section) const;
-    Edit withoutLines(const QList<Line>& lines, QByteArray& out) const;
+    Edit withoutLines(const QList<Line>& gone, QByteArray& out) const;
     QByteArray lineEnding() const;
     bool endsWithBlankLine() const;
 

@@ -63,28 +63,11 @@ QList<Monitor> rootMonitor(Display* display)
     return {{{}, QRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)), true}};
 }
 
-// One property of `window` as 32-bit items.
-QList<unsigned long> cardinals(Display* display, Window window, const char* name, Atom type)
-{
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* bytes = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, type, &actual, &format,
-                           &count, &remaining, &bytes) != Success)
-        return {};
-    const X11Data<unsigned char> data(bytes);
-    if (!data || format != 32)
-        return {};
-    const auto* items = reinterpret_cast<const unsigned long*>(data.get());
-    return QList<unsigned long>(items, items + count);
-}
-
 bool isDesktopType(Display* display, Window window)
 {
     const Atom desktop = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
-    return cardinals(display, window, "_NET_WM_WINDOW_TYPE", XA_ATOM).contains(desktop);
+    const std::vector<unsigned long> types = x11LongProperty(display, window, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+    return std::find(types.begin(), types.end(), desktop) != types.end();
 }
 
 QByteArrayList windowClassOf(Display* display, Window window)
@@ -127,8 +110,8 @@ void collectDesktopWindows(Display* display, Window parent, int depth, const QLi
         if (!geometry)
             continue;
         if (isDesktopType(display, window) && coversAMonitor(*geometry, monitors)) {
-            const QList<unsigned long> pid = cardinals(display, window, "_NET_WM_PID", XA_CARDINAL);
-            found.append({window, windowClassOf(display, window), *geometry, pid.isEmpty() ? 0 : qint64(pid[0])});
+            const std::vector<unsigned long> pid = x11LongProperty(display, window, "_NET_WM_PID", XA_CARDINAL);
+            found.append({window, windowClassOf(display, window), *geometry, pid.empty() ? 0 : qint64(pid[0])});
         } else if (depth > 1) {
             collectDesktopWindows(display, window, depth - 1, monitors, found);
         }

@@ -54,3 +54,20 @@ std::optional<X11Tree> x11QueryTree(Display* display, Window window)
     const X11Data<Window> owned(children);
     return X11Tree{parent, std::vector<Window>(children, children + count)};
 }
+
+std::vector<unsigned long> x11LongProperty(Display* display, Window window, const char* name, Atom type)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* bytes = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type, &actual, &format,
+                           &count, &remaining, &bytes) != Success)
+        return {};
+    const X11Data<unsigned char> data(bytes);
+    if (!data || format != 32)
+        return {};
+    const auto* items = reinterpret_cast<const unsigned long*>(data.get());
+    return {items, items + count};
+}

@@ -97,3 +97,7 @@ struct X11Tree {
 
 // XQueryTree as data; empty when the window is gone.
 [[nodiscard]] std::optional<X11Tree> x11QueryTree(Display* display, Window window);
+
+// The 32-bit items (atoms, windows, cardinals) of a window's property named
+// `name` of `type`; empty when it is absent or of another format.
+[[nodiscard]] std::vector<unsigned long> x11LongProperty(Display* display, Window window, const char* name, Atom type);

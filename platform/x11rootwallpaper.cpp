@@ -8,6 +8,7 @@
 #include <QImage>
 
 // Xlib's macros (Bool, Status, None) clash with Qt's names: X11 headers last.
+#include "platform/qtx11.h"
 #include "platform/x11handles.h"
 
 #include <X11/Xatom.h>
@@ -61,8 +62,7 @@ ClientIds clientIdsOf(xcb_connection_t* connection)
 // Qt's connection, when the process has one on X.
 std::optional<ClientIds> qtClientIds()
 {
-    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    const auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const auto* x11 = qtX11();
     if (!x11 || !x11->connection())
         return std::nullopt;
     return clientIdsOf(x11->connection());

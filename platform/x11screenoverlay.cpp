@@ -8,6 +8,7 @@
 #include <QWidget>
 
 // Xlib's macros (Bool, Status, None) clash with Qt's names: X11 headers last.
+#include "platform/qtx11.h"
 #include "platform/x11handles.h"
 
 #include <X11/extensions/shape.h>
@@ -56,12 +57,6 @@ private:
 };
 
 namespace {
-
-const QNativeInterface::QX11Application* qtX11()
-{
-    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    return app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-}
 
 // The display Qt is on, when it is on X.
 QByteArray qtDisplayName()

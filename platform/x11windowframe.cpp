@@ -1,8 +1,8 @@
 #include "platform/x11windowframe.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 
+#include "platform/qtx11.h"
 #include "platform/x11handles.h"
 
 #include <X11/Xatom.h>
@@ -21,33 +21,14 @@ constexpr std::chrono::milliseconds frameAnswerWait(300);
 
 Display* qtDisplay()
 {
-    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    const auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const auto* x11 = qtX11();
     return x11 ? x11->display() : nullptr;
-}
-
-// The 32-bit items of a window property.
-std::vector<unsigned long> longProperty(Display* display, Window window, const char* name, Atom type)
-{
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* raw = nullptr;
-    const Atom atom = XInternAtom(display, name, False);
-    const int status =
-        XGetWindowProperty(display, window, atom, 0, 1024, False, type, &actualType, &format, &count, &after, &raw);
-    X11Data<unsigned char> data(raw);
-    if (status != Success || format != 32 || !data)
-        return {};
-    const auto* values = reinterpret_cast<const unsigned long*>(data.get());
-    return {values, values + count};
 }
 
 bool managerOffers(Display* display, const char* name)
 {
     const Atom wanted = XInternAtom(display, name, False);
-    for (const unsigned long atom : longProperty(display, DefaultRootWindow(display), "_NET_SUPPORTED", XA_ATOM)) {
+    for (const unsigned long atom : x11LongProperty(display, DefaultRootWindow(display), "_NET_SUPPORTED", XA_ATOM)) {
         if (atom == wanted)
             return true;
     }
@@ -56,21 +37,19 @@ bool managerOffers(Display* display, const char* name)
 
 std::optional<QMargins> extentsProperty(Display* display, Window window)
 {
-    const std::vector<unsigned long> extents = longProperty(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    const std::vector<unsigned long> extents = x11LongProperty(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
     if (extents.size() != 4)
         return std::nullopt;
     return QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3]));
 }
 
-void sendToManager(Display* display, Window window, const char* message, long first, long second)
+void sendFrameExtentsRequest(Display* display, Window window)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, message, False);
+    event.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = first;
-    event.xclient.data.l[1] = second;
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
@@ -100,7 +79,7 @@ std::optional<QMargins> askForExtents(Window window)
         return std::nullopt;
     X11ErrorTrap trap(display.get());
     XSelectInput(display.get(), window, PropertyChangeMask);
-    sendToManager(display.get(), window, "_NET_REQUEST_FRAME_EXTENTS", 0, 0);
+    sendFrameExtentsRequest(display.get(), window);
     const auto deadline = std::chrono::steady_clock::now() + frameAnswerWait;
     while (!trap.failed()) {
         if (const auto extents = extentsProperty(display.get(), window))
@@ -158,23 +137,17 @@ std::optional<QRect> windowFrameOnScreen(QWidget* window)
 void keepOutOfTaskbar(QWidget* window)
 {
     Display* display = qtDisplay();
-    if (!display || !window || !window->isWindow())
+    // Once mapped, the state is the manager's; it was set before the show.
+    if (!display || !window || !window->isWindow() || window->isVisible())
         return;
     const Window id = window->winId();
-    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-    std::vector<unsigned long> atoms = longProperty(display, id, "_NET_WM_STATE", XA_ATOM);
+    std::vector<unsigned long> atoms = x11LongProperty(display, id, "_NET_WM_STATE", XA_ATOM);
     for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
         const Atom atom = XInternAtom(display, name, False);
         if (std::find(atoms.begin(), atoms.end(), atom) == atoms.end())
             atoms.push_back(atom);
     }
-    if (window->isVisible()) {
-        // Mapped, the state is the manager's: ask it.
-        sendToManager(display, id, "_NET_WM_STATE", 1, long(XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False)));
-        sendToManager(display, id, "_NET_WM_STATE", 1, long(XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)));
-    } else {
-        XChangeProperty(display, id, state, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
-    }
+    XChangeProperty(display, id, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
     XFlush(display);
 }

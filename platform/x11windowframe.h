@@ -24,5 +24,5 @@ class QWidget;
 
 // Keeps `window` out of taskbars and pagers (_NET_WM_STATE_SKIP_TASKBAR and
 // _NET_WM_STATE_SKIP_PAGER). Call it before each show: a manager drops the
-// state when the window is withdrawn.
+// state when the window is withdrawn; on a window on screen it does nothing.
 void keepOutOfTaskbar(QWidget* window);

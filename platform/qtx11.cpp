@@ -1,0 +1,7 @@
+#include "platform/qtx11.h"
+
+const QNativeInterface::QX11Application* qtX11()
+{
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
