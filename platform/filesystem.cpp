@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
@@ -99,19 +100,49 @@ QString resolveSymlinks(const QString& path)
     return current;
 }
 
-bool makeDirectories(const QString& dir)
+namespace {
+
+QString failureReason(const QString& dir, int error)
+{
+    return QStringLiteral("%1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Makes `dir` with mode 0700 unless it is there; the reason when it cannot.
+QString makeMissingDirectory(const QString& dir)
+{
+    const QByteArray path = native(dir);
+    if (::mkdir(path.constData(), 0700) == 0) {
+        // Exactly 0700, whatever the umask took away.
+        return ::chmod(path.constData(), 0700) == 0 ? QString() : failureReason(dir, errno);
+    }
+    const int error = errno;
+    if (error == EEXIST && QFileInfo(dir).isDir())
+        return {};
+    return failureReason(dir, error);
+}
+
+}  // namespace
+
+bool makeDirectories(const QString& dir, QString* reason)
 {
     if (dir.isEmpty())
         return false;
     const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
-    qsizetype pos = 0;
-    while (pos >= 0) {
-        pos = clean.indexOf(QLatin1Char('/'), pos + 1);
-        const QString part = pos < 0 ? clean : clean.left(pos);
-        if (::mkdir(native(part).constData(), 0700) != 0 && errno != EEXIST)
+    if (QFileInfo(clean).isDir())
+        return true;
+    // Each ancestor from the root down, then the directory itself.
+    for (qsizetype slash = clean.indexOf(QLatin1Char('/'), 1); slash >= 0;
+         slash = clean.indexOf(QLatin1Char('/'), slash + 1)) {
+        if (QString why = makeMissingDirectory(clean.left(slash)); !why.isEmpty()) {
+            if (reason)
+                *reason = why;
             return false;
+        }
     }
-    return QFileInfo(clean).isDir();
+    QString why = makeMissingDirectory(clean);
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
 }
 
 namespace {

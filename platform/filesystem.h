@@ -17,8 +17,10 @@
 // not exist yet. Gives the path unchanged when it is no link.
 [[nodiscard]] QString resolveSymlinks(const QString& path);
 
-// Creates `dir` and any missing parents with mode 0700.
-[[nodiscard]] bool makeDirectories(const QString& dir);
+// Creates `dir` and any missing parents, each exactly mode 0700 whatever the
+// umask; directories that exist keep theirs. On failure `reason` (when given)
+// names the directory that could not be made and the system's error.
+[[nodiscard]] bool makeDirectories(const QString& dir, QString* reason = nullptr);
 
 enum class ReadStatus { Ok, Missing, Failed };
 

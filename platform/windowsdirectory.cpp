@@ -1,13 +1,10 @@
 #include "windowsdirectory.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "filesystem.h"
 
-#include <cerrno>
-#include <cstring>
+#include <QDir>
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,25 +26,6 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
-QString failureReason(const QString& dir, int error)
-{
-    return QStringLiteral("%1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(error)));
-}
-
-// Makes `dir` with mode 0700 unless it is there; the reason when it cannot.
-QString makeMissingDirectory(const QString& dir)
-{
-    const QByteArray path = QFile::encodeName(dir);
-    if (::mkdir(path.constData(), 0700) == 0) {
-        // Exactly 0700, whatever the umask took away.
-        return ::chmod(path.constData(), 0700) == 0 ? QString() : failureReason(dir, errno);
-    }
-    const int error = errno;
-    if (error == EEXIST && QFileInfo(dir).isDir())
-        return {};
-    return failureReason(dir, error);
-}
-
 }  // namespace
 
 QString windowsDirectoryPath()
@@ -64,18 +42,9 @@ QString windowsDirectoryPath()
 
 WindowsDirectoryState ensureWindowsDirectory()
 {
-    const QString dir = windowsDirectoryPath();
-    if (QFileInfo(dir).isDir())
-        return {true, {}};
-    // Each ancestor from the root down, then the directory itself.
-    for (qsizetype slash = dir.indexOf(QLatin1Char('/'), 1); slash > 0;
-         slash = dir.indexOf(QLatin1Char('/'), slash + 1)) {
-        if (QString reason = makeMissingDirectory(dir.left(slash)); !reason.isEmpty())
-            return {false, reason};
-    }
-    if (QString reason = makeMissingDirectory(dir); !reason.isEmpty())
-        return {false, reason};
-    return {true, {}};
+    WindowsDirectoryState state;
+    state.exists = makeDirectories(windowsDirectoryPath(), &state.reason);
+    return state;
 }
 
 int GetWindowsDirectory(QString& buffer, int size)
