@@ -24,6 +24,12 @@ using HBRUSH = SolidBrush*;
 // in use.
 int ReleaseDC(HWND window, HDC dc);
 
+// What the screen's device contexts have drawn stays on the screen when they
+// are released, until `window`, about to be shown over it, is visible there;
+// so nothing flickers away before the window is up. It goes as well when the
+// window is hidden or destroyed first.
+void keepScreenDrawingUntilShown(HWND window);
+
 [[nodiscard]] HBRUSH CreateSolidBrush(COLORREF colour);
 // Selects the brush into the device context and returns the one it held.
 HBRUSH SelectObject(HDC dc, HBRUSH brush);

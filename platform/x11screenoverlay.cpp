@@ -1,5 +1,7 @@
 #include "platform/x11screenoverlay.h"
 
+#include "platform/screendc.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>

@@ -14,12 +14,6 @@
 
 class QWidget;
 
-// What the screen's device contexts have drawn so far stays on the screen
-// when they are released, until `window`, about to be shown over it, is
-// visible there; so nothing flickers away before the window is up. It goes
-// as well when the window is hidden or destroyed first. Nothing off X.
-void keepScreenDrawingUntilShown(QWidget* window);
-
 class X11ScreenOverlay {
 public:
     // Null when the program is not on an X display.
@@ -37,6 +31,7 @@ public:
 private:
     struct State;
     class Handover;
+    // Declared with the screen's device context (platform/screendc.h).
     friend void keepScreenDrawingUntilShown(QWidget* window);
     explicit X11ScreenOverlay(std::unique_ptr<State> state);
     void handTo(QWidget* window, unsigned long id);

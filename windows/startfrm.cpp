@@ -4,7 +4,6 @@
 #include "forms/messagebox.h"
 #include "forms/screen.h"
 #include "platform/screendc.h"
-#include "platform/x11screenoverlay.h"
 #include "startfrmdesign.h"
 
 #include <cmath>
