@@ -3,6 +3,8 @@
 
 #include "aboutscrdesign.h"
 
+#include "credits.h"
+
 namespace {
 
 constexpr COLORREF Grey = RGB(192, 192, 192);
@@ -63,8 +65,9 @@ std::vector<ControlDesign> controls()
     return {
         control(ControlKind::CommandButton, "Command1", {1395, 2205, 1500, 375}, QStringLiteral("&OK")),
         panel,
-        notice("Label2", {180, 540, 3765, 375}, QStringLiteral("Copyright (C) 1994-1995 Taro Yamada")),
-        notice("Label3", {1080, 765, 1875, 375}, QStringLiteral("by Taro Yamada")),
+        notice("Label2", {180, 540, 3765, 375},
+               QStringLiteral("Copyright ") + creditCopyright() + QLatin1Char(' ') + creditAuthor()),
+        notice("Label3", {1080, 765, 1875, 375}, QStringLiteral("by ") + creditAuthor()),
         line("Line1", {200, 1110, 3800, 1110}, RGB(255, 255, 255)),
         line("Line2", {200, 1125, 3800, 1125}, RGB(0, 0, 0)),
         information("InfoBox", {225, 1215}),
@@ -101,7 +104,7 @@ const QStringList& AboutCredits()
 {
     static const QStringList credits{
         QStringLiteral("Program Engineer"),
-        QStringLiteral("Taro Yamada"),
+        creditAuthor(),
         QString(),
         QStringLiteral("Thanks"),
         QStringLiteral("Hanako Kitamura"),
@@ -121,8 +124,8 @@ const QStringList& AboutCredits()
         QStringLiteral("Placeholder Graphics Ltd."),
         QString(),
         QString(),
-        QStringLiteral("Copyright (C) 1994-1995"),
-        QStringLiteral("Taro Yamada"),
+        QStringLiteral("Copyright ") + creditCopyright(),
+        creditAuthor(),
     };
     return credits;
 }

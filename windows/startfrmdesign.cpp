@@ -4,6 +4,8 @@
 
 #include "startfrmdesign.h"
 
+#include "credits.h"
+
 namespace {
 
 constexpr COLORREF LightGrey = RGB(192, 192, 192);
@@ -33,7 +35,7 @@ std::vector<ControlDesign> controls()
 {
     const QString arial = QStringLiteral("Arial");
     ControlDesign notice =
-        textLine("Label1", {1155, 90, 2730, 240}, QStringLiteral("(C) 1994-1995 Taro Yamada"), arial);
+        textLine("Label1", {1155, 90, 2730, 240}, creditCopyright() + QLatin1Char(' ') + creditAuthor(), arial);
     notice.transparent = false;
     notice.backColor = LightGrey;
     // The caption is set at load: the application's title.
@@ -44,7 +46,7 @@ std::vector<ControlDesign> controls()
     return {
         artwork(),
         notice,
-        textLine("Label2", {1185, 345, 2655, 240}, QStringLiteral("by Taro Yamada"), arial),
+        textLine("Label2", {1185, 345, 2655, 240}, QStringLiteral("by ") + creditAuthor(), arial),
         title,
     };
 }
