@@ -3,8 +3,8 @@
 #include "color.h"
 #include "formsystemmenu.h"
 #include "iconicwindow.h"
-#include "modalowner.h"
-#include "platform/x11windowframe.h"
+#include "windowing/modalowner.h"
+#include "windowing/x11windowframe.h"
 #include "screen.h"
 
 #include <QCloseEvent>

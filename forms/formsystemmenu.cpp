@@ -2,8 +2,8 @@
 
 #include "form.h"
 #include "iconicwindow.h"
-#include "platform/systemmenu.h"
-#include "platform/x11windowframe.h"
+#include "windowing/systemmenu.h"
+#include "windowing/x11windowframe.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "iconicwindow.h"
 
 #include "color.h"
-#include "platform/x11windowframe.h"
+#include "windowing/x11windowframe.h"
 
 #include <QApplication>
 #include <QCloseEvent>

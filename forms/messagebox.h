@@ -1,49 +1,11 @@
 #pragma once
-// Modal message boxes with the style's icon and the application's title.
-// Tests install a handler in their place that answers them and keeps what was
-// shown.
+// The toolkit's message box: the desktop's box titled with the application's
+// title.
 
-#include <QList>
+#include "windowing/messagebox.h"
+
 #include <QString>
-
-constexpr int MB_OK = 0;
-constexpr int MB_ICONSTOP = 16;
-constexpr int MB_ICONINFORMATION = 64;
-constexpr int IDOK = 1;
-
-struct MessageBoxRecord {
-    QString text;
-    int style = MB_OK;
-    QString title;
-};
-
-class MessageBoxHandler {
-public:
-    virtual ~MessageBoxHandler() = default;
-    // Shows the box and returns the button chosen.
-    virtual int show(const MessageBoxRecord& box) = 0;
-};
 
 // Shows `text` in a modal box of `style` titled with the application's title
 // and returns the button chosen (IDOK).
 int MsgBox(const QString& text, int style = MB_OK);
-
-// The same box with a title of the caller's own, for stand-ins that report in
-// their own name (the help engine).
-int ShowMessageBox(const QString& text, const QString& title, int style);
-
-// Replaces the real message boxes with `handler` while it is installed; the
-// recording handler below installs itself for its lifetime.
-void setMessageBoxHandler(MessageBoxHandler* handler);
-
-class RecordingMessageBoxes : public MessageBoxHandler {
-public:
-    RecordingMessageBoxes() { setMessageBoxHandler(this); }
-    ~RecordingMessageBoxes() override { setMessageBoxHandler(nullptr); }
-    int show(const MessageBoxRecord& box) override
-    {
-        shown.append(box);
-        return IDOK;
-    }
-    QList<MessageBoxRecord> shown;
-};

@@ -4,7 +4,7 @@
 // the window acts on them. The message then goes on to the window as usual,
 // unless passing on is switched off.
 
-#include "platform/systemmenu.h"
+#include "windowing/systemmenu.h"
 
 #include <QObject>
 #include <QPointer>

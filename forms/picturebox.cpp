@@ -3,7 +3,7 @@
 #include "color.h"
 #include "controlwindow.h"
 #include "label.h"
-#include "platform/windowclass.h"
+#include "windowing/windowclass.h"
 #include "screen.h"
 
 #include <QFontMetricsF>

@@ -5,7 +5,7 @@
 
 #include "mainwindow.h"
 
-#include "platform/systemmenu.h"
+#include "windowing/systemmenu.h"
 #include "services/help.h"
 #include "settings/desktopkeys.h"
 #include "windows/aboutscr.h"

@@ -13,7 +13,7 @@
 #include "forms/messagehook.h"
 #include "forms/picturebox.h"
 #include "platform/cursor.h"
-#include "platform/systemmenu.h"
+#include "windowing/systemmenu.h"
 #include "windows/startfrm.h"
 
 #include <QString>

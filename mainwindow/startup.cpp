@@ -7,7 +7,7 @@
 #include "forms/screen.h"
 #include "mainwindow.h"
 #include "platform/windowsdirectory.h"
-#include "platform/winhelp.h"
+#include "windowing/winhelp.h"
 #include "services/ctl3d.h"
 #include "services/cursor.h"
 #include "services/windowsdir.h"

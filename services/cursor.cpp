@@ -2,7 +2,7 @@
 
 #include "forms/color.h"
 #include "forms/picturebox.h"
-#include "platform/windowclass.h"
+#include "windowing/windowclass.h"
 
 #include <QPainter>
 

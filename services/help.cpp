@@ -1,7 +1,7 @@
 #include "help.h"
 
 #include "forms/application.h"
-#include "platform/winhelp.h"
+#include "windowing/winhelp.h"
 
 void ShowHelpContents(QWidget* window)
 {

@@ -9,7 +9,7 @@
 #include "forms/screen.h"
 #include "platform/syscolors.h"
 #include "platform/systeminfo.h"
-#include "platform/windowmessages.h"
+#include "windowing/windowmessages.h"
 
 namespace {
 

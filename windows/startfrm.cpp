@@ -3,7 +3,7 @@
 #include "forms/application.h"
 #include "forms/messagebox.h"
 #include "forms/screen.h"
-#include "platform/screendc.h"
+#include "windowing/screendc.h"
 #include "startfrmdesign.h"
 
 #include <cmath>

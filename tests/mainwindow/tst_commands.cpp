@@ -4,7 +4,7 @@
 
 #include "forms/application.h"
 #include "mainwindow/mainwindow.h"
-#include "platform/systemmenu.h"
+#include "windowing/systemmenu.h"
 #include "settings/privatesettings.h"
 #include "windowfixture.h"
 

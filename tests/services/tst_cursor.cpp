@@ -4,7 +4,7 @@
 
 #include "forms/picturebox.h"
 #include "platform/cursor.h"
-#include "platform/windowclass.h"
+#include "windowing/windowclass.h"
 #include "services/cursor.h"
 #include "support/testsupport.h"
 

@@ -5,7 +5,7 @@
 #include "forms/application.h"
 #include "forms/messagebox.h"
 #include "forms/screen.h"
-#include "platform/screendc.h"
+#include "windowing/screendc.h"
 #include "support/testsupport.h"
 #include "support/windowmanager.h"
 #include "windows/aboutscrdesign.h"

@@ -6,7 +6,7 @@
 // which can also make the release fail.
 
 #include "platform/syscolors.h"
-#include "platform/windowpos.h"
+#include "windowing/windowpos.h"
 
 #include <QList>
 

@@ -7,7 +7,7 @@
 // commands act through the window's system-command handler, or as plain Qt
 // window actions when it has none.
 
-#include "windowmessages.h"  // WM_SYSCOMMAND and SC_MOVE
+#include "windowing/windowmessages.h"  // WM_SYSCOMMAND and SC_MOVE
 
 #include <QList>
 #include <QRect>

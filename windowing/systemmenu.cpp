@@ -1,4 +1,4 @@
-#include "systemmenu.h"
+#include "windowing/systemmenu.h"
 
 #include <QApplication>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "platform/x11windowframe.h"
+#include "windowing/x11windowframe.h"
 
 #include <QWidget>
 

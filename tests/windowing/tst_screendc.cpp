@@ -2,8 +2,8 @@
 // context, and the stacking of topmost windows. The suite looks at the real
 // screen; the pointer is driven with xdotool.
 
-#include "platform/screendc.h"
-#include "platform/windowpos.h"
+#include "windowing/screendc.h"
+#include "windowing/windowpos.h"
 #include "support/testsupport.h"
 #include "support/windowmanager.h"
 

@@ -2,7 +2,7 @@
 // what the program appends and changes, bad handles, Alt+Space, and the way a
 // choice takes: the window's hooks first, then the standard action.
 
-#include "platform/systemmenu.h"
+#include "windowing/systemmenu.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "modalowner.h"
+#include "windowing/modalowner.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -3,7 +3,7 @@
 // reported in its own box.
 
 #include "forms/messagebox.h"
-#include "platform/winhelp.h"
+#include "windowing/winhelp.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

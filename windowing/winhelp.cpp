@@ -1,8 +1,8 @@
-#include "winhelp.h"
+#include "windowing/winhelp.h"
 
-#include "asciicase.h"
-#include "filesystem.h"
-#include "forms/messagebox.h"
+#include "platform/asciicase.h"
+#include "platform/filesystem.h"
+#include "windowing/messagebox.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/windowpos.h"
+#include "windowing/windowpos.h"
 
 #include <QApplication>
 #include <QEvent>

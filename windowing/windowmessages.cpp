@@ -1,6 +1,6 @@
-#include "windowmessages.h"
+#include "windowing/windowmessages.h"
 
-#include "x11windowframe.h"
+#include "windowing/x11windowframe.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,4 +1,4 @@
-#include "windowclass.h"
+#include "windowing/windowclass.h"
 
 #include <QHash>
 #include <QList>

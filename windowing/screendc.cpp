@@ -1,6 +1,6 @@
-#include "platform/screendc.h"
+#include "windowing/screendc.h"
 
-#include "platform/x11screenoverlay.h"
+#include "windowing/x11screenoverlay.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "platform/x11screenoverlay.h"
+#include "windowing/x11screenoverlay.h"
 
-#include "platform/screendc.h"
+#include "windowing/screendc.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -2,8 +2,8 @@
 // Window classes: windows registered under one class share its class words,
 // here the class cursor, which every window of the class shows.
 
-#include "cursor.h"
-#include "module.h"
+#include "platform/cursor.h"
+#include "platform/module.h"
 
 #include <QString>
 
