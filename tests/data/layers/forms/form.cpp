@@ -1,0 +1,2 @@
+#include "form.h"
+#include "../mainwindow/kelvo20.h"

@@ -1,0 +1,1 @@
+#include "kelvo20.h"

@@ -1,0 +1,4 @@
+#include "inifile.h"
+#include "forms/form.h"
+#include <QWidget>
+#include <QImage>
