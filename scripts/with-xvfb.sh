@@ -49,13 +49,17 @@ if [ -n "${KELVO_XVFB_MONITORS:-}" ] && ! DISPLAY=":$(cat "$tmp/display")" set_m
 fi
 
 # Starts openbox with its stock configuration and no session manager, and
-# waits until it manages the screen (it names itself on the root window).
+# waits until it manages the screen: it names itself on the root window early
+# in its start, but a window mapped before it has taken over the windows
+# already there may never be shown; the client list comes after that.
 start_openbox() {
     openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$tmp/openbox.log" 2>&1 &
     wm=$!
     trap 'kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null; kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -rf "$server_tmp"' EXIT
     for _ in $(seq 1 200); do
-        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+        if xprop -root _NET_SUPPORTING_WM_CHECK _NET_CLIENT_LIST 2>/dev/null | grep -c 'window id' | grep -qx 2; then
+            return 0
+        fi
         if ! kill -0 "$wm" 2>/dev/null; then break; fi
         sleep 0.05
     done
