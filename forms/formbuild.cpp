@@ -18,6 +18,65 @@
 
 namespace {
 
+Line* makeLine(const ControlDesign& d, QWidget* container, Form& form)
+{
+    auto* line = new Line(d.name, container, &form);
+    line->setBorderColor(d.foreColor);
+    return line;
+}
+
+PictureBox* makePictureBox(const ControlDesign& d, QWidget* container, Form& form)
+{
+    auto* box = new PictureBox(d.name, container, &form);
+    box->setBackColor(d.backColor);
+    box->setForeColor(d.foreColor);
+    box->setBorder(d.border);
+    if (!d.fontName.isEmpty())
+        box->setFont(d.fontName, d.fontSize);
+    if (!d.picture.isEmpty())
+        box->setPicture(QImage(d.picture));
+    return box;
+}
+
+Label* makeLabel(const ControlDesign& d, QWidget* container, Form& form)
+{
+    auto* label = new Label(d.name, container, &form);
+    if (!d.fontName.isEmpty())
+        label->setFont(d.fontName, d.fontSize);
+    label->setForeColor(d.foreColor);
+    label->setBackColor(d.backColor);
+    label->setBackStyle(d.transparent ? vbTransparent : vbOpaque);
+    label->setAlignment(d.alignment);
+    label->setWordWrap(d.wordWrap);
+    label->setCaption(d.caption);
+    return label;
+}
+
+CommandButton* makeCommandButton(const ControlDesign& d, QWidget* container, Form& form)
+{
+    auto* button = new CommandButton(d.name, container, &form);
+    button->setCaption(d.caption);
+    return button;
+}
+
+// The window-less parts of a form: the form owns them, and they are never placed.
+void makeInvisibleControl(const ControlDesign& d, Form& form)
+{
+    switch (d.kind) {
+    case ControlKind::CommonDialog:
+        new CommonDialog(d.name, form.hWnd(), &form);
+        break;
+    case ControlKind::FileDropTarget:
+        new FileDropTarget(d.name, form);
+        break;
+    case ControlKind::MessageHook:
+        new MessageHook(d.name, &form);
+        break;
+    default:
+        break;
+    }
+}
+
 // Builds the control `d` describes. The window-less ones take no place on the
 // form and give nullptr.
 Control* makeControl(const ControlDesign& d, Form& form)
@@ -25,49 +84,20 @@ Control* makeControl(const ControlDesign& d, Form& form)
     QWidget* container = d.container.isEmpty() ? form.surface() : form.control<PictureBox>(d.container).inside();
     switch (d.kind) {
     case ControlKind::CommonDialog:
-        new CommonDialog(d.name, form.hWnd(), &form);
-        return nullptr;
     case ControlKind::FileDropTarget:
-        new FileDropTarget(d.name, form);
-        return nullptr;
     case ControlKind::MessageHook:
-        new MessageHook(d.name, &form);
+        makeInvisibleControl(d, form);
         return nullptr;
-    case ControlKind::Line: {
-        auto* line = new Line(d.name, container, &form);
-        line->setBorderColor(d.foreColor);
-        return line;
-    }
-    case ControlKind::PictureBox: {
-        auto* box = new PictureBox(d.name, container, &form);
-        box->setBackColor(d.backColor);
-        box->setForeColor(d.foreColor);
-        box->setBorder(d.border);
-        if (!d.fontName.isEmpty())
-            box->setFont(d.fontName, d.fontSize);
-        if (!d.picture.isEmpty())
-            box->setPicture(QImage(d.picture));
-        return box;
-    }
+    case ControlKind::Line:
+        return makeLine(d, container, form);
+    case ControlKind::PictureBox:
+        return makePictureBox(d, container, form);
     case ControlKind::Image:
         return new Image(d.name, form.control<PictureBox>(d.container), &form);
-    case ControlKind::Label: {
-        auto* label = new Label(d.name, container, &form);
-        if (!d.fontName.isEmpty())
-            label->setFont(d.fontName, d.fontSize);
-        label->setForeColor(d.foreColor);
-        label->setBackColor(d.backColor);
-        label->setBackStyle(d.transparent ? vbTransparent : vbOpaque);
-        label->setAlignment(d.alignment);
-        label->setWordWrap(d.wordWrap);
-        label->setCaption(d.caption);
-        return label;
-    }
-    case ControlKind::CommandButton: {
-        auto* button = new CommandButton(d.name, container, &form);
-        button->setCaption(d.caption);
-        return button;
-    }
+    case ControlKind::Label:
+        return makeLabel(d, container, form);
+    case ControlKind::CommandButton:
+        return makeCommandButton(d, container, form);
     }
     return nullptr;
 }

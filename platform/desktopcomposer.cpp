@@ -7,16 +7,17 @@
 
 #include <algorithm>
 
-namespace {
-
 // A stretch of one axis of the bitmap and where it lands on the screen.
-struct Span {
+struct WallpaperSpan {
     int from = 0;  // first bitmap column (or row)
     int length = 0;
     int at = 0;            // screen position of `from`; for a repeating span, of one of its copies
     bool repeats = false;  // the whole axis, repeated every bitmap length
 };
 
+namespace {
+
+using Span = WallpaperSpan;
 using Spans = QVarLengthArray<Span, 2>;
 
 qint64 floorMod(qint64 value, qint64 divisor)
@@ -49,9 +50,14 @@ Spans tiledSpans(int start, int extent, qint64 origin, int length)
     return spans;
 }
 
-Spans spansOf(int start, int extent, int origin, int length, bool tiled)
+// The spans along one axis of a band that starts at `start`, placed from the
+// band's own start.
+Spans bandSpans(int start, int extent, int origin, int length, bool tiled)
 {
-    return tiled ? tiledSpans(start, extent, origin, length) : onceSpans(start, extent, origin, length);
+    Spans spans = tiled ? tiledSpans(start, extent, origin, length) : onceSpans(start, extent, origin, length);
+    for (Span& span : spans)
+        span.at -= start;
+    return spans;
 }
 
 // `pixel` over `beneath`, both premultiplied: the skipped pixels of RLE data
@@ -179,37 +185,38 @@ bool WallpaperPicture::drawBand(QImage& band, QPoint at)
     if (!bitmap_)
         return true;
     const QSize bitmap = bitmap_->size();
-    Spans columns = spansOf(at.x(), band.width(), origin_.x(), bitmap.width(), tiled_);
-    Spans rows = spansOf(at.y(), band.height(), origin_.y(), bitmap.height(), tiled_);
-    for (Span& column : columns)
-        column.at -= at.x();
-    for (Span& row : rows)
-        row.at -= at.y();
+    const Spans columns = bandSpans(at.x(), band.width(), origin_.x(), bitmap.width(), tiled_);
+    const Spans rows = bandSpans(at.y(), band.height(), origin_.y(), bitmap.height(), tiled_);
     if (columns.isEmpty() || rows.isEmpty()) {
         band.fill(colour_);
         return true;
     }
-    // A piece that lands once is decoded where it lands; a repeating one is
-    // decoded aside and copied. Only the pixels that RLE data skips show the
-    // colour beneath.
+    // Only the pixels that RLE data skips show the colour beneath.
     const bool transparent = bitmap_->mayBeTransparent();
     const bool repeats = columns[0].repeats || rows[0].repeats;
     if ((transparent && repeats) || !coverAll(columns, band.width()) || !coverAll(rows, band.height()))
         band.fill(colour_);
     for (const Span& row : rows) {
         for (const Span& column : columns) {
-            const QRect part(column.from, row.from, column.length, row.length);
-            if (!repeats) {
-                if (!decodeInPlace(band, part, QPoint(column.at, row.at)))
-                    return false;
-                continue;
-            }
-            QImage piece = pieceBuffer(part.size());
-            if (!bitmap_->readRectInto(part, piece))
+            if (!drawPiece(band, column, row, repeats, transparent))
                 return false;
-            copyPiece(band, piece, column, row, transparent);
         }
     }
+    return true;
+}
+
+// A piece that lands once is decoded where it lands; a repeating one is
+// decoded aside and copied.
+bool WallpaperPicture::drawPiece(QImage& band, const WallpaperSpan& column, const WallpaperSpan& row, bool repeats,
+                                 bool transparent)
+{
+    const QRect part(column.from, row.from, column.length, row.length);
+    if (!repeats)
+        return decodeInPlace(band, part, QPoint(column.at, row.at));
+    QImage piece = pieceBuffer(part.size());
+    if (!bitmap_->readRectInto(part, piece))
+        return false;
+    copyPiece(band, piece, column, row, transparent);
     return true;
 }
 

@@ -17,6 +17,8 @@ class ImageSource;
 // gives: an axis whose value is 0 is centred, truncated toward zero.
 [[nodiscard]] QPoint wallpaperOrigin(QSize screen, QSize bitmap, QPoint profileOrigin);
 
+struct WallpaperSpan;
+
 class WallpaperPicture final : public DesktopPicture {
 public:
     // With `bitmap` null the desktop shows its colour alone. The source must
@@ -29,6 +31,9 @@ public:
     [[nodiscard]] bool drawBand(QImage& band, QPoint at) override;
 
 private:
+    // Draws the piece of the bitmap where `column` and `row` cross.
+    [[nodiscard]] bool drawPiece(QImage& band, const WallpaperSpan& column, const WallpaperSpan& row, bool repeats,
+                                 bool transparent);
     // Decodes `part` of the bitmap straight into the band at `at`.
     [[nodiscard]] bool decodeInPlace(QImage& band, const QRect& part, QPoint at);
     // A view of `size` on the memory the bitmap's pieces are decoded into.

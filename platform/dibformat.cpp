@@ -146,6 +146,120 @@ bool readPalette(const DibFile& file, qint64 start, qint64 entries, int entrySiz
     return true;
 }
 
+// The leading bytes of the file, and where the info header starts in them:
+// after the file header, or at once in a packed bitmap.
+struct DibHead {
+    uchar bytes[kFileHeaderSize + 124 + kMaskBytes] = {};
+    qint64 got = 0;
+    bool packed = false;
+    qint64 start = 0;
+    [[nodiscard]] const uchar* info() const { return bytes + start; }
+};
+
+// Where the colour table lies, and its entries (3 bytes each for a core header).
+struct ColourTable {
+    qint64 start = 0;
+    qint64 entries = 0;
+    int entrySize = 4;
+};
+
+bool readHead(const DibFile& file, DibHead* head, QString* error)
+{
+    if (file.size() == 0)
+        return fail(error, QStringLiteral("The file is empty"));
+    head->got = file.readAt(head->bytes, sizeof head->bytes, 0);
+    if (head->got < 0)
+        return fail(error,
+                    QStringLiteral("Cannot read the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    head->packed = !(head->got >= 2 && head->bytes[0] == 'B' && head->bytes[1] == 'M');
+    if (head->packed && !looksPacked(head->bytes, head->got))
+        return fail(error, foreignFileReason(head->bytes, head->got));
+    head->start = head->packed ? 0 : kFileHeaderSize;
+    if (head->got < head->start + 4)
+        return fail(error, QStringLiteral("The file header is truncated"));
+    return true;
+}
+
+// Header size, bit count, compression and dimensions, each checked.
+bool readInfoHeader(const DibHead& head, DibHeader* h, QString* error)
+{
+    *h = {};
+    const uchar* info = head.info();
+    h->headerSize = u32(info);
+    if (!knownHeaderSize(h->headerSize))
+        return fail(error, QStringLiteral("Unsupported bitmap header of %1 bytes").arg(h->headerSize));
+    if (head.got < head.start + h->headerSize)
+        return fail(error, QStringLiteral("The bitmap header is truncated"));
+    const bool core = h->headerSize == 12;
+    h->bitCount = u16(info + (core ? 10 : 14));
+    h->compression = core ? DibRgb : u32(info + 16);
+    return checkBitCount(*h, error) && readDimensions(info, h, error);
+}
+
+// The masks of a 40-byte header follow it; larger headers hold them. The
+// colour table starts after both.
+bool readColourMasks(const DibHead& head, DibFormat* f, ColourTable* table, QString* error)
+{
+    const DibHeader& h = f->header;
+    table->start = head.start + h.headerSize;
+    if (h.compression == DibBitfields && h.headerSize == 40)
+        table->start += kMaskBytes;
+    if (head.got < table->start)
+        return fail(error, QStringLiteral("The colour masks are truncated"));
+    return h.bitCount < 16 || readMasks(head.info() + 40, f, error);
+}
+
+// The colour table's entries as the header declares them: all that the bit
+// count allows when it says none (a core header never says).
+qint64 declaredEntries(const uchar* info, const DibHeader& h)
+{
+    const bool core = h.headerSize == 12;
+    const quint32 colorsUsed = core ? 0 : u32(info + 32);
+    if (h.bitCount <= 8 && (core || colorsUsed == 0))
+        return qint64(1) << h.bitCount;
+    return colorsUsed;
+}
+
+// Where the pixel data lies: after the table in a packed bitmap, where the
+// file header says otherwise, and how much of the file it has.
+bool locatePixelData(const DibHead& head, qint64 fileSize, ColourTable* table, DibHeader* h, QString* error)
+{
+    table->entrySize = h->headerSize == 12 ? 3 : 4;
+    table->entries = declaredEntries(head.info(), *h);
+    const qint64 tableEnd = table->start + table->entries * table->entrySize;
+    if (tableEnd > fileSize)
+        return fail(error,
+                    QStringLiteral("The colour table (%1 entries) runs past the end of the file").arg(table->entries));
+    h->bitsOffset = head.packed ? tableEnd : qint64(u32(head.bytes + 10));
+    if (h->bitsOffset < table->start)
+        return fail(error, QStringLiteral("The pixel data offset %1 points into the headers").arg(h->bitsOffset));
+    // Some writers leave out the unused end of the table; the offset says so.
+    table->entries = std::min(table->entries, (h->bitsOffset - table->start) / table->entrySize);
+    if (h->bitsOffset >= fileSize)
+        return fail(error, QStringLiteral("The pixel data offset %1 lies past the end of the file (%2 bytes)")
+                               .arg(h->bitsOffset)
+                               .arg(fileSize));
+    h->paletteSize = quint32(table->entries);
+    h->bitsSize = fileSize - h->bitsOffset;
+    return true;
+}
+
+// Uncompressed rows have a fixed stride, and the data must hold every row.
+bool checkPixelRows(DibFormat* f, QString* error)
+{
+    if (f->isRle())
+        return true;
+    DibHeader& h = f->header;
+    f->stride = (qint64(h.width) * h.bitCount + 31) / 32 * 4;
+    if (h.height > h.bitsSize / f->stride)
+        return fail(error, QStringLiteral("The pixel data is truncated: %1 rows of %2 bytes, but %3 bytes in the file")
+                               .arg(h.height)
+                               .arg(f->stride)
+                               .arg(h.bitsSize));
+    h.bitsSize = f->stride * h.height;
+    return true;
+}
+
 }  // namespace
 
 bool looksLikeDib(QByteArrayView head)
@@ -156,74 +270,11 @@ bool looksLikeDib(QByteArrayView head)
 
 bool readDibFormat(const DibFile& file, DibFormat* f, QString* error)
 {
-    const qint64 fileSize = file.size();
-    if (fileSize == 0)
-        return fail(error, QStringLiteral("The file is empty"));
-    uchar head[kFileHeaderSize + 124 + kMaskBytes] = {};
-    const qint64 got = file.readAt(head, sizeof head, 0);
-    if (got < 0)
-        return fail(error,
-                    QStringLiteral("Cannot read the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-
-    const bool packed = !(got >= 2 && head[0] == 'B' && head[1] == 'M');
-    if (packed && !looksPacked(head, got))
-        return fail(error, foreignFileReason(head, got));
-    const qint64 start = packed ? 0 : kFileHeaderSize;
-    if (got < start + 4)
-        return fail(error, QStringLiteral("The file header is truncated"));
-
-    DibHeader& h = f->header;
-    h = {};
-    const uchar* info = head + start;
-    h.headerSize = u32(info);
-    if (!knownHeaderSize(h.headerSize))
-        return fail(error, QStringLiteral("Unsupported bitmap header of %1 bytes").arg(h.headerSize));
-    if (got < start + h.headerSize)
-        return fail(error, QStringLiteral("The bitmap header is truncated"));
-    const bool core = h.headerSize == 12;
-    h.bitCount = u16(info + (core ? 10 : 14));
-    h.compression = core ? DibRgb : u32(info + 16);
-    if (!checkBitCount(h, error) || !readDimensions(info, &h, error))
+    DibHead head;
+    ColourTable table;
+    if (!readHead(file, &head, error) || !readInfoHeader(head, &f->header, error) ||
+        !readColourMasks(head, f, &table, error))
         return false;
-
-    // The masks of a 40-byte header follow it; larger headers hold them.
-    qint64 paletteStart = start + h.headerSize;
-    if (h.compression == DibBitfields && h.headerSize == 40)
-        paletteStart += kMaskBytes;
-    if (got < paletteStart)
-        return fail(error, QStringLiteral("The colour masks are truncated"));
-    if (h.bitCount >= 16 && !readMasks(info + 40, f, error))
-        return false;
-
-    const int entrySize = core ? 3 : 4;
-    const quint32 colorsUsed = core ? 0 : u32(info + 32);
-    qint64 entries = colorsUsed;
-    if (h.bitCount <= 8 && (core || colorsUsed == 0))
-        entries = qint64(1) << h.bitCount;
-    if (paletteStart + entries * entrySize > fileSize)
-        return fail(error, QStringLiteral("The colour table (%1 entries) runs past the end of the file").arg(entries));
-
-    h.bitsOffset = packed ? paletteStart + entries * entrySize : qint64(u32(head + 10));
-    if (h.bitsOffset < paletteStart)
-        return fail(error, QStringLiteral("The pixel data offset %1 points into the headers").arg(h.bitsOffset));
-    // Some writers leave out the unused end of the table; the offset says so.
-    entries = std::min(entries, (h.bitsOffset - paletteStart) / entrySize);
-    if (h.bitsOffset >= fileSize)
-        return fail(error, QStringLiteral("The pixel data offset %1 lies past the end of the file (%2 bytes)")
-                               .arg(h.bitsOffset)
-                               .arg(fileSize));
-    h.paletteSize = quint32(entries);
-    h.bitsSize = fileSize - h.bitsOffset;
-
-    if (!f->isRle()) {
-        f->stride = (qint64(h.width) * h.bitCount + 31) / 32 * 4;
-        if (h.height > h.bitsSize / f->stride)
-            return fail(error,
-                        QStringLiteral("The pixel data is truncated: %1 rows of %2 bytes, but %3 bytes in the file")
-                            .arg(h.height)
-                            .arg(f->stride)
-                            .arg(h.bitsSize));
-        h.bitsSize = f->stride * h.height;
-    }
-    return readPalette(file, paletteStart, entries, entrySize, f, error);
+    return locatePixelData(head, file.size(), &table, &f->header, error) && checkPixelRows(f, error) &&
+           readPalette(file, table.start, table.entries, table.entrySize, f, error);
 }

@@ -1,6 +1,7 @@
 #include "platform/dibpixels.h"
 
 #include <bit>
+#include <optional>
 
 namespace {
 
@@ -20,6 +21,32 @@ quint32 le32(const uchar* p)
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
 
+using Palette = decltype(DibFormat::palette);
+
+inline void convertIndex1(const uchar* src, int phase, int count, const Palette& palette, quint32* out)
+{
+    for (int i = 0; i < count; ++i) {
+        const int bit = phase + i;
+        out[i] = palette[(src[bit >> 3] >> (7 - (bit & 7))) & 1];
+    }
+}
+
+inline void convertIndex4(const uchar* src, int phase, int count, const Palette& palette, quint32* out)
+{
+    for (int i = 0; i < count; ++i) {
+        const int nibble = phase + i;
+        const uchar byte = src[nibble >> 1];
+        out[i] = palette[(nibble & 1) ? byte & 0x0F : byte >> 4];
+    }
+}
+
+// Blue, green, red in the first three of every `Step` bytes.
+template <int Step> inline void convertBgr(const uchar* src, int count, quint32* out)
+{
+    for (int i = 0; i < count; ++i, src += Step)
+        out[i] = kOpaque | quint32(src[2]) << 16 | quint32(src[1]) << 8 | src[0];
+}
+
 }  // namespace
 
 quint32 DibPixelConverter::Channel::from(quint32 pixel) const
@@ -28,41 +55,54 @@ quint32 DibPixelConverter::Channel::from(quint32 pixel) const
     return lut.empty() ? scaleField(value, bits) : lut[value];
 }
 
+DibPixelConverter::Channel DibPixelConverter::Channel::forMask(quint32 mask)
+{
+    Channel c;
+    c.mask = mask;
+    c.shift = mask ? std::countr_zero(mask) : 0;
+    c.bits = std::popcount(mask);
+    if (c.bits <= 16) {
+        c.lut.resize(size_t(1) << c.bits);
+        for (quint32 v = 0; v < c.lut.size(); ++v)
+            c.lut[v] = uchar(scaleField(v, c.bits));
+    }
+    return c;
+}
+
+std::optional<DibPixelConverter::Kind> DibPixelConverter::kindWithoutMasks(int bitCount)
+{
+    switch (bitCount) {
+    case 1:
+        return Kind::Index1;
+    case 4:
+        return Kind::Index4;
+    case 8:
+        return Kind::Index8;
+    case 24:
+        return Kind::Bgr24;
+    default:
+        return std::nullopt;
+    }
+}
+
+void DibPixelConverter::fillLut16()
+{
+    lut16_.resize(65536);
+    for (quint32 v = 0; v < 65536; ++v)
+        lut16_[v] = kOpaque | channels_[0].from(v) << 16 | channels_[1].from(v) << 8 | channels_[2].from(v);
+}
+
 DibPixelConverter::DibPixelConverter(const DibFormat& format) : format_(format)
 {
-    const DibHeader& h = format.header;
-    switch (h.bitCount) {
-    case 1:
-        kind_ = Kind::Index1;
+    if (const std::optional<Kind> kind = kindWithoutMasks(format.header.bitCount)) {
+        kind_ = *kind;
         return;
-    case 4:
-        kind_ = Kind::Index4;
-        return;
-    case 8:
-        kind_ = Kind::Index8;
-        return;
-    case 24:
-        kind_ = Kind::Bgr24;
-        return;
-    default:
-        break;
     }
-    for (size_t i = 0; i < 3; ++i) {
-        Channel& c = channels_[i];
-        c.mask = format.masks[i];
-        c.shift = c.mask ? std::countr_zero(c.mask) : 0;
-        c.bits = std::popcount(c.mask);
-        if (c.bits <= 16) {
-            c.lut.resize(size_t(1) << c.bits);
-            for (quint32 v = 0; v < c.lut.size(); ++v)
-                c.lut[v] = uchar(scaleField(v, c.bits));
-        }
-    }
-    if (h.bitCount == 16) {
+    for (size_t i = 0; i < 3; ++i)
+        channels_[i] = Channel::forMask(format.masks[i]);
+    if (format.header.bitCount == 16) {
         kind_ = Kind::Masked16;
-        lut16_.resize(65536);
-        for (quint32 v = 0; v < 65536; ++v)
-            lut16_[v] = kOpaque | channels_[0].from(v) << 16 | channels_[1].from(v) << 8 | channels_[2].from(v);
+        fillLut16();
         return;
     }
     const bool plain = format.masks == std::array<quint32, 3>{0xFF0000, 0xFF00, 0xFF};
@@ -76,20 +116,13 @@ int DibPixelConverter::plainBgrStep() const
 
 void DibPixelConverter::convert(const uchar* src, int phase, int count, quint32* out) const
 {
-    const auto& palette = format_.palette;
+    const Palette& palette = format_.palette;
     switch (kind_) {
     case Kind::Index1:
-        for (int i = 0; i < count; ++i) {
-            const int bit = phase + i;
-            out[i] = palette[(src[bit >> 3] >> (7 - (bit & 7))) & 1];
-        }
+        convertIndex1(src, phase, count, palette, out);
         break;
     case Kind::Index4:
-        for (int i = 0; i < count; ++i) {
-            const int nibble = phase + i;
-            const uchar byte = src[nibble >> 1];
-            out[i] = palette[(nibble & 1) ? byte & 0x0F : byte >> 4];
-        }
+        convertIndex4(src, phase, count, palette, out);
         break;
     case Kind::Index8:
         for (int i = 0; i < count; ++i)
@@ -100,12 +133,10 @@ void DibPixelConverter::convert(const uchar* src, int phase, int count, quint32*
             out[i] = lut16_[quint32(src[2 * i]) | quint32(src[2 * i + 1]) << 8];
         break;
     case Kind::Bgr24:
-        for (int i = 0; i < count; ++i, src += 3)
-            out[i] = kOpaque | quint32(src[2]) << 16 | quint32(src[1]) << 8 | src[0];
+        convertBgr<3>(src, count, out);
         break;
     case Kind::Bgr32:
-        for (int i = 0; i < count; ++i, src += 4)
-            out[i] = kOpaque | quint32(src[2]) << 16 | quint32(src[1]) << 8 | src[0];
+        convertBgr<4>(src, count, out);
         break;
     case Kind::Masked32:
         convertMasked32(src, count, out);

@@ -4,6 +4,7 @@
 
 #include "platform/dibformat.h"
 
+#include <optional>
 #include <vector>
 
 class DibPixelConverter {
@@ -24,8 +25,14 @@ private:
         int bits = 0;
         std::vector<uchar> lut;  // scaled values for fields up to 16 bits
         [[nodiscard]] quint32 from(quint32 pixel) const;
+        [[nodiscard]] static Channel forMask(quint32 mask);
     };
     enum class Kind { Index1, Index4, Index8, Masked16, Bgr24, Bgr32, Masked32 };
+
+    // The kind of the bit counts that need no masks (palettes and 24 bits).
+    [[nodiscard]] static std::optional<Kind> kindWithoutMasks(int bitCount);
+    // Every 16-bit pixel value converted once, through the channels.
+    void fillLut16();
 
     void convertMasked32(const uchar* src, int count, quint32* out) const;
 

@@ -11,43 +11,74 @@ namespace {
 // Rows are read a block at a time: few system calls, and the block stays in cache.
 constexpr qint64 kBlockBytes = 1024 * 1024;
 
+// The bytes of each stored row a window needs, and how they are read: a
+// narrow window reads each row's part alone rather than whole rows.
+struct RowSpan {
+    qint64 start = 0;   // the window's first byte in a stored row
+    qint64 length = 0;  // the window's bytes in a stored row
+    bool wholeRows = false;
+    qint64 pitch = 0;  // bytes a row takes in the block
+    int phase = 0;     // the window's first pixel in the byte at `start`
+};
+
+RowSpan rowSpanOf(const DibFormat& f, const QRect& window)
+{
+    const int bits = f.header.bitCount;
+    const qint64 firstBit = qint64(window.left()) * bits;
+    const qint64 endBit = (qint64(window.right()) + 1) * bits;
+    RowSpan span;
+    span.start = firstBit / 8;
+    span.length = (endBit + 7) / 8 - span.start;
+    span.wholeRows = span.length * 2 >= f.stride;
+    span.pitch = span.wholeRows ? f.stride : span.length;
+    span.phase = int(firstBit % 8 / bits);
+    return span;
+}
+
+// Stored rows [first, first + count) into `block`, `span.pitch` bytes apart.
+bool readRowBlock(const DibFile& file, const DibFormat& f, const RowSpan& span, qint64 first, qint64 count,
+                  uchar* block)
+{
+    const qint64 offset = f.header.bitsOffset + first * f.stride;
+    if (span.wholeRows)
+        return file.readExactly(block, count * span.pitch, offset);
+    for (qint64 j = 0; j < count; ++j) {
+        if (!file.readExactly(block + j * span.pitch, span.length, offset + j * f.stride + span.start))
+            return false;
+    }
+    return true;
+}
+
+// Hands the block's rows to the sink, each as the picture's row it is.
+void deliverRows(const DibHeader& h, const RowSpan& span, const uchar* block, qint64 first, qint64 count, DibRow& row,
+                 DibRowSink& sink)
+{
+    for (qint64 j = 0; j < count; ++j) {
+        row.stored = block + j * span.pitch + (span.wholeRows ? span.start : 0);
+        const qint64 stored = first + j;
+        sink.row(int(h.topDown ? stored : h.height - 1 - stored), row);
+    }
+}
+
 bool readStoredRows(const DibFile& file, const DibFormat& f, const QRect& window, DibRowSink& sink, QString* error)
 {
     const DibHeader& h = f.header;
-    const qint64 firstBit = qint64(window.left()) * h.bitCount;
-    const qint64 endBit = (qint64(window.right()) + 1) * h.bitCount;
-    const qint64 spanStart = firstBit / 8;
-    const qint64 span = (endBit + 7) / 8 - spanStart;
-    // A narrow window reads each row's part alone rather than whole rows.
-    const bool wholeRows = span * 2 >= f.stride;
-    const qint64 pitch = wholeRows ? f.stride : span;
-
+    const RowSpan span = rowSpanOf(f, window);
     const qint64 first = h.topDown ? window.top() : qint64(h.height) - 1 - window.bottom();
     const qint64 end = first + window.height();
-    const qint64 rowsPerBlock = std::clamp<qint64>(kBlockBytes / pitch, 1, end - first);
-    std::vector<uchar> block(size_t(rowsPerBlock * pitch));
+    const qint64 rowsPerBlock = std::clamp<qint64>(kBlockBytes / span.pitch, 1, end - first);
+    std::vector<uchar> block(size_t(rowsPerBlock * span.pitch));
 
     DibRow row;
-    row.phase = int(firstBit % 8 / h.bitCount);
+    row.phase = span.phase;
     for (qint64 i = first; i < end; i += rowsPerBlock) {
         const qint64 count = std::min(rowsPerBlock, end - i);
-        bool ok = true;
-        if (wholeRows) {
-            ok = file.readExactly(block.data(), count * pitch, h.bitsOffset + i * f.stride);
-        } else {
-            for (qint64 j = 0; j < count && ok; ++j)
-                ok = file.readExactly(block.data() + j * pitch, span, h.bitsOffset + (i + j) * f.stride + spanStart);
-        }
-        if (!ok) {
+        if (!readRowBlock(file, f, span, i, count, block.data())) {
             *error = QStringLiteral("Cannot read the pixel data: the file changed or a read failed");
             return false;
         }
-        addDibWork(quint64(count * (wholeRows ? pitch : span)));
-        for (qint64 j = 0; j < count; ++j) {
-            row.stored = block.data() + j * pitch + (wholeRows ? spanStart : 0);
-            const qint64 stored = i + j;
-            sink.row(int(h.topDown ? stored : h.height - 1 - stored), row);
-        }
+        addDibWork(quint64(count * span.pitch));
+        deliverRows(h, span, block.data(), i, count, row, sink);
     }
     sink.finish();
     return true;

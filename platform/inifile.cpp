@@ -89,6 +89,27 @@ std::optional<IniDocument::KeyName> IniDocument::keyName(const Line& line) const
     return KeyName{p, p + eq, std::move(name)};
 }
 
+IniDocument::KeyLine IniDocument::valueOf(const Line& line, qsizetype equals) const
+{
+    qsizetype vb = equals + 1;
+    while (vb < line.end && isBlank(bytes_[vb]))
+        ++vb;
+    qsizetype ve = line.end;
+    while (ve > vb && isBlank(bytes_[ve - 1]))
+        --ve;
+    return KeyLine{line, vb, ve};
+}
+
+void IniDocument::noteSectionLine(const Line& line, const QString& wantedKey, SectionScan& result) const
+{
+    const std::optional<KeyName> lineKey = keyName(line);
+    if (!lineKey)
+        return;
+    result.lastKeyLine = line;
+    if (!result.key && asciiEqualIgnoringCase(lineKey->name, wantedKey))
+        result.key = valueOf(line, lineKey->equals);
+}
+
 IniDocument::SectionScan IniDocument::scan(const QString& section, const QString& key) const
 {
     SectionScan result;
@@ -97,30 +118,15 @@ IniDocument::SectionScan IniDocument::scan(const QString& section, const QString
     for (qsizetype pos = firstLine(); pos < bytes_.size();) {
         const Line line = lineAt(pos);
         pos = line.next;
-        const std::optional<QString> name = sectionName(line);
-        if (name) {
+        if (const std::optional<QString> name = sectionName(line)) {
             if (result.found)
                 break;  // the section we wanted has ended
             if (asciiEqualIgnoringCase(*name, wantedSection)) {
                 result.found = true;
                 result.header = line;
             }
-            continue;
-        }
-        if (!result.found)
-            continue;
-        const std::optional<KeyName> lineKey = keyName(line);
-        if (!lineKey)
-            continue;
-        result.lastKeyLine = line;
-        if (!result.key && asciiEqualIgnoringCase(lineKey->name, wantedKey)) {
-            qsizetype vb = lineKey->equals + 1;
-            while (vb < line.end && isBlank(bytes_[vb]))
-                ++vb;
-            qsizetype ve = line.end;
-            while (ve > vb && isBlank(bytes_[ve - 1]))
-                --ve;
-            result.key = KeyLine{line, vb, ve};
+        } else if (result.found) {
+            noteSectionLine(line, wantedKey, result);
         }
     }
     return result;
@@ -213,6 +219,37 @@ bool IniDocument::endsWithBlankLine() const
     return true;
 }
 
+IniDocument::Edit IniDocument::replaceValue(const KeyLine& key, const QByteArray& value, QByteArray& out) const
+{
+    if (QByteArrayView(bytes_).sliced(key.valueBegin, key.valueEnd - key.valueBegin) == value)
+        return Edit::Unchanged;
+    out = bytes_.left(key.valueBegin) + value + bytes_.mid(key.line.end);
+    return Edit::Changed;
+}
+
+QByteArray IniDocument::withLineAfter(const Line& after, const QByteArray& keyLine) const
+{
+    const bool terminated = after.next > after.end;
+    // A lone CR before the LF of a blank line that follows would join it.
+    const bool joinsNext = keyLine.endsWith('\r') && after.next < bytes_.size() && bytes_[after.next] == '\n';
+    return bytes_.left(after.next) + (terminated ? QByteArray() : lineEnding()) + keyLine +
+           (joinsNext ? QByteArray("\n") : QByteArray()) + bytes_.mid(after.next);
+}
+
+QByteArray IniDocument::withSectionAtEnd(const QByteArray& sectionName, const QByteArray& keyLine) const
+{
+    const QByteArray eol = lineEnding();
+    QByteArray out = bytes_;
+    if (!out.isEmpty()) {
+        if (!out.endsWith('\n') && !out.endsWith('\r'))
+            out += eol;
+        if (!endsWithBlankLine())
+            out += eol;
+    }
+    out += '[' + sectionName + ']' + eol + keyLine;
+    return out;
+}
+
 IniDocument::Edit IniDocument::setValue(const QString& section, const QString& key, const QString& value,
                                         QByteArray& out) const
 {
@@ -220,40 +257,15 @@ IniDocument::Edit IniDocument::setValue(const QString& section, const QString& k
     if (!encodedValue)
         return Edit::Unencodable;
     const SectionScan s = scan(section, key);
-    const QByteArray eol = lineEnding();
-
-    if (s.key) {
-        const KeyLine& k = *s.key;
-        if (QByteArrayView(bytes_).sliced(k.valueBegin, k.valueEnd - k.valueBegin) == *encodedValue)
-            return Edit::Unchanged;
-        out = bytes_.left(k.valueBegin) + *encodedValue + bytes_.mid(k.line.end);
-        return Edit::Changed;
-    }
-
+    if (s.key)
+        return replaceValue(*s.key, *encodedValue, out);
     const std::optional<QByteArray> keyName = encodeIniText(trimBlanks(key), encoding_);
     const std::optional<QByteArray> sectionName = encodeIniText(trimBlanks(section), encoding_);
     if (!keyName || !sectionName)
         return Edit::Unencodable;
-    const QByteArray keyLine = *keyName + '=' + *encodedValue + eol;
-
-    if (s.found) {
-        const Line after = s.lastKeyLine ? *s.lastKeyLine : s.header;
-        const bool terminated = after.next > after.end;
-        // A lone CR before the LF of a blank line that follows would join it.
-        const bool joinsNext = keyLine.endsWith('\r') && after.next < bytes_.size() && bytes_[after.next] == '\n';
-        out = bytes_.left(after.next) + (terminated ? QByteArray() : eol) + keyLine +
-              (joinsNext ? QByteArray("\n") : QByteArray()) + bytes_.mid(after.next);
-        return Edit::Changed;
-    }
-
-    out = bytes_;
-    if (!out.isEmpty()) {
-        if (!out.endsWith('\n') && !out.endsWith('\r'))
-            out += eol;
-        if (!endsWithBlankLine())
-            out += eol;
-    }
-    out += '[' + *sectionName + ']' + eol + keyLine;
+    const QByteArray keyLine = *keyName + '=' + *encodedValue + lineEnding();
+    out = s.found ? withLineAfter(s.lastKeyLine ? *s.lastKeyLine : s.header, keyLine)
+                  : withSectionAtEnd(*sectionName, keyLine);
     return Edit::Changed;
 }
 

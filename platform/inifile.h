@@ -78,11 +78,21 @@ private:
     std::optional<QString> sectionName(const Line& line) const;
     std::optional<KeyName> keyName(const Line& line) const;
     SectionScan scan(const QString& section, const QString& key) const;
+    // A line of the scanned section: the last key line so far, and the first
+    // line of the wanted key with its value's bounds.
+    void noteSectionLine(const Line& line, const QString& wantedKey, SectionScan& result) const;
+    // The key line with its value's bounds, the blanks around the value left out.
+    KeyLine valueOf(const Line& line, qsizetype equals) const;
     // The key lines of the first matching section, in file order.
     QList<SectionKey> sectionKeys(const QString& section) const;
     QList<Line> keyLines(const QString& section, const QString& key) const;
     QList<Line> sectionLines(const QString& section) const;
     Edit withoutLines(const QList<Line>& gone, QByteArray& out) const;
+    // The edits setValue makes: a value replaced in place, a key line added
+    // after a line of its section, a new section with its key at the end.
+    Edit replaceValue(const KeyLine& key, const QByteArray& value, QByteArray& out) const;
+    QByteArray withLineAfter(const Line& after, const QByteArray& keyLine) const;
+    QByteArray withSectionAtEnd(const QByteArray& sectionName, const QByteArray& keyLine) const;
     QByteArray lineEnding() const;
     bool endsWithBlankLine() const;
 

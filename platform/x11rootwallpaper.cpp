@@ -281,6 +281,42 @@ void setRootPixmap(Display* display, Window root, Pixmap pixmap)
     XClearWindow(display, root);
 }
 
+// Why the root as it is now cannot show a picture of `size`; empty when it can.
+QString unfitRoot(const std::optional<Root>& root, QSize size)
+{
+    if (!root || root->size != size)
+        return failure(QStringLiteral("the root window changed size"));
+    if (root->visual->c_class != TrueColor)
+        return failure(QStringLiteral("the root window's visual is not TrueColor"));
+    return {};
+}
+
+// Draws the whole picture into the new pixmap before the root sees it.
+QString paintPixmap(Display* display, const Root& root, Pixmap pixmap, DesktopPicture& picture, X11ErrorTrap& trap)
+{
+    const X11Gc gc(XCreateGC(display, pixmap, 0, nullptr), X11GcFreer{display});
+    if (!gc || !drawPicture(display, root, pixmap, gc.get(), picture) || trap.failed())
+        return failure(QStringLiteral("the picture could not be drawn"));
+    return {};
+}
+
+// Makes `pixmap` the root's background for good, and releases the previous
+// setter's once that setter has exited.
+QString installPixmap(Display* display, const Root& root, X11Pixmap& pixmap, X11ErrorTrap& trap)
+{
+    const auto previous = releasablePixmap(display, root, trap);
+    setRootPixmap(display, root.window, pixmap.id());
+    if (trap.failed())
+        return failure(QStringLiteral("the X server refused the root's background"));
+    if (previous)
+        XKillClient(display, *previous);
+    // The previous owner may have gone meanwhile; that changes nothing here.
+    (void)trap.failed();
+    XSetCloseDownMode(display, RetainPermanent);
+    pixmap.keep();
+    return {};
+}
+
 }  // namespace
 
 X11RootDesktop::~X11RootDesktop()
@@ -317,31 +353,18 @@ DesktopResult X11RootDesktop::show(DesktopPicture& picture)
         return DesktopResult::failure(noDisplay());
     Display* d = display.get();
     const auto root = rootOf(d);
-    if (!root || root->size != picture.size())
-        return DesktopResult::failure(failure(QStringLiteral("the root window changed size")));
-    if (root->visual->c_class != TrueColor)
-        return DesktopResult::failure(failure(QStringLiteral("the root window's visual is not TrueColor")));
+    if (const QString why = unfitRoot(root, picture.size()); !why.isEmpty())
+        return DesktopResult::failure(why);
 
     X11ErrorTrap trap(d);
     X11Pixmap pixmap(d, XCreatePixmap(d, root->window, unsigned(root->size.width()), unsigned(root->size.height()),
                                       unsigned(root->depth)));
     if (trap.failed())
         return DesktopResult::failure(failure(QStringLiteral("the X server refused a pixmap of the root's size")));
-    const X11Gc gc(XCreateGC(d, pixmap.id(), 0, nullptr), X11GcFreer{d});
-    if (!gc || !drawPicture(d, *root, pixmap.id(), gc.get(), picture) || trap.failed())
-        return DesktopResult::failure(failure(QStringLiteral("the picture could not be drawn")));
-
-    const auto previous = releasablePixmap(d, *root, trap);
-    setRootPixmap(d, root->window, pixmap.id());
-    if (trap.failed())
-        return DesktopResult::failure(failure(QStringLiteral("the X server refused the root's background")));
-    if (previous)
-        XKillClient(d, *previous);
-    // The previous owner may have gone meanwhile; that changes nothing here.
-    (void)trap.failed();
-    XSetCloseDownMode(d, RetainPermanent);
-    pixmap.keep();
-    return DesktopResult::success();
+    QString why = paintPixmap(d, *root, pixmap.id(), picture, trap);
+    if (why.isEmpty())
+        why = installPixmap(d, *root, pixmap, trap);
+    return why.isEmpty() ? DesktopResult::success() : DesktopResult::failure(why);
 }
 
 DesktopKind x11RootDesktopKind()
