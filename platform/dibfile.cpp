@@ -1,12 +1,12 @@
 #include "platform/dibfile.h"
 
 #include "platform/dibwork.h"
+#include "platform/filesystem.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,13 +21,13 @@ bool DibFile::open(const QString& path, QString* error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        *error = QStringLiteral("Cannot open the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        *error = cannotOpenReason(errno);
         return false;
     }
     fd_ = fd;
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = QStringLiteral("Not a regular file");
+        *error = notRegularFileReason();
         return false;
     }
     size_ = st.st_size;

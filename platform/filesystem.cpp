@@ -46,7 +46,13 @@ constexpr char noteAttribute[] = "user.kelvo.note";
 constexpr char temporaryMark[] = ".kelvo-";
 constexpr int temporaryRandomLength = 6;  // mkostemp's XXXXXX
 
-bool writeAll(int fd, const QByteArray& bytes)
+QString systemReason(const QString& what, int error)
+{
+    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// 0, or the error that stopped the write.
+int writeAll(int fd, const QByteArray& bytes)
 {
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
@@ -54,12 +60,14 @@ bool writeAll(int fd, const QByteArray& bytes)
         const ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
         p += n;
         left -= n;
     }
-    return true;
+    return 0;
 }
 
 void syncDirectory(const QString& dir)
@@ -70,6 +78,11 @@ void syncDirectory(const QString& dir)
 }
 
 }  // namespace
+
+QString joinPath(const QString& dir, const QString& name)
+{
+    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
+}
 
 QString findFileIgnoringCase(const QString& dir, const QString& name)
 {
@@ -102,23 +115,18 @@ QString resolveSymlinks(const QString& path)
 
 namespace {
 
-QString failureReason(const QString& dir, int error)
-{
-    return QStringLiteral("%1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(error)));
-}
-
 // Makes `dir` with mode 0700 unless it is there; the reason when it cannot.
 QString makeMissingDirectory(const QString& dir)
 {
     const QByteArray path = native(dir);
     if (::mkdir(path.constData(), 0700) == 0) {
         // Exactly 0700, whatever the umask took away.
-        return ::chmod(path.constData(), 0700) == 0 ? QString() : failureReason(dir, errno);
+        return ::chmod(path.constData(), 0700) == 0 ? QString() : systemReason(dir, errno);
     }
     const int error = errno;
     if (error == EEXIST && QFileInfo(dir).isDir())
         return {};
-    return failureReason(dir, error);
+    return systemReason(dir, error);
 }
 
 }  // namespace
@@ -155,16 +163,24 @@ QByteArray readNote(int fd)
     return n > 0 ? QByteArray(note, n) : QByteArray();
 }
 
+FileContents readFailure(ReadStatus status, QString reason)
+{
+    return {status, {}, {}, std::move(reason)};
+}
+
 // Up to `limit` bytes of a regular file. The open does not block, so that a
 // FIFO of that name is refused instead of waited on.
 FileContents readRegularFile(const QString& path, qint64 limit)
 {
     Fd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid())
-        return {errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed, {}, {}};
+    if (!fd.valid()) {
+        const int error = errno;
+        const bool missing = error == ENOENT || error == ENOTDIR;
+        return readFailure(missing ? ReadStatus::Missing : ReadStatus::Failed, cannotOpenReason(error));
+    }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {ReadStatus::Failed, {}, {}};
+        return readFailure(ReadStatus::Failed, notRegularFileReason());
     QByteArray bytes;
     bytes.reserve(qsizetype(std::min<qint64>(st.st_size, limit)));
     char buffer[1 << 16];
@@ -174,12 +190,12 @@ FileContents readRegularFile(const QString& path, qint64 limit)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return {ReadStatus::Failed, {}, {}};
+            return readFailure(ReadStatus::Failed, systemReason(QStringLiteral("Cannot read the file"), errno));
         if (n == 0)
             break;
         bytes.append(buffer, n);
     }
-    return {ReadStatus::Ok, bytes, readNote(fd.get())};
+    return {ReadStatus::Ok, bytes, readNote(fd.get()), {}};
 }
 
 }  // namespace
@@ -198,15 +214,32 @@ FileContents readFileStart(const QString& path, int count)
 // directory would allow a rename over it, and root's power to write anything
 // does not override the mark. The access check is made with the effective
 // (file-system) ids, without opening the file for writing.
-bool mayWriteFile(const QString& path)
+QString writeRefusal(const QString& path)
 {
     const QByteArray name = native(path);
     struct stat st;
     if (::stat(name.constData(), &st) != 0)
-        return errno == ENOENT;
+        return errno == ENOENT ? QString() : systemReason(QStringLiteral("cannot look at the file"), errno);
     if ((st.st_mode & 0222) == 0)
-        return false;
-    return ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0;
+        return QStringLiteral("the file is read-only");
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0)
+        return systemReason(QStringLiteral("the file may not be written"), errno);
+    return {};
+}
+
+bool mayWriteFile(const QString& path)
+{
+    return writeRefusal(path).isEmpty();
+}
+
+QString cannotOpenReason(int error)
+{
+    return systemReason(QStringLiteral("Cannot open the file"), error);
+}
+
+QString notRegularFileReason()
+{
+    return QStringLiteral("Not a regular file");
 }
 
 namespace {
@@ -252,47 +285,92 @@ void removeStaleTemporaries(const QString& path, const DirectoryLock& lock)
     }
 }
 
-bool replaceFileAtomically(const QString& path, const QByteArray& bytes, const QByteArray& note)
+namespace {
+
+// Gives the temporary the old file's permissions (and, for root, its owner);
+// a new file keeps mkostemp's 0600. The reason when it cannot.
+QString copyPermissions(int fd, const QString& path)
 {
-    if (!mayWriteFile(path))
-        return false;
+    struct stat old;
+    if (::stat(native(path).constData(), &old) != 0)
+        return {};
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+        return systemReason(QStringLiteral("cannot give the temporary file the file's permissions"), errno);
+    if (geteuid() == 0)
+        (void)::fchown(fd, old.st_uid, old.st_gid);
+    return {};
+}
+
+// The note, then the bytes, flushed to the disk; the reason when it cannot.
+QString fillTemporary(int fd, const QByteArray& bytes, const QByteArray& note)
+{
+    if (!note.isEmpty() && ::fsetxattr(fd, noteAttribute, note.constData(), size_t(note.size()), 0) != 0)
+        return systemReason(QStringLiteral("cannot keep the note with the temporary file"), errno);
+    if (const int error = writeAll(fd, bytes))
+        return systemReason(QStringLiteral("cannot write the temporary file"), error);
+    if (::fsync(fd) != 0)
+        return systemReason(QStringLiteral("cannot flush the temporary file"), errno);
+    return {};
+}
+
+// Fills and closes the temporary, then renames it over `path`.
+QString finishTemporary(Fd& fd, const QByteArray& tmpPath, const QString& path, const QByteArray& bytes,
+                        const QByteArray& note)
+{
+    QString why = copyPermissions(fd.get(), path);
+    if (why.isEmpty())
+        why = fillTemporary(fd.get(), bytes, note);
+    const bool closed = fd.close();
+    if (why.isEmpty() && !closed)
+        why = systemReason(QStringLiteral("cannot close the temporary file"), errno);
+    if (why.isEmpty() && ::rename(tmpPath.constData(), native(path).constData()) != 0)
+        why = systemReason(QStringLiteral("cannot rename the temporary file over the file"), errno);
+    return why;
+}
+
+QString replaceFile(const QString& path, const QByteArray& bytes, const QByteArray& note)
+{
+    if (QString refusal = writeRefusal(path); !refusal.isEmpty())
+        return refusal;
     const QFileInfo info(path);
     const QString dir = info.absolutePath();
     QByteArray tmpl = native(dir + QLatin1Char('/') + temporaryPrefix(info) + QLatin1String("XXXXXX"));
     Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
     if (!fd.valid())
-        return false;
-    const QByteArray tmpPath = tmpl;
-    struct stat old;
-    bool ok = true;
-    if (::stat(native(path).constData(), &old) == 0) {
-        ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
-        if (ok && geteuid() == 0)
-            (void)::fchown(fd.get(), old.st_uid, old.st_gid);
-    }
-    if (ok && !note.isEmpty())
-        ok = ::fsetxattr(fd.get(), noteAttribute, note.constData(), size_t(note.size()), 0) == 0;
-    ok = ok && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-    ok = fd.close() && ok;
-    ok = ok && ::rename(tmpPath.constData(), native(path).constData()) == 0;
-    if (!ok) {
-        ::unlink(tmpPath.constData());
-        return false;
+        return systemReason(QStringLiteral("cannot make a temporary file beside it"), errno);
+    if (QString why = finishTemporary(fd, tmpl, path, bytes, note); !why.isEmpty()) {
+        ::unlink(tmpl.constData());
+        return why;
     }
     syncDirectory(dir);
-    return true;
+    return {};
+}
+
+}  // namespace
+
+bool replaceFileAtomically(const QString& path, const QByteArray& bytes, const QByteArray& note, QString* reason)
+{
+    const QString why = replaceFile(path, bytes, note);
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
 }
 
 DirectoryLock::DirectoryLock(const QString& dir)
 {
     fd_ = ::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        const int error = errno;
+        reason_ = systemReason(QStringLiteral("cannot open the directory %1 to lock it").arg(dir), error);
         return;
+    }
     int rc;
     do {
         rc = ::flock(fd_, LOCK_EX);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        const int error = errno;
+        reason_ = systemReason(QStringLiteral("cannot lock the directory %1").arg(dir), error);
         ::close(fd_);
         fd_ = -1;
     }

@@ -8,6 +8,11 @@
 
 #include <optional>
 
+// `name` in the directory `dir`, joined by one "/": none is added when `dir`
+// ends in one already, as the root "/" does. An empty `dir` stands for the
+// root.
+[[nodiscard]] QString joinPath(const QString& dir, const QString& name);
+
 // The path of `name` inside `dir`: an existing entry whose name matches
 // without regard to ASCII case if there is one (an exact match first),
 // otherwise `dir/name` spelled as given.
@@ -28,28 +33,39 @@ struct FileContents {
     ReadStatus status = ReadStatus::Failed;
     QByteArray bytes;
     QByteArray note;  // the note replaceFileAtomically kept with the file, if any
+    QString reason;   // why the file could not be read, when it could not
 };
 
 // The whole file and its note; Missing when there is no such file, Failed
-// when it cannot be read.
+// when it cannot be read, either with the reason.
 [[nodiscard]] FileContents readWholeFile(const QString& path);
 
 // At most `count` bytes from the start of a regular file; Failed for anything
 // else (a directory, a FIFO, a device), without waiting on it.
 [[nodiscard]] FileContents readFileStart(const QString& path, int count);
 
+// The words a reader of files gives for a file it cannot open (the open
+// failed with `error`) and for one that is no regular file, so that every
+// reader says the same.
+[[nodiscard]] QString cannotOpenReason(int error);
+[[nodiscard]] QString notRegularFileReason();
+
 // Whether `path` may be written: a file with no write permission bit at all
 // is read-only for every user, root included, and so is one the user may not
 // write. A missing file may be (its directory decides).
 [[nodiscard]] bool mayWriteFile(const QString& path);
+// Why `path` may not be written; empty when it may.
+[[nodiscard]] QString writeRefusal(const QString& path);
 
 // Replaces `path` with `bytes`: a temporary file beside it
 // (`.NAME.kelvo-XXXXXX`), flushed and renamed over it, with the old file's
 // permissions (0600 for a new file). A non-empty `note` is kept with the new
 // file (the extended attribute user.kelvo.note, set before the rename; a file
 // system without them fails the write). A file that may not be written is not
-// replaced. On failure the old file is left as it was and false is returned.
-[[nodiscard]] bool replaceFileAtomically(const QString& path, const QByteArray& bytes, const QByteArray& note = {});
+// replaced. On failure the old file is left as it was and false is returned,
+// with the step that failed and the system's error in `reason` (when given).
+[[nodiscard]] bool replaceFileAtomically(const QString& path, const QByteArray& bytes, const QByteArray& note = {},
+                                         QString* reason = nullptr);
 
 // An exclusive advisory lock on a directory, held for the object's lifetime.
 // Writers of files in one directory take it around read-modify-write; the
@@ -61,9 +77,12 @@ public:
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
     [[nodiscard]] bool isLocked() const { return fd_ >= 0; }
+    // Why the lock could not be taken: the directory and the system's error.
+    [[nodiscard]] QString reason() const { return reason_; }
 
 private:
     int fd_ = -1;
+    QString reason_;
 };
 
 // Removes the temporaries an interrupted replaceFileAtomically of `path` left

@@ -16,13 +16,12 @@ std::array<ImageFormatKind, 2> kinds()
     return {bitmapImageKind(), qtImageKind()};
 }
 
-// The kind that claims `path`; a file nobody claims is the bitmap reader's,
-// which then says why it is no picture.
-ImageFormatKind kindOf(const QString& path)
+// The kind that claims the file whose first bytes are `head`; a file nobody
+// claims is the bitmap reader's, which then says why it is no picture.
+ImageFormatKind kindOf(const QString& path, QByteArrayView head)
 {
-    const FileContents head = readFileStart(path, kHeadBytes);
     for (const ImageFormatKind& kind : kinds()) {
-        if (head.status == ReadStatus::Ok && kind.claims(path, head.bytes))
+        if (kind.claims(path, head))
             return kind;
     }
     return bitmapImageKind();
@@ -30,14 +29,22 @@ ImageFormatKind kindOf(const QString& path)
 
 }  // namespace
 
+// A file that cannot be read says why here, and no reader opens it again to
+// find out.
 OpenedImage openImageSource(const QString& path)
 {
-    return kindOf(path).open(path);
+    const FileContents head = readFileStart(path, kHeadBytes);
+    if (head.status != ReadStatus::Ok)
+        return {nullptr, head.reason};
+    return kindOf(path, head.bytes).open(path);
 }
 
 std::optional<PictureHeader> readPictureHeader(const QString& path)
 {
-    const ImageFormatKind kind = kindOf(path);
+    const FileContents head = readFileStart(path, kHeadBytes);
+    if (head.status != ReadStatus::Ok)
+        return std::nullopt;
+    const ImageFormatKind kind = kindOf(path, head.bytes);
     if (!kind.hasOwnHeader)
         return std::nullopt;
     const OpenedImage image = kind.open(path);

@@ -122,17 +122,22 @@ bool containsAny(const QString& text, QLatin1StringView chars)
 
 // A name or value that would change the file's structure (a line break, or
 // a bracket or '=' in a name) is refused rather than written, and so is a
-// write with no section. Deletions are held to the same names.
-bool isWritable(const ProfileText& section, const ProfileText& key, const ProfileText& value)
+// write with no section. Deletions are held to the same names. The reason,
+// or nothing when the write may go ahead.
+QString unwritableReason(const ProfileText& section, const ProfileText& key, const ProfileText& value)
 {
     const QLatin1StringView breaks("\r\n", 2);
     const QLatin1StringView nameBreaks("\r\n\0", 3);
-    if (!section || section->isEmpty() || containsAny(*section, nameBreaks) || section->contains(QLatin1Char(']')))
-        return false;
+    if (!section)
+        return QStringLiteral("no section named");
+    if (section->isEmpty() || containsAny(*section, nameBreaks) || section->contains(QLatin1Char(']')))
+        return QStringLiteral("\"%1\" cannot be a section name").arg(*section);
     if (key && (key->isEmpty() || containsAny(*key, nameBreaks) || key->contains(QLatin1Char('=')) ||
                 key->startsWith(QLatin1Char('[')) || key->startsWith(QLatin1Char(';'))))
-        return false;
-    return !value || !containsAny(*value, breaks);
+        return QStringLiteral("\"%1\" cannot be a key name").arg(*key);
+    if (value && containsAny(*value, breaks))
+        return QStringLiteral("the value holds a line break");
+    return {};
 }
 
 QString withoutTrailingBlanks(QString text)
@@ -177,45 +182,86 @@ bool readsBackAsWritten(const QByteArray& edited, const QByteArray& note, const 
     return value ? stored == trimBlanks(*value) : !stored;
 }
 
-int editFile(const ProfileText& section, const ProfileText& key, const ProfileText& value, const QString& fileName)
+// What a write came to: 1, or 0 and why.
+struct WriteOutcome {
+    int result = 0;
+    QString reason;
+};
+
+WriteOutcome refused(QString reason)
 {
-    const ProfileText s = trimmedName(section);
-    const ProfileText k = trimmedName(key);
-    const ProfileText v = k ? valueToWrite(value) : std::nullopt;  // a section deletion has no value
-    if (fileName.isEmpty() || !isWritable(s, k, v))
-        return 0;
-    if (isBareName(fileName) && !ensureWindowsDirectory())
-        return 0;
-    const QString path = resolveSymlinks(profilePath(fileName));
-    const DirectoryLock lock(QFileInfo(path).absolutePath());
-    if (!lock.isLocked())
-        return 0;
-    removeStaleTemporaries(path, lock);
+    return {0, std::move(reason)};
+}
+
+WriteOutcome refusedIn(const QString& path, const QString& reason)
+{
+    return refused(QStringLiteral("%1: %2").arg(path, reason));
+}
+
+QString encodingName(IniEncoding encoding)
+{
+    return encoding == IniEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("code page 932 (Shift-JIS)");
+}
+
+// Under the lock on its directory: reads the file, edits it in memory, and
+// replaces it only when the edit reads back as asked.
+WriteOutcome editLockedFile(const QString& path, const QString& section, const ProfileText& key,
+                            const ProfileText& value)
+{
     FileContents contents = readWholeFile(path);
-    if (contents.status == ReadStatus::Failed || !mayWriteFile(path))
-        return 0;
+    if (contents.status == ReadStatus::Failed)
+        return refusedIn(path, contents.reason);
+    if (const QString refusal = writeRefusal(path); !refusal.isEmpty())
+        return refusedIn(path, refusal);
     const IniDocument document(std::move(contents.bytes), contents.note);
     QByteArray edited;
-    switch (editDocument(document, *s, k, v, edited)) {
+    switch (editDocument(document, section, key, value, edited)) {
     case IniDocument::Edit::Unchanged:
-        return 1;
+        return {1, {}};
     case IniDocument::Edit::Unencodable:
-        return 0;
+        return refusedIn(
+            path,
+            QStringLiteral("the file's encoding, %1, cannot hold the text").arg(encodingName(document.encoding())));
     case IniDocument::Edit::Changed:
         break;
     }
     const QByteArray note = iniEncodingNote(edited, document.encoding());
-    if (!readsBackAsWritten(edited, note, *s, k, v))
-        return 0;
-    return replaceFileAtomically(path, edited, note) ? 1 : 0;
+    if (!readsBackAsWritten(edited, note, section, key, value))
+        return refusedIn(path, QStringLiteral("the edited file would not read back as written"));
+    QString why;
+    return replaceFileAtomically(path, edited, note, &why) ? WriteOutcome{1, {}} : refusedIn(path, why);
 }
 
-int writeValue(const ProfileText& section, const ProfileText& key, const ProfileText& value, const QString& fileName)
+WriteOutcome editFile(const ProfileText& section, const ProfileText& key, const ProfileText& value,
+                      const QString& fileName)
 {
-    const int result = editFile(section, key, value, fileName);
+    const ProfileText s = trimmedName(section);
+    const ProfileText k = trimmedName(key);
+    const ProfileText v = k ? valueToWrite(value) : std::nullopt;  // a section deletion has no value
+    if (fileName.isEmpty())
+        return refused(QStringLiteral("no profile file named"));
+    if (QString why = unwritableReason(s, k, v); !why.isEmpty())
+        return refused(why);
+    if (isBareName(fileName)) {
+        if (const WindowsDirectoryState windows = ensureWindowsDirectory(); !windows)
+            return refused(QStringLiteral("cannot make the Windows directory: ") + windows.reason);
+    }
+    const QString path = resolveSymlinks(profilePath(fileName));
+    const DirectoryLock lock(QFileInfo(path).absolutePath());
+    if (!lock.isLocked())
+        return refused(lock.reason());
+    removeStaleTemporaries(path, lock);
+    return editLockedFile(path, *s, k, v);
+}
+
+ProfileWrite writeValue(const ProfileText& section, const ProfileText& key, const ProfileText& value,
+                        const QString& fileName)
+{
+    WriteOutcome outcome = editFile(section, key, value, fileName);
+    const ProfileWrite write{fileName, section, key, value, outcome.result, std::move(outcome.reason)};
     if (writeObserver)
-        writeObserver->written({fileName, section, key, value, result});
-    return result;
+        writeObserver->written(write);
+    return write;
 }
 
 int copyString(const ProfileText& section, const ProfileText& key, const ProfileText& defaultText, QString& buffer,
@@ -264,11 +310,22 @@ int GetPrivateProfileInt(const ProfileText& section, const ProfileText& key, int
 
 int WriteProfileString(const ProfileText& section, const ProfileText& key, const ProfileText& value)
 {
-    return writeValue(section, key, value, winIniName);
+    return writeValue(section, key, value, winIniName).result;
 }
 
 int WritePrivateProfileString(const ProfileText& section, const ProfileText& key, const ProfileText& value,
                               const QString& fileName)
+{
+    return writeValue(section, key, value, fileName).result;
+}
+
+ProfileWrite writeProfileStringWithReason(const ProfileText& section, const ProfileText& key, const ProfileText& value)
+{
+    return writeValue(section, key, value, winIniName);
+}
+
+ProfileWrite writePrivateProfileStringWithReason(const ProfileText& section, const ProfileText& key,
+                                                 const ProfileText& value, const QString& fileName)
 {
     return writeValue(section, key, value, fileName);
 }

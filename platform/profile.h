@@ -47,16 +47,25 @@ int WritePrivateProfileString(const ProfileText& section, const ProfileText& key
 // The text a string buffer holds: everything before its first NUL.
 [[nodiscard]] QString bufferText(const QString& buffer);
 
-// Every profile write, as the program made it, with its result; a deletion
-// has no value (or no key). Tests watch the writes (and the reads) through an
-// observer to see what happened in which order.
+// Every profile write, as the program made it, with its result and, when it
+// failed, why (which file, what stood in the way); a deletion has no value
+// (or no key). Tests watch the writes (and the reads) through an observer to
+// see what happened in which order.
 struct ProfileWrite {
     QString fileName;  // "WIN.INI" for the WIN.INI functions, else as passed
     ProfileText section;
     ProfileText key;
     ProfileText value;
     int result = 0;
+    QString reason;  // empty when the write succeeded
 };
+
+// WriteProfileString and WritePrivateProfileString with the reason of a
+// failure, for code of our own that reports it; the program keeps the 0 or 1.
+[[nodiscard]] ProfileWrite writeProfileStringWithReason(const ProfileText& section, const ProfileText& key,
+                                                        const ProfileText& value);
+[[nodiscard]] ProfileWrite writePrivateProfileStringWithReason(const ProfileText& section, const ProfileText& key,
+                                                               const ProfileText& value, const QString& fileName);
 
 class ProfileWriteObserver {
 public:

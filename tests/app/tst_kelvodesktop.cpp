@@ -177,7 +177,8 @@ void TestKelvoDesktop::failsInOneLine_data()
     QTest::addColumn<QString>("mentions");        // "%1" stands for the bitmap's path
     const QByteArray good = smallBitmap();
     const QString own = QStringLiteral("-");
-    QTest::newRow("bitmap missing") << QByteArray() << own << QString() << QStringLiteral("%1");
+    QTest::newRow("bitmap missing") << QByteArray() << own << QString()
+                                    << QStringLiteral("\"%1\": Cannot open the file: ");
     QTest::newRow("not a bitmap") << QByteArray("BM not really") << own << QString() << QStringLiteral("%1");
     QTest::newRow("truncated bitmap") << good.left(good.size() - 5) << own << QString() << QStringLiteral("%1");
     QTest::newRow("DISPLAY unset") << good << QString() << QString() << QStringLiteral("$DISPLAY");

@@ -8,12 +8,16 @@
 #include "support/testsupport.h"
 
 #include <QColorSpace>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <utility>
@@ -144,6 +148,8 @@ private slots:
     void readsLikeTheIndependentDecoder();
     void refusesBrokenFiles_data();
     void refusesBrokenFiles();
+    void unreadableFilesSayWhy_data();
+    void unreadableFilesSayWhy();
     void refusesAHugeHeaderBeforeAllocating_data();
     void refusesAHugeHeaderBeforeAllocating();
     void readsALargeDeepPicture();
@@ -389,6 +395,46 @@ void ImageSourceTest::refusesBrokenFiles()
     QVERIFY(!source.errorString().isEmpty());
     QVERIFY2(source.readScaledPart(source.size() / 3, all).isNull(), "a third of it decoded");
     QVERIFY(!source.errorString().isEmpty());
+}
+
+void ImageSourceTest::unreadableFilesSayWhy_data()
+{
+    QTest::addColumn<QString>("kind");  // what stands at the path
+    QTest::addColumn<QString>("reason");
+    const auto cannotOpen = [](int error) {
+        return QStringLiteral("Cannot open the file: ") + QString::fromLocal8Bit(std::strerror(error));
+    };
+    QTest::newRow("no file") << QStringLiteral("none") << cannotOpen(ENOENT);
+    QTest::newRow("a file in the directory's place") << QStringLiteral("under a file") << cannotOpen(ENOTDIR);
+    QTest::newRow("unreadable") << QStringLiteral("mode 0000") << cannotOpen(EACCES);
+    QTest::newRow("a directory") << QStringLiteral("directory") << QStringLiteral("Not a regular file");
+    QTest::newRow("a FIFO, never waited on") << QStringLiteral("fifo") << QStringLiteral("Not a regular file");
+}
+
+// The reason the file could not be read at all, from the one look at it.
+void ImageSourceTest::unreadableFilesSayWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QTemporaryDir here;
+    QString path = here.filePath(QStringLiteral("picture.bmp"));
+    if (kind == QLatin1String("under a file")) {
+        writeBytes(path, "BM");
+        path += QStringLiteral("/inside.bmp");
+    } else if (kind == QLatin1String("mode 0000")) {
+        writeBytes(path, readBytes(dir.filePath(QStringLiteral("master.png"))));
+        ::chmod(QFile::encodeName(path).constData(), 0);
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir(here.path()).mkdir(QStringLiteral("picture.bmp")));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+    }
+    ::chmod(QFile::encodeName(here.path()).constData(), 0777);
+    const UnprivilegedFileAccess asUser;
+    const OpenedImage opened = openImageSource(path);
+    QVERIFY(!opened.source);
+    QCOMPARE(opened.reason, reason);
+    QVERIFY(!readPictureHeader(path));
 }
 
 void ImageSourceTest::refusesAHugeHeaderBeforeAllocating_data()

@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,6 +45,11 @@ QByteArray nativePath(const QDir& dir, const char* name)
     return QFile::encodeName(dir.filePath(QLatin1String(name)));
 }
 
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 struct stat statOf(const QString& path)
 {
     struct stat st {};
@@ -57,6 +65,8 @@ class ProfileSafety : public QObject {
 private slots:
     void failedWritesLeaveTheFile_data();
     void failedWritesLeaveTheFile();
+    void failedWritesSayWhy_data();
+    void failedWritesSayWhy();
     void fileTooLargeForTheDisk();
     void unchangedValueDoesNotTouchTheFile();
     void permissionsKept();
@@ -101,6 +111,103 @@ void ProfileSafety::failedWritesLeaveTheFile()
     QCOMPARE(leftoverTemporaries(windows.path()), QStringList());
 }
 
+// How each failing write is set up in its own Windows directory.
+enum class Setup { Plain, ReadOnlyFile, UnreadableFile, ReadOnlyDirectory, DirectoryInTheWay, WindowsDirUnmakable };
+
+void ProfileSafety::failedWritesSayWhy_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QByteArray>("bytes");  // TEST.INI's bytes (Plain and the file modes only)
+    QTest::addColumn<ProfileText>("section");
+    QTest::addColumn<ProfileText>("key");
+    QTest::addColumn<QString>("fileName");  // "%w" stands for the Windows directory
+    QTest::addColumn<QString>("reason");    // "%p" for TEST.INI's path, "%w" as above
+    const ProfileText d = QStringLiteral("d");
+    const ProfileText k = QStringLiteral("k");
+    QTest::newRow("no file named") << Setup::Plain << original << d << k << QString()
+                                   << QStringLiteral("no profile file named");
+    QTest::newRow("no section") << Setup::Plain << original << ProfileText() << k << iniName
+                                << QStringLiteral("no section named");
+    QTest::newRow("']' in the section") << Setup::Plain << original << ProfileText(QStringLiteral("a]b")) << k
+                                        << iniName << QStringLiteral("\"a]b\" cannot be a section name");
+    QTest::newRow("'=' in the key") << Setup::Plain << original << d << ProfileText(QStringLiteral("a=b")) << iniName
+                                    << QStringLiteral("\"a=b\" cannot be a key name");
+    QTest::newRow("read-only file") << Setup::ReadOnlyFile << original << d << k << iniName
+                                    << QStringLiteral("%p: the file is read-only");
+    QTest::newRow("unreadable file") << Setup::UnreadableFile << original << d << k << iniName
+                                     << QStringLiteral("%p: Cannot open the file: ") + systemError(EACCES);
+    QTest::newRow("read-only directory") << Setup::ReadOnlyDirectory << original << d << k << iniName
+                                         << QStringLiteral("%p: cannot make a temporary file beside it: ") +
+                                                systemError(EACCES);
+    QTest::newRow("a directory in the way")
+        << Setup::DirectoryInTheWay << QByteArray() << d << k << iniName << QStringLiteral("%p: Not a regular file");
+    QTest::newRow("its directory missing")
+        << Setup::Plain << original << d << k << QStringLiteral("%w/missing/TEST.INI")
+        << QStringLiteral("cannot open the directory %w/missing to lock it: ") + systemError(ENOENT);
+    QTest::newRow("Windows directory under a file")
+        << Setup::WindowsDirUnmakable << original << d << k << iniName
+        << QStringLiteral("cannot make the Windows directory: %w/file: ") + systemError(EEXIST);
+    // あ in code page 932; U+1F600 has no code there.
+    QTest::newRow("a value the file's encoding cannot hold")
+        << Setup::Plain << QByteArray("[d]\r\nk=\x82\xa0\r\n") << d << ProfileText(QStringLiteral("emoji")) << iniName
+        << QStringLiteral("%p: the file's encoding, code page 932 (Shift-JIS), cannot hold the text");
+}
+
+// The write returns 0, as the program sees it; the reason comes back with it
+// (and reaches the observer) and names what stood in the way.
+void ProfileSafety::failedWritesSayWhy()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QByteArray, bytes);
+    QFETCH(ProfileText, section);
+    QFETCH(ProfileText, key);
+    QFETCH(QString, fileName);
+    QFETCH(QString, reason);
+    const TemporaryWindowsDir windows;
+    const QString path = windows.filePath(iniName);
+    const QByteArray nativeDir = QFile::encodeName(windows.path());
+    if (setup == Setup::DirectoryInTheWay)
+        QVERIFY(QDir(windows.path()).mkdir(iniName));
+    else
+        writeBytes(path, bytes);
+    if (setup == Setup::ReadOnlyFile)
+        ::chmod(QFile::encodeName(path).constData(), 0444);
+    if (setup == Setup::UnreadableFile) {
+        ::chmod(QFile::encodeName(path).constData(), 0200);
+        ::chmod(nativeDir.constData(), 0777);
+    }
+    if (setup == Setup::ReadOnlyDirectory) {
+        ::chmod(QFile::encodeName(path).constData(), 0666);
+        ::chmod(nativeDir.constData(), 0555);
+    }
+    if (setup == Setup::WindowsDirUnmakable) {
+        writeBytes(windows.filePath(QStringLiteral("file")), "x");
+        qputenv("KELVO_WINDIR", QFile::encodeName(windows.filePath(QStringLiteral("file/windows"))));
+    }
+    fileName.replace(QLatin1String("%w"), windows.path());
+    reason.replace(QLatin1String("%p"), path).replace(QLatin1String("%w"), windows.path());
+    const QString value = key && *key == QLatin1String("emoji") ? QStringLiteral("\U0001F600") : QStringLiteral("2");
+
+    RecordingProfileWrites writes;
+    ProfileWrite write;
+    {
+        // Permissions mean the same to root only without its privilege.
+        std::optional<UnprivilegedFileAccess> asUser;
+        if (setup == Setup::UnreadableFile || setup == Setup::ReadOnlyDirectory)
+            asUser.emplace();
+        write = writePrivateProfileStringWithReason(section, key, value, fileName);
+    }
+    ::chmod(nativeDir.constData(), 0700);
+    QCOMPARE(write.result, 0);
+    QCOMPARE(write.reason, reason);
+    QCOMPARE(writes.writes.size(), 1);
+    QCOMPARE(writes.writes.first().reason, reason);
+    if (setup != Setup::DirectoryInTheWay) {
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        QCOMPARE(readBytes(path), bytes);
+    }
+}
+
 void ProfileSafety::fileTooLargeForTheDisk()
 {
     // A file-size limit makes the write fail the way a full disk does.
@@ -113,11 +220,13 @@ void ProfileSafety::fileTooLargeForTheDisk()
     rlimit small = old;
     small.rlim_cur = original.size() + 4;
     setrlimit(RLIMIT_FSIZE, &small);
-    const int result = writeKey(QStringLiteral("long"), QString(100, QLatin1Char('x')));
+    const ProfileWrite write = writePrivateProfileStringWithReason(QStringLiteral("d"), QStringLiteral("long"),
+                                                                   QString(100, QLatin1Char('x')), iniName);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    QCOMPARE(result, 0);
+    QCOMPARE(write.result, 0);
+    QCOMPARE(write.reason, path + QStringLiteral(": cannot write the temporary file: ") + systemError(EFBIG));
     QCOMPARE(readBytes(path), original);
     QCOMPARE(leftoverTemporaries(windows.path()), QStringList());
 }
