@@ -10,7 +10,7 @@
 #include "forms/screen.h"
 #include "platform/desktopwallpaper.h"
 #include "previewmath.h"
-#include "settings/desktopkeys.h"
+#include "savedsettings.h"
 
 void MainWindow::ApplyOrigin()
 {
@@ -18,31 +18,39 @@ void MainWindow::ApplyOrigin()
     const Screen& screen = TheScreen();
     OriginX = OriginFromPosition(BmpPicture.left(), PreviewScale, screen.twipsPerPixelX());
     OriginY = OriginFromPosition(BmpPicture.top(), PreviewScale, screen.twipsPerPixelY());
-    WriteAppliedOrigin(*this);
-    if (SetDesktopWallpaper() == 0)
-        MsgBox(QStringLiteral("デスクトップの表示に失敗しました。"), MB_OK);
+    (void)writeAppliedOrigin(OriginX, OriginY, WallPaperFile);
+    setWallpaperOrReport(WallpaperFailureText::Display);
     if (UpdateWinIni == 0)
-        RestoreSavedOrigin(*this);
+        (void)restoreSavedOrigin(SavedOriginX, SavedOriginY);
 }
 
 void MainWindow::CentreAndApply()
 {
-    BmpPicture.setLeft((Back_Screen.scaleWidth() - BmpPicture.width()) / 2);
-    BmpPicture.setTop((Back_Screen.scaleHeight() - BmpPicture.height()) / 2);
+    BmpPicture.setLeft(centredPosition(Back_Screen.scaleWidth(), BmpPicture.width()));
+    BmpPicture.setTop(centredPosition(Back_Screen.scaleHeight(), BmpPicture.height()));
     OriginX = 0;
     OriginY = 0;
-    WriteCentredOrigin(*this);
-    if (SetDesktopWallpaper() == 0)
-        MsgBox(QStringLiteral("デスクトップの再表示に失敗しました。"), MB_ICONINFORMATION);
+    reportFailedCentredOriginWrites(writeCentredOrigin(OriginX, OriginY));
+    setWallpaperOrReport(WallpaperFailureText::Redisplay);
     // "  X= " and Str's own leading space: two spaces before a digit.
     const QChar lf(10);
     Label2.setCaption(QStringLiteral("Kelvo") + lf + QStringLiteral("  X= ") + Str(qint64(OriginX)) + lf +
                       QStringLiteral("  Y= ") + Str(qint64(OriginY)));
     if (UpdateWinIni == 0)
-        RestoreSavedOrigin(*this);
+        (void)restoreSavedOrigin(SavedOriginX, SavedOriginY);
 }
 
 int MainWindow::SetDesktopWallpaper()
 {
     return SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, WallPaperFile, unsigned(UpdateWinIni));
+}
+
+void MainWindow::setWallpaperOrReport(WallpaperFailureText text)
+{
+    if (SetDesktopWallpaper() != 0)
+        return;
+    if (text == WallpaperFailureText::Redisplay)
+        MsgBox(QStringLiteral("デスクトップの再表示に失敗しました。"), MB_ICONINFORMATION);
+    else
+        MsgBox(QStringLiteral("デスクトップの表示に失敗しました。"), MB_OK);
 }

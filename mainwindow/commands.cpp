@@ -5,26 +5,30 @@
 
 #include "mainwindow.h"
 
-#include "windowing/systemmenu.h"
+#include "kelvo20.h"
+#include "savedsettings.h"
 #include "services/help.h"
-#include "settings/desktopkeys.h"
+#include "windowing/systemmenu.h"
 #include "windows/aboutscr.h"
 
 namespace {
 
-constexpr int IdUpdateWinIni = 101;
-constexpr int IdDontLoadOnIcon = 102;
-constexpr int IdCentreOnIcon = 103;
-constexpr int IdHelp = 111;
-constexpr int IdAbout = 112;
-
-const QString TextUpdateWinIni = QStringLiteral("Windowsに反映する");
-const QString TextDontLoadOnIcon = QStringLiteral("ｱｲｺﾝ時ﾌｧｲﾙをﾌｫｰﾑに読み込まない");
-const QString TextCentreOnIcon = QStringLiteral("ｱｲｺﾝ時壁紙を中心に設定する");
-
 unsigned checkFlag(bool checked)
 {
     return checked ? MF_CHECKED : MF_UNCHECKED;
+}
+
+// An icon option's copy in the system menu.
+struct SystemMenuCopy {
+    int id;
+    QStringView text;
+};
+
+SystemMenuCopy systemMenuCopyOf(int iconItem)
+{
+    if (iconItem == IconItem::DontLoadOnIcon)
+        return {SystemMenuCommand::DontLoadOnIcon, MenuCaption::DontLoadOnIcon};
+    return {SystemMenuCommand::CentreOnIcon, MenuCaption::CentreOnIcon};
 }
 
 }  // namespace
@@ -34,12 +38,15 @@ void MainWindow::InstallSystemMenu()
     MsgHook1.setHwndHook(KELVOIN.hWnd());
     MsgHook1.setMessage(WM_SYSCOMMAND, true);
     (void)AppendMenu(hSysMenu, MF_SEPARATOR, 0, QStringLiteral("-"));
-    (void)AppendMenu(hSysMenu, MF_CHECKED, IdUpdateWinIni, TextUpdateWinIni);
-    (void)AppendMenu(hSysMenu, checkFlag(mnuIconItem(1).isChecked()), IdDontLoadOnIcon, TextDontLoadOnIcon);
-    (void)AppendMenu(hSysMenu, checkFlag(mnuIconItem(2).isChecked()), IdCentreOnIcon, TextCentreOnIcon);
+    (void)AppendMenu(hSysMenu, MF_CHECKED, SystemMenuCommand::UpdateWinIni,
+                     SystemMenuCommand::UpdateWinIniText.toString());
+    for (const int option : {IconItem::DontLoadOnIcon, IconItem::CentreOnIcon}) {
+        const SystemMenuCopy copy = systemMenuCopyOf(option);
+        (void)AppendMenu(hSysMenu, checkFlag(mnuIconItem(option).isChecked()), copy.id, copy.text.toString());
+    }
     (void)AppendMenu(hSysMenu, MF_SEPARATOR, 0, QStringLiteral("-"));
-    (void)AppendMenu(hSysMenu, MF_STRING, IdHelp, QStringLiteral("ヘルプを開く"));
-    (void)AppendMenu(hSysMenu, MF_STRING, IdAbout, QStringLiteral("バージョン情報"));
+    (void)AppendMenu(hSysMenu, MF_STRING, SystemMenuCommand::Help, SystemMenuCommand::HelpText.toString());
+    (void)AppendMenu(hSysMenu, MF_STRING, SystemMenuCommand::About, SystemMenuCommand::AboutText.toString());
 }
 
 // The window's own system commands (move, size, close, ...) go on as usual.
@@ -48,19 +55,19 @@ void MainWindow::MsgHook1_Message(int msg, int wParam)
     if (msg != WM_SYSCOMMAND)
         return;
     switch (wParam) {
-    case IdUpdateWinIni:
-        mnuIconItem_Click(0);
+    case SystemMenuCommand::UpdateWinIni:
+        mnuIconItem_Click(IconItem::UpdateWinIni);
         break;
-    case IdDontLoadOnIcon:
-        mnuIconItem_Click(1);
+    case SystemMenuCommand::DontLoadOnIcon:
+        mnuIconItem_Click(IconItem::DontLoadOnIcon);
         break;
-    case IdCentreOnIcon:
-        mnuIconItem_Click(2);
+    case SystemMenuCommand::CentreOnIcon:
+        mnuIconItem_Click(IconItem::CentreOnIcon);
         break;
-    case IdHelp:
+    case SystemMenuCommand::Help:
         mnuHelpOpen.click();
         break;
-    case IdAbout:
+    case SystemMenuCommand::About:
         mnuAboutOpen.click();
         break;
     }
@@ -76,22 +83,24 @@ void MainWindow::ToggleUpdateWinIni()
 {
     UpdateWinIni = UpdateWinIni == 0 ? 1 : 0;
     const bool on = UpdateWinIni == 1;
-    mnuEditItem(4).setChecked(on);
-    mnuIconItem(0).setChecked(on);
-    (void)ModifyMenu(hSysMenu, IdUpdateWinIni, checkFlag(on), IdUpdateWinIni, TextUpdateWinIni);
+    mnuEditItem(EditItem::UpdateWinIni).setChecked(on);
+    mnuIconItem(IconItem::UpdateWinIni).setChecked(on);
+    (void)ModifyMenu(hSysMenu, SystemMenuCommand::UpdateWinIni, checkFlag(on), SystemMenuCommand::UpdateWinIni,
+                     SystemMenuCommand::UpdateWinIniText.toString());
 }
 
 void MainWindow::ToggleIconOption(int index)
 {
     MenuItem& item = mnuIconItem(index);
     item.setChecked(!item.isChecked());
-    const int id = index == 1 ? IdDontLoadOnIcon : IdCentreOnIcon;
-    (void)ModifyMenu(hSysMenu, id, checkFlag(item.isChecked()), id, index == 1 ? TextDontLoadOnIcon : TextCentreOnIcon);
+    const SystemMenuCopy copy = systemMenuCopyOf(index);
+    (void)ModifyMenu(hSysMenu, copy.id, checkFlag(item.isChecked()), copy.id, copy.text.toString());
 }
 
 void MainWindow::ToggleUse3D()
 {
-    mnuEditItem(6).setChecked(!mnuEditItem(6).isChecked());
+    MenuItem& item = mnuEditItem(EditItem::UseThreeD);
+    item.setChecked(!item.isChecked());
 }
 
 void MainWindow::ShowAboutWindow()

@@ -8,7 +8,9 @@
 #include "forms/application.h"
 #include "forms/messagebox.h"
 #include "forms/picture.h"
+#include "kelvo20.h"
 #include "mainwindow.h"
+#include "previewmath.h"
 #include "settings/privatesettings.h"
 
 void MainWindow::OpenBitmapFile()
@@ -59,18 +61,20 @@ void MainWindow::TakeFileDroppedOnIcon()
 {
     BmpPicture.setPicture(Picture());
     KELVOIN.setCaption(App().title());
-    if (!mnuIconItem(1).isChecked())
+    if (!mnuIconItem(IconItem::DontLoadOnIcon).isChecked())
         DrawPreview();
-    if (mnuIconItem(2).isChecked()) {
+    if (mnuIconItem(IconItem::CentreOnIcon).isChecked()) {
         CentreAndApply();
-    } else if (SetDesktopWallpaper() == 0) {
-        MsgBox(QStringLiteral("デスクトップの表示に失敗しました。"), MB_OK);
+    } else {
+        setWallpaperOrReport(WallpaperFailureText::Display);
     }
 }
 
 void MainWindow::ReportDropOutsidePreview()
 {
     MsgBox(QStringLiteral("範囲外にドロップされました"), MB_ICONINFORMATION);
-    BmpPicture.setLeft((Back_Screen.width() - BmpPicture.width()) / 2);
-    BmpPicture.setTop((Back_Screen.height() - BmpPicture.height()) / 2);
+    // By the preview's outer size; the preview has no border, so this is the
+    // place a centring by the right button gives too.
+    BmpPicture.setLeft(centredPosition(Back_Screen.width(), BmpPicture.width()));
+    BmpPicture.setTop(centredPosition(Back_Screen.height(), BmpPicture.height()));
 }

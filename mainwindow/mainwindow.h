@@ -3,7 +3,8 @@
 // spread over the units of mainwindow/ by concern: wiring.cpp (events to
 // operations), preview.cpp (the preview and placing the origin),
 // fileselection.cpp (the open dialog and dropped files), applying.cpp
-// (setting the desktop), commands.cpp (menu and button commands) and
+// (setting the desktop), commands.cpp (menu and button commands),
+// savedsettings.cpp (the settings files as the window shows them) and
 // startup.cpp (start-up and shutdown).
 
 #include "mainwindowstate.h"
@@ -52,6 +53,12 @@ private:
     void DragDrop1_FileDropped(const QString& path);
     void TakeFileDroppedOnIcon();
     [[nodiscard]] int SetDesktopWallpaper();
+    // What a failed setting of the desktop says: applying shows the picture,
+    // centring shows it again. Each has its own words and icon.
+    enum class WallpaperFailureText { Display, Redisplay };
+    // Sets the desktop to WallPaperFile; a failure is told in a message box,
+    // and the caller's sequence goes on either way.
+    void setWallpaperOrReport(WallpaperFailureText text);
     void MsgHook1_Message(int msg, int wParam);
     void mnuFileItem_Click(int index);
     void mnuEditItem_Click(int index);

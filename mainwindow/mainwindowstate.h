@@ -1,7 +1,7 @@
 #pragma once
 // What Kelvo's main window holds for as long as the program runs: the form
 // built from its design with its controls and menus, and the values the
-// program keeps. Its operations live in the units of mainwindow/ and settings/.
+// program keeps. Its operations live in the units of mainwindow/.
 
 #include "forms/commandbutton.h"
 #include "forms/commondialog.h"
@@ -35,8 +35,8 @@ struct MainWindowState {
     CommonDialog& CMDialog1;
     MessageHook& MsgHook1;
     MenuArray& mnuFileItem;
-    MenuArray& mnuEditItem;  // the Options menu; 4 and 6 carry check marks
-    MenuArray& mnuIconItem;  // the icon options; all three carry check marks
+    MenuArray& mnuEditItem;  // the Options menu, by EditItem (kelvo20.h)
+    MenuArray& mnuIconItem;  // the icon options, by IconItem (kelvo20.h)
     MenuItem& mnuHelpOpen;
     MenuItem& mnuAboutOpen;
 

@@ -113,8 +113,8 @@ bool MainWindow::SizeBitmapImage()
 bool MainWindow::PlaceBitmapImage()
 {
     const Screen& screen = TheScreen();
-    const double centredLeft = (Back_Screen.scaleWidth() - BmpPicture.width()) / 2;
-    const double centredTop = (Back_Screen.scaleHeight() - BmpPicture.height()) / 2;
+    const double centredLeft = centredPosition(Back_Screen.scaleWidth(), BmpPicture.width());
+    const double centredTop = centredPosition(Back_Screen.scaleHeight(), BmpPicture.height());
     const double left = OriginX == 0 ? centredLeft : PreviewPosition(OriginX, PreviewScale, screen.twipsPerPixelX());
     const double top = OriginY == 0 ? centredTop : PreviewPosition(OriginY, PreviewScale, screen.twipsPerPixelY());
     if (!fits(left, MaxPlacePixels) || !fits(top, MaxPlacePixels))

@@ -22,3 +22,8 @@ int OriginFromPosition(double position, float previewScale, double twipsPerPixel
     constexpr double highest = std::numeric_limits<int>::max();
     return int(std::clamp(whole, lowest, highest));
 }
+
+double centredPosition(double containerLength, double itemLength)
+{
+    return (containerLength - itemLength) / 2;
+}

@@ -12,3 +12,9 @@
 // zero. A quotient within a hair of a whole number is that number, so that a
 // bitmap placed from an origin gives back that very origin.
 [[nodiscard]] int OriginFromPosition(double position, float previewScale, double twipsPerPixel);
+
+// Where an item `itemLength` long starts when centred in a container
+// `containerLength` long, both in twips: half of what is left over, kept to
+// the fraction (a control keeps the twips it is given). An item larger than
+// its container starts before the container's edge.
+[[nodiscard]] double centredPosition(double containerLength, double itemLength);

@@ -5,13 +5,15 @@
 
 #include "forms/application.h"
 #include "forms/screen.h"
+#include "kelvo20.h"
 #include "mainwindow.h"
+#include "platform/filesystem.h"
 #include "platform/windowsdirectory.h"
+#include "savedsettings.h"
 #include "windowing/winhelp.h"
 #include "services/ctl3d.h"
 #include "services/cursor.h"
 #include "services/windowsdir.h"
-#include "settings/desktopkeys.h"
 #include "settings/privatesettings.h"
 
 void MainWindow::Form_Load()
@@ -25,7 +27,7 @@ void MainWindow::Form_Load()
     LoadPrivateSettings(*this);
     if (USE3D == 1)
         RegisterCtl3d();
-    mnuEditItem(6).setChecked(USE3D == 1);
+    mnuEditItem(EditItem::UseThreeD).setChecked(USE3D == 1);
     ReadDesktopKeys(*this);
     DrawPreview();
     UpdateOriginLabel();
@@ -77,6 +79,5 @@ void MainWindow::CentreWindow()
 
 QString HelpFileName(const QString& programDir)
 {
-    const QString dir = programDir.endsWith(QLatin1Char('/')) ? programDir : programDir + QLatin1Char('/');
-    return dir + QStringLiteral("KELVO.HLP");
+    return joinPath(programDir, QStringLiteral("KELVO.HLP"));
 }

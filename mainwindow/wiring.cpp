@@ -2,6 +2,7 @@
 
 #include "mainwindow.h"
 
+#include "kelvo20.h"
 #include "services/help.h"
 
 MainWindow::MainWindow()
@@ -33,10 +34,10 @@ void MainWindow::wireEvents()
 void MainWindow::mnuFileItem_Click(int index)
 {
     switch (index) {
-    case 0:
+    case FileItem::Open:
         OpenBitmapFile();
         break;
-    case 2:
+    case FileItem::Exit:
         KELVOIN.close();
         break;
     }
@@ -45,19 +46,19 @@ void MainWindow::mnuFileItem_Click(int index)
 void MainWindow::mnuEditItem_Click(int index)
 {
     switch (index) {
-    case 0:
+    case EditItem::Apply:
         ApplyOrigin();
         break;
-    case 1:
+    case EditItem::Centre:
         CentreAndApply();
         break;
-    case 2:
+    case EditItem::ReadWinIni:
         ReloadFromWinIni();
         break;
-    case 4:
+    case EditItem::UpdateWinIni:
         ToggleUpdateWinIni();
         break;
-    case 6:
+    case EditItem::UseThreeD:
         ToggleUse3D();
         break;
     }
@@ -65,8 +66,8 @@ void MainWindow::mnuEditItem_Click(int index)
 
 void MainWindow::mnuIconItem_Click(int index)
 {
-    if (index == 0)
-        mnuEditItem_Click(4);
+    if (index == IconItem::UpdateWinIni)
+        mnuEditItem_Click(EditItem::UpdateWinIni);
     else
         ToggleIconOption(index);
 }

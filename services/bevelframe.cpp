@@ -2,6 +2,7 @@
 
 #include "forms/control.h"
 #include "forms/form.h"
+#include "platform/syscolors.h"
 
 #include <QtGlobal>
 
@@ -34,4 +35,27 @@ void DrawBevelFrame(const Control& control, Form& surface)
     surface.line({0, h}, White);
     surface.line({-w, 0}, White);
     surface.line({0, -h}, DarkGrey);
+}
+
+void DrawRaisedBevel(Form& form)
+{
+    const double sw = form.scaleWidth();
+    const double sh = form.scaleHeight();
+    form.line({0, 0}, {sw - 10, 0}, White);
+    form.line({0, sh - 10}, DarkGrey);
+    form.line({-sw + 10, 0}, DarkGrey);
+    form.line({0, -sh}, White);
+}
+
+void DrawSunkenFrame(const Control& control, Form& form)
+{
+    const double l = control.left();
+    const double t = control.top();
+    const double w = control.width();
+    const double h = control.height();
+    form.line({l - 20, t - 30}, {w + 40, 0}, DarkGrey);
+    form.line({0, h + 40}, White);
+    form.line({-(w + 40), 0}, White);
+    form.line({0, -(h + 40)}, DarkGrey);
+    form.line({l, t - 10}, {w, 0}, GetSysColor(COLOR_ACTIVECAPTION));
 }

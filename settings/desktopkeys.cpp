@@ -1,62 +1,81 @@
 #include "desktopkeys.h"
 
-#include "forms/messagebox.h"
-#include "mainwindow/mainwindowstate.h"
 #include "platform/profile.h"
 #include "privatesettings.h"
 
 namespace {
 
+const QString sectionDesktop = QStringLiteral("Desktop");
 const QString keyWallPaper = QStringLiteral("WallPaper");
 const QString keyOriginX = QStringLiteral("WallPaperOriginX");
 const QString keyOriginY = QStringLiteral("WallPaperOriginY");
 
-int writePrivate(const QString& key, const QString& value)
-{
-    return WritePrivateProfileString(PrivateIniSection, key, value, PrivateIniFile);
-}
+// The old path buffer, its terminator included.
+constexpr int wallPaperBufferSize = 255;
 
-const QString sectionDesktop = QStringLiteral("Desktop");
+// Makes the writes of one sequence, in the order they are asked for, and
+// keeps which of them failed.
+class WriteSequence {
+public:
+    WriteSequence& toPrivate(DesktopKeyWrite write, const QString& key, const QString& value)
+    {
+        note(write, WritePrivateProfileString(PrivateIniSection, key, value, PrivateIniFile));
+        return *this;
+    }
+    WriteSequence& toWinIni(DesktopKeyWrite write, const QString& key, int value)
+    {
+        note(write, WriteProfileString(sectionDesktop, key, QString::number(value)));
+        return *this;
+    }
+    [[nodiscard]] DesktopKeyWrites failed() const { return failed_; }
 
-int writeWinIni(const QString& key, int value)
-{
-    return WriteProfileString(sectionDesktop, key, QString::number(value));
-}
+private:
+    void note(DesktopKeyWrite write, int result)
+    {
+        if (result == 0)
+            failed_ |= write;
+    }
+    DesktopKeyWrites failed_;
+};
 
 }  // namespace
 
-void ReadDesktopKeys(MainWindowState& w)
+DesktopKeys readDesktopKeys()
 {
+    DesktopKeys keys;
     QString buffer;
-    if (GetProfileString(sectionDesktop, keyWallPaper, QString(), buffer, 255) != 0)
-        w.WallPaperFile = bufferText(buffer);
-    w.OriginX = GetProfileInt(sectionDesktop, keyOriginX, 0);
-    w.OriginY = GetProfileInt(sectionDesktop, keyOriginY, 0);
-    w.SavedOriginX = w.OriginX;
-    w.SavedOriginY = w.OriginY;
+    if (GetProfileString(sectionDesktop, keyWallPaper, QString(), buffer, wallPaperBufferSize) != 0)
+        keys.wallPaper = bufferText(buffer);
+    keys.originX = GetProfileInt(sectionDesktop, keyOriginX, 0);
+    keys.originY = GetProfileInt(sectionDesktop, keyOriginY, 0);
+    return keys;
 }
 
-void WriteAppliedOrigin(const MainWindowState& w)
+DesktopKeyWrites writeAppliedOrigin(int originX, int originY, const QString& wallPaper)
 {
-    (void)writePrivate(keyOriginX, QString::number(w.OriginX));
-    (void)writeWinIni(keyOriginX, w.OriginX);
-    (void)writePrivate(keyOriginY, QString::number(w.OriginY));
-    (void)writeWinIni(keyOriginY, w.OriginY);
-    (void)writePrivate(keyWallPaper, w.WallPaperFile);
+    return WriteSequence()
+        .toPrivate(DesktopKeyWrite::PrivateOriginX, keyOriginX, QString::number(originX))
+        .toWinIni(DesktopKeyWrite::WinIniOriginX, keyOriginX, originX)
+        .toPrivate(DesktopKeyWrite::PrivateOriginY, keyOriginY, QString::number(originY))
+        .toWinIni(DesktopKeyWrite::WinIniOriginY, keyOriginY, originY)
+        .toPrivate(DesktopKeyWrite::PrivateWallPaper, keyWallPaper, wallPaper)
+        .failed();
 }
 
-void WriteCentredOrigin(const MainWindowState& w)
+DesktopKeyWrites writeCentredOrigin(int originX, int originY)
 {
-    if (writePrivate(keyOriginX, QString::number(w.OriginX)) == 0)
-        MsgBox(QStringLiteral("OriginX Wright Err"), MB_OK);
-    (void)writeWinIni(keyOriginX, w.OriginX);
-    (void)writeWinIni(keyOriginY, w.OriginY);
-    if (writePrivate(keyOriginY, QString::number(w.OriginY)) == 0)
-        MsgBox(QStringLiteral("OriginY Write Err"), MB_OK);
+    return WriteSequence()
+        .toPrivate(DesktopKeyWrite::PrivateOriginX, keyOriginX, QString::number(originX))
+        .toWinIni(DesktopKeyWrite::WinIniOriginX, keyOriginX, originX)
+        .toWinIni(DesktopKeyWrite::WinIniOriginY, keyOriginY, originY)
+        .toPrivate(DesktopKeyWrite::PrivateOriginY, keyOriginY, QString::number(originY))
+        .failed();
 }
 
-void RestoreSavedOrigin(const MainWindowState& w)
+DesktopKeyWrites restoreSavedOrigin(int savedOriginX, int savedOriginY)
 {
-    (void)writeWinIni(keyOriginY, w.SavedOriginY);
-    (void)writeWinIni(keyOriginX, w.SavedOriginX);
+    return WriteSequence()
+        .toWinIni(DesktopKeyWrite::WinIniOriginY, keyOriginY, savedOriginY)
+        .toWinIni(DesktopKeyWrite::WinIniOriginX, keyOriginX, savedOriginX)
+        .failed();
 }

@@ -1,9 +1,8 @@
 #include "privatesettings.h"
 
-#include "mainwindow/mainwindowstate.h"
 #include "platform/profile.h"
-#include "services/windowsdir.h"
 
+#include <algorithm>
 #include <limits>
 
 const QString PrivateIniFile = QStringLiteral("Dorun.ini");
@@ -36,23 +35,34 @@ qint16 toInt16(int value)
     return qint16(std::clamp<int>(value, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()));
 }
 
-}  // namespace
+// The old 80-character path buffer and its terminator.
+constexpr int defDirBufferSize = 81;
 
-void LoadPrivateSettings(MainWindowState& w)
+QString readDefDir(const QString& windowsDir)
 {
-    QString buffer(81, QLatin1Char(' '));
-    GetPrivateProfileString(PrivateIniSection, QStringLiteral("DefDir"), WindowsDir, buffer, 81, PrivateIniFile);
-    DefDir = bufferText(buffer);
-    USE3D = toInt16(readOption("USE3D", 0));
-    w.mnuIconItem(1).setChecked(readOption("LOADFILE", 1) != 0);
-    w.mnuIconItem(2).setChecked(readOption("DROPCENTER", 1) != 0);
+    QString buffer(defDirBufferSize, QLatin1Char(' '));
+    GetPrivateProfileString(PrivateIniSection, QStringLiteral("DefDir"), windowsDir, buffer, defDirBufferSize,
+                            PrivateIniFile);
+    return bufferText(buffer);
 }
 
-void SavePrivateSettings(const MainWindowState& w)
+}  // namespace
+
+PrivateSettings readPrivateSettings(const QString& windowsDir)
 {
-    writeOption("DefDir", bufferText(DefDir));
-    writeOption("USE3D", flag(w.mnuEditItem(6).isChecked()));
-    writeOption("WININI", flag(w.mnuIconItem(0).isChecked()));
-    writeOption("LOADFILE", flag(w.mnuIconItem(1).isChecked()));
-    writeOption("DROPCENTER", flag(w.mnuIconItem(2).isChecked()));
+    PrivateSettings settings;
+    settings.defDir = readDefDir(windowsDir);
+    settings.use3d = toInt16(readOption("USE3D", 0));
+    settings.dontLoadOnIcon = readOption("LOADFILE", 1) != 0;
+    settings.centreOnIcon = readOption("DROPCENTER", 1) != 0;
+    return settings;
+}
+
+void writePrivateSettings(const PrivateSettings& settings)
+{
+    writeOption("DefDir", bufferText(settings.defDir));
+    writeOption("USE3D", flag(settings.use3d == 1));
+    writeOption("WININI", flag(settings.reflectInWinIni));
+    writeOption("LOADFILE", flag(settings.dontLoadOnIcon));
+    writeOption("DROPCENTER", flag(settings.centreOnIcon));
 }

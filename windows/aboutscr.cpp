@@ -9,12 +9,11 @@
 #include "forms/screen.h"
 #include "platform/syscolors.h"
 #include "platform/systeminfo.h"
+#include "services/bevelframe.h"
 #include "windowing/windowmessages.h"
 
 namespace {
 
-constexpr COLORREF White = RGB(255, 255, 255);
-constexpr COLORREF DarkGrey = RGB(128, 128, 128);
 const QString CrLf = QStringLiteral("\r\n");
 
 }  // namespace
@@ -64,7 +63,7 @@ void AboutScr::Form_Load()
     NamePanel.setBackColor(GetSysColor(COLOR_ACTIVECAPTION));
     NamePanel.setForeColor(GetSysColor(COLOR_CAPTIONTEXT));
     NamePanel.setCaption(App().title());
-    DrawRaisedBevel();
+    DrawRaisedBevel(AboutScrForm);
     AboutScrForm.centreOnPrimaryMonitor();
     DrawSunkenFrame(NamePanel, AboutScrForm);
 }
@@ -143,31 +142,4 @@ void AboutScr::PrintCentred(PictureBox& box, const QString& text)
 {
     box.setCurrentX((box.scaleWidth() - box.textWidth(text)) / 2);
     box.print(text);
-}
-
-// A raised edge around the whole window: white at the top and left, grey at
-// the bottom and right.
-void AboutScr::DrawRaisedBevel()
-{
-    const double sw = AboutScrForm.scaleWidth();
-    const double sh = AboutScrForm.scaleHeight();
-    AboutScrForm.line({0, 0}, {sw - 10, 0}, White);
-    AboutScrForm.line({0, sh - 10}, DarkGrey);
-    AboutScrForm.line({-sw + 10, 0}, DarkGrey);
-    AboutScrForm.line({0, -sh}, White);
-}
-
-// A sunken frame around `control`, closed at its top by a line in the title
-// bar's colour.
-void AboutScr::DrawSunkenFrame(const Control& control, Form& form)
-{
-    const double l = control.left();
-    const double t = control.top();
-    const double w = control.width();
-    const double h = control.height();
-    form.line({l - 20, t - 30}, {w + 40, 0}, DarkGrey);
-    form.line({0, h + 40}, White);
-    form.line({-(w + 40), 0}, White);
-    form.line({0, -(h + 40)}, DarkGrey);
-    form.line({l, t - 10}, {w, 0}, GetSysColor(COLOR_ACTIVECAPTION));
 }

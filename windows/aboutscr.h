@@ -50,8 +50,6 @@ public:
 
     void StartCredits();
     static void PrintCentred(PictureBox& box, const QString& text);
-    void DrawRaisedBevel();
-    static void DrawSunkenFrame(const Control& control, Form& form);
 
 private:
     void wireEvents();

@@ -3,6 +3,7 @@
 #include "forms/application.h"
 #include "forms/messagebox.h"
 #include "forms/screen.h"
+#include "services/bevelframe.h"
 #include "windowing/screendc.h"
 #include "startfrmdesign.h"
 
@@ -13,9 +14,6 @@ namespace {
 constexpr int TickLimit = 3;
 constexpr int AnimationSteps = 400;
 constexpr int TickInterval = 1000;  // ms
-
-constexpr COLORREF White = RGB(255, 255, 255);
-constexpr COLORREF Grey = RGB(128, 128, 128);
 
 // Whole pixels, halves to even.
 int whole(double value)
@@ -74,7 +72,7 @@ void StartFrm::Form_Load()
     StartFrmForm.centreOnPrimaryMonitor();
     Label3.setCaption(App().title());
     AnimateOpening(StartFrmForm);
-    DrawRaisedBevel();
+    DrawRaisedBevel(StartFrmForm);
     Timer1.setInterval(TickInterval);
     Timer1.setEnabled(true);
     MakeTopmost(StartFrmForm.hWnd());
@@ -87,18 +85,6 @@ void StartFrm::Timer1_Timer()
     ++TickCount;
     if (TickCount >= TickLimit)
         Unload();
-}
-
-// Light along the top and left, dark along the right and bottom, on the
-// window's outermost pixels around the artwork.
-void StartFrm::DrawRaisedBevel()
-{
-    const double sw = StartFrmForm.scaleWidth();
-    const double sh = StartFrmForm.scaleHeight();
-    StartFrmForm.line({0, 0}, {sw - 10, 0}, White);
-    StartFrmForm.line({0, sh - 10}, Grey);
-    StartFrmForm.line({-sw + 10, 0}, Grey);
-    StartFrmForm.line({0, -sh}, White);
 }
 
 void AnimateOpening(Form& window)

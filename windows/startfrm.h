@@ -33,8 +33,6 @@ public:
     void Timer1_Timer();
 
 private:
-    void DrawRaisedBevel();
-
     int TickCount = 0;  // ticks since the timer started; never reset
     bool shown_ = false;
 };

@@ -5,11 +5,14 @@
 #include "forms/messagebox.h"
 #include "forms/screen.h"
 #include "forms/sessionend.h"
+#include "mainwindow/kelvo20.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/savedsettings.h"
 #include "mainwindow/startup.h"
 #include "services/ctl3d.h"
 #include "services/help.h"
 #include "services/windowsdir.h"
+#include "settings/privatesettings.h"
 #include "support/testsupport.h"
 #include "support/windowmanager.h"
 
@@ -116,6 +119,10 @@ private slots:
     void helpFileName_data();
     void helpFileName();
     void loadFillsTheState();
+    void privateSettingsAreTheMarks_data();
+    void privateSettingsAreTheMarks();
+    void desktopKeysFillTheState_data();
+    void desktopKeysFillTheState();
     void windowsDirectoryAtStartUp_data();
     void windowsDirectoryAtStartUp();
     void stepsRunInOrder();
@@ -185,6 +192,73 @@ void Startup::loadFillsTheState()
     QCOMPARE(App().helpFile(), windows->path() + QStringLiteral("/KELVO.HLP"));
     QVERIFY2(w.mnuEditItem(4).isChecked() && w.mnuIconItem(0).isChecked(), "reflect in Win.ini starts on");
     QVERIFY(w.KELVOIN.hWnd()->isVisible());
+}
+
+void Startup::privateSettingsAreTheMarks_data()
+{
+    QTest::addColumn<bool>("dontLoadOnIcon");
+    QTest::addColumn<bool>("centreOnIcon");
+    QTest::newRow("don't load, not centred") << true << false;
+    QTest::newRow("load, centred") << false << true;
+}
+
+// LOADFILE and DROPCENTER are the icon options' marks, each its own; shutdown
+// saves the marks as they are then, USE3D from the Options menu's and WININI
+// from the icon options' "Win.ini"に反映.
+void Startup::privateSettingsAreTheMarks()
+{
+    QFETCH(bool, dontLoadOnIcon);
+    QFETCH(bool, centreOnIcon);
+    const auto flag = [](bool on) { return on ? QByteArray("1") : QByteArray("0"); };
+    const QString dorun = windows->filePath(QStringLiteral("Dorun.ini"));
+    writeBytes(dorun, "[Kelvo]\r\nDefDir=/pictures\r\nLOADFILE=" + flag(dontLoadOnIcon) +
+                          "\r\nDROPCENTER=" + flag(centreOnIcon) + "\r\n");
+    MainWindow w;
+    w.Form_Load();
+    QCOMPARE(DefDir, QStringLiteral("/pictures"));
+    QCOMPARE(w.mnuIconItem(IconItem::DontLoadOnIcon).isChecked(), dontLoadOnIcon);
+    QCOMPARE(w.mnuIconItem(IconItem::CentreOnIcon).isChecked(), centreOnIcon);
+
+    w.mnuIconItem(IconItem::DontLoadOnIcon).setChecked(!dontLoadOnIcon);
+    w.mnuIconItem(IconItem::CentreOnIcon).setChecked(!centreOnIcon);
+    w.mnuEditItem(EditItem::UseThreeD).setChecked(dontLoadOnIcon);
+    w.mnuIconItem(IconItem::UpdateWinIni).setChecked(centreOnIcon);
+    w.Form_QueryUnload();
+    QCOMPARE(readBytes(dorun), "[Kelvo]\r\nDefDir=/pictures\r\nLOADFILE=" + flag(!dontLoadOnIcon) +
+                                   "\r\nDROPCENTER=" + flag(!centreOnIcon) + "\r\nUSE3D=" + flag(dontLoadOnIcon) +
+                                   "\r\nWININI=" + flag(centreOnIcon) + "\r\n");
+}
+
+void Startup::desktopKeysFillTheState_data()
+{
+    QTest::addColumn<QByteArray>("winIniBytes");
+    QTest::addColumn<QString>("file");  // WallPaperFile was "/old.bmp"
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::newRow("WallPaper replaces the picture")
+        << QByteArray("[Desktop]\r\nWallPaper=/w/b.bmp\r\nWallPaperOriginX=4\r\n") << "/w/b.bmp" << 4 << 0;
+    QTest::newRow("no WallPaper keeps the picture")
+        << QByteArray("[Desktop]\r\nWallPaperOriginY=-2\r\n") << "/old.bmp" << 0 << -2;
+    QTest::newRow("empty WallPaper keeps the picture")
+        << QByteArray("[Desktop]\r\nWallPaper=\r\n") << "/old.bmp" << 0 << 0;
+}
+
+// The origin read is also the one WIN.INI gets back when it is not to keep
+// an applied one.
+void Startup::desktopKeysFillTheState()
+{
+    QFETCH(QByteArray, winIniBytes);
+    QFETCH(QString, file);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    writeBytes(windows->filePath(QStringLiteral("WIN.INI")), winIniBytes);
+    MainWindow w;
+    w.WallPaperFile = QStringLiteral("/old.bmp");
+    w.OriginX = w.OriginY = w.SavedOriginX = w.SavedOriginY = 999;
+    ReadDesktopKeys(w);
+    QCOMPARE(w.WallPaperFile, file);
+    QCOMPARE(QPoint(w.OriginX, w.OriginY), QPoint(x, y));
+    QCOMPARE(QPoint(w.SavedOriginX, w.SavedOriginY), QPoint(x, y));
 }
 
 void Startup::windowsDirectoryAtStartUp_data()

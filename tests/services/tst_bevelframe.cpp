@@ -1,10 +1,12 @@
-// The sunken frame around a control, in pixels on the form's kept surface.
+// The bevels, in pixels on the form's kept surface: the sunken frames around
+// a control and the raised edge around a whole window.
 
 #include "forms/color.h"
 #include "forms/form.h"
 #include "forms/picturebox.h"
 #include "forms/screen.h"
 #include "services/bevelframe.h"
+#include "support/testsupport.h"
 
 #include <QTest>
 
@@ -38,6 +40,8 @@ class BevelFrame : public QObject {
 private slots:
     void framesThePreviewAtItsDesignPlace();
     void controlAtTheEdgeIsClipped();
+    void raisedBevelEdgesTheWholeForm();
+    void sunkenFrameIsClosedInTheTitleColour();
 };
 
 void BevelFrame::framesThePreviewAtItsDesignPlace()
@@ -73,6 +77,50 @@ void BevelFrame::controlAtTheEdgeIsClipped()
     QCOMPARE(QPointF(form.currentX(), form.currentY()), QPointF(-20, -30));
     const QImage image = form.surface()->grab().toImage();
     QCOMPARE(image.pixelColor(px(630), px(150)), white);
+}
+
+// One pixel in from every edge is the form's own colour; each corner belongs
+// to the edge drawn last through it.
+void BevelFrame::raisedBevelEdgesTheWholeForm()
+{
+    Form form(designWithBox({900, 900, 600, 300}));
+    const QImage blank = form.surface()->grab().toImage();
+    DrawRaisedBevel(form);
+    const QImage image = form.surface()->grab().toImage();
+    QCOMPARE(image.size(), QSize(px(form.scaleWidth()), px(form.scaleHeight())));
+    const int right = image.width() - 1;
+    const int bottom = image.height() - 1;
+    const int midX = image.width() / 2;
+    const int midY = image.height() / 2;
+    QCOMPARE(image.pixelColor(midX, 0), white);
+    QCOMPARE(image.pixelColor(0, midY), white);
+    QCOMPARE(image.pixelColor(right, midY), grey);
+    QCOMPARE(image.pixelColor(midX, bottom), grey);
+    QCOMPARE(image.pixelColor(0, 0), white);
+    QCOMPARE(image.pixelColor(right, 0), grey);
+    QCOMPARE(image.pixelColor(0, bottom), white);
+    QCOMPARE(image.pixelColor(right, bottom), grey);
+    QCOMPARE(image.pixelColor(1, 1), blank.pixelColor(1, 1));
+    QCOMPARE(image.pixelColor(right - 1, bottom - 1), blank.pixelColor(right - 1, bottom - 1));
+}
+
+// The closing line takes the title bar's colour of the moment from WIN.INI.
+void BevelFrame::sunkenFrameIsClosedInTheTitleColour()
+{
+    const TemporaryWindowsDir windows;
+    writeBytes(windows.filePath(QStringLiteral("WIN.INI")), "[colors]\r\nActiveTitle=0 128 0\r\n");
+    Form form(designWithBox({900, 900, 600, 300}));
+    DrawSunkenFrame(form.control<PictureBox>(QStringLiteral("Box")), form);
+    const QImage image = form.surface()->grab().toImage();
+    const int midX = px(1200);
+    const int midY = px(1040);
+    QCOMPARE(image.pixelColor(midX, px(870)), grey);               // top, (880,870)-(1520,870)
+    QCOMPARE(image.pixelColor(midX, px(890)), QColor(0, 128, 0));  // closing, (900,890)-(1500,890)
+    QCOMPARE(image.pixelColor(px(1520), midY), white);             // right, down to (1520,1210)
+    QCOMPARE(image.pixelColor(midX, px(1210)), white);             // bottom, back to (880,1210)
+    QCOMPARE(image.pixelColor(px(880), midY), grey);               // left, up to where it started
+    QCOMPARE(image.pixelColor(px(1520), px(870)), white);
+    QCOMPARE(image.pixelColor(px(880), px(870)), grey);
 }
 
 QTEST_MAIN(BevelFrame)

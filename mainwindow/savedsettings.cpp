@@ -1,0 +1,46 @@
+#include "savedsettings.h"
+
+#include "forms/messagebox.h"
+#include "kelvo20.h"
+#include "mainwindowstate.h"
+#include "services/windowsdir.h"
+#include "settings/privatesettings.h"
+
+void LoadPrivateSettings(MainWindowState& w)
+{
+    const PrivateSettings settings = readPrivateSettings(WindowsDir);
+    DefDir = settings.defDir;
+    USE3D = settings.use3d;
+    w.mnuIconItem(IconItem::DontLoadOnIcon).setChecked(settings.dontLoadOnIcon);
+    w.mnuIconItem(IconItem::CentreOnIcon).setChecked(settings.centreOnIcon);
+}
+
+void SavePrivateSettings(const MainWindowState& w)
+{
+    PrivateSettings settings;
+    settings.defDir = DefDir;
+    settings.use3d = w.mnuEditItem(EditItem::UseThreeD).isChecked() ? 1 : 0;
+    settings.reflectInWinIni = w.mnuIconItem(IconItem::UpdateWinIni).isChecked();
+    settings.dontLoadOnIcon = w.mnuIconItem(IconItem::DontLoadOnIcon).isChecked();
+    settings.centreOnIcon = w.mnuIconItem(IconItem::CentreOnIcon).isChecked();
+    writePrivateSettings(settings);
+}
+
+void ReadDesktopKeys(MainWindowState& w)
+{
+    const DesktopKeys keys = readDesktopKeys();
+    if (keys.wallPaper)
+        w.WallPaperFile = *keys.wallPaper;
+    w.OriginX = keys.originX;
+    w.OriginY = keys.originY;
+    w.SavedOriginX = w.OriginX;
+    w.SavedOriginY = w.OriginY;
+}
+
+void reportFailedCentredOriginWrites(DesktopKeyWrites failed)
+{
+    if (failed.testFlag(DesktopKeyWrite::PrivateOriginX))
+        MsgBox(QStringLiteral("OriginX Wright Err"), MB_OK);
+    if (failed.testFlag(DesktopKeyWrite::PrivateOriginY))
+        MsgBox(QStringLiteral("OriginY Write Err"), MB_OK);
+}
