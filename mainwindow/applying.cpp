@@ -16,8 +16,8 @@ void MainWindow::ApplyOrigin()
 {
     // Both axes come from the bitmap's place, a centred one too.
     const Screen& screen = TheScreen();
-    OriginX = OriginFromPosition(BmpPicture.left(), PreviewScale, screen.twipsPerPixelX());
-    OriginY = OriginFromPosition(BmpPicture.top(), PreviewScale, screen.twipsPerPixelY());
+    OriginX = originFromPosition(BmpPicture.left(), PreviewScale, screen.twipsPerPixelX());
+    OriginY = originFromPosition(BmpPicture.top(), PreviewScale, screen.twipsPerPixelY());
     (void)writeAppliedOrigin(OriginX, OriginY, WallPaperFile);
     setWallpaperOrReport(WallpaperFailureText::Display);
     if (UpdateWinIni == 0)
@@ -40,14 +40,9 @@ void MainWindow::CentreAndApply()
         (void)restoreSavedOrigin(SavedOriginX, SavedOriginY);
 }
 
-int MainWindow::SetDesktopWallpaper()
-{
-    return SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, WallPaperFile, unsigned(UpdateWinIni));
-}
-
 void MainWindow::setWallpaperOrReport(WallpaperFailureText text)
 {
-    if (SetDesktopWallpaper() != 0)
+    if (SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, WallPaperFile, unsigned(UpdateWinIni)) != 0)
         return;
     if (text == WallpaperFailureText::Redisplay)
         MsgBox(QStringLiteral("デスクトップの再表示に失敗しました。"), MB_ICONINFORMATION);

@@ -79,7 +79,7 @@ void MainWindow::ReloadFromWinIni()
     DrawPreview();
 }
 
-void MainWindow::ToggleUpdateWinIni()
+void MainWindow::toggleUpdateWinIni()
 {
     UpdateWinIni = UpdateWinIni == 0 ? 1 : 0;
     const bool on = UpdateWinIni == 1;
@@ -89,7 +89,7 @@ void MainWindow::ToggleUpdateWinIni()
                      SystemMenuCommand::UpdateWinIniText.toString());
 }
 
-void MainWindow::ToggleIconOption(int index)
+void MainWindow::toggleIconOption(int index)
 {
     MenuItem& item = mnuIconItem(index);
     item.setChecked(!item.isChecked());
@@ -97,13 +97,13 @@ void MainWindow::ToggleIconOption(int index)
     (void)ModifyMenu(hSysMenu, copy.id, checkFlag(item.isChecked()), copy.id, copy.text.toString());
 }
 
-void MainWindow::ToggleUse3D()
+void MainWindow::toggleUse3D()
 {
     MenuItem& item = mnuEditItem(EditItem::UseThreeD);
     item.setChecked(!item.isChecked());
 }
 
-void MainWindow::ShowAboutWindow()
+void MainWindow::showAboutWindow()
 {
-    ShowAboutScr(KELVOIN.hWnd());
+    showAboutScr(KELVOIN.hWnd());
 }

@@ -48,7 +48,7 @@ void MainWindow::DragDrop1_FileDropped(const QString& path)
 {
     WallPaperFile = path;
     if (KELVOIN.windowState() == vbMinimized) {
-        TakeFileDroppedOnIcon();
+        takeFileDroppedOnIcon();
         return;
     }
     DrawPreview();
@@ -57,7 +57,7 @@ void MainWindow::DragDrop1_FileDropped(const QString& path)
 
 // The icon options decide whether the preview shows the file and whether the
 // wallpaper is set centred or at the origin it has.
-void MainWindow::TakeFileDroppedOnIcon()
+void MainWindow::takeFileDroppedOnIcon()
 {
     BmpPicture.setPicture(Picture());
     KELVOIN.setCaption(App().title());
@@ -70,7 +70,7 @@ void MainWindow::TakeFileDroppedOnIcon()
     }
 }
 
-void MainWindow::ReportDropOutsidePreview()
+void MainWindow::reportDropOutsidePreview()
 {
     MsgBox(QStringLiteral("範囲外にドロップされました"), MB_ICONINFORMATION);
     // By the preview's outer size; the preview has no border, so this is the

@@ -22,7 +22,6 @@ public:
     void Form_QueryUnload();
     void Form_Unload();
     void CloseHelp();
-    void CentreWindow();
 
     // The preview and the origin.
     void DrawPreview();
@@ -34,14 +33,14 @@ public:
     void ApplyOrigin();
     void CentreAndApply();
     void OpenBitmapFile();
-    void ToggleUpdateWinIni();
-    void ToggleUse3D();
-    void ToggleIconOption(int index);
-    void ShowAboutWindow();
+    void toggleUpdateWinIni();
+    void toggleUse3D();
+    void toggleIconOption(int index);
+    void showAboutWindow();
     void InstallSystemMenu();
     void InstallPreviewCursor();
     void RestorePreviewCursor();
-    void ReportDropOutsidePreview();
+    void reportDropOutsidePreview();
 
 private:
     void wireEvents();
@@ -49,10 +48,9 @@ private:
     void Back_Screen_DragDrop(Control* source, double x, double y);
     void BmpPicture_MouseDown(int button, int shift, double x, double y);
     void BmpPicture_DragDrop(Control* source, double x, double y);
-    void PlaceDroppedBitmap(Control& bitmap, double left, double top);
+    void placeDroppedBitmap(Control& bitmap, double left, double top);
     void DragDrop1_FileDropped(const QString& path);
-    void TakeFileDroppedOnIcon();
-    [[nodiscard]] int SetDesktopWallpaper();
+    void takeFileDroppedOnIcon();
     // What a failed setting of the desktop says: applying shows the picture,
     // centring shows it again. Each has its own words and icon.
     enum class WallpaperFailureText { Display, Redisplay };
@@ -65,10 +63,10 @@ private:
     void mnuIconItem_Click(int index);
 
     // The steps of DrawPreview that can fail.
-    [[nodiscard]] bool ReadBitmapHeader();
-    [[nodiscard]] bool SizeBitmapImage();
-    [[nodiscard]] bool PlaceBitmapImage();
-    [[nodiscard]] bool LoadBitmapImage();
-    void ShowNoWallpaper();
-    void FitWindowToContents();
+    [[nodiscard]] bool readBitmapHeader();
+    [[nodiscard]] bool sizeBitmapImage();
+    [[nodiscard]] bool placeBitmapImage();
+    [[nodiscard]] bool loadBitmapImage();
+    void showNoWallpaper();
+    void fitWindowToContents();
 };

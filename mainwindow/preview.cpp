@@ -45,30 +45,30 @@ void MainWindow::DrawPreview()
     KELVOIN.setCaption(QStringLiteral("Kelvo"));
     PreviewScale = float(screen.height()) / float(screen.width());
     Back_Screen.setHeight(Back_Screen.width() * PreviewScale);
-    FitWindowToContents();
+    fitWindowToContents();
     PreviewScale = float(Back_Screen.height()) / float(screen.height());
     // From here a step that fails shows "no wallpaper" and the next step runs.
     bool failed = false;
     const auto step = [&](bool ok) {
         if (!ok) {
-            ShowNoWallpaper();
+            showNoWallpaper();
             failed = true;
         }
     };
     if (!WallPaperFile.startsWith(NoWallpaperName))
-        step(ReadBitmapHeader());
-    const bool sized = SizeBitmapImage();
+        step(readBitmapHeader());
+    const bool sized = sizeBitmapImage();
     step(sized);
-    step(PlaceBitmapImage());
+    step(placeBitmapImage());
     KELVOIN.setCaption(WallPaperFile);
     // A size the preview refuses is never decoded, whatever the file holds.
-    step(sized && LoadBitmapImage());
+    step(sized && loadBitmapImage());
     BmpPicture.setVisible(!failed);
     Back_Screen.setBackColor(GetSysColor(COLOR_BACKGROUND));
     DrawBevelFrame(Back_Screen, KELVOIN);
 }
 
-void MainWindow::ShowNoWallpaper()
+void MainWindow::showNoWallpaper()
 {
     KELVOIN.setCaption(NoWallpaperCaption);
     BmpPicture.setVisible(false);
@@ -78,7 +78,7 @@ void MainWindow::ShowNoWallpaper()
 // for a bitmap, and any file that is no picture, width, height and bit count
 // come straight from their places in the file, with nothing else of it looked
 // at.
-bool MainWindow::ReadBitmapHeader()
+bool MainWindow::readBitmapHeader()
 {
     if (const std::optional<PictureHeader> header = readPictureHeader(WallPaperFile)) {
         BmpWidth = header->width;
@@ -98,7 +98,7 @@ bool MainWindow::ReadBitmapHeader()
 
 // A bitmap stored bottom-up has a positive height, one stored top-down a
 // negative one; either is as tall as its magnitude.
-bool MainWindow::SizeBitmapImage()
+bool MainWindow::sizeBitmapImage()
 {
     const Screen& screen = TheScreen();
     const double width = double(float(BmpWidth) * PreviewScale) * screen.twipsPerPixelX();
@@ -110,13 +110,13 @@ bool MainWindow::SizeBitmapImage()
     return true;
 }
 
-bool MainWindow::PlaceBitmapImage()
+bool MainWindow::placeBitmapImage()
 {
     const Screen& screen = TheScreen();
     const double centredLeft = centredPosition(Back_Screen.scaleWidth(), BmpPicture.width());
     const double centredTop = centredPosition(Back_Screen.scaleHeight(), BmpPicture.height());
-    const double left = OriginX == 0 ? centredLeft : PreviewPosition(OriginX, PreviewScale, screen.twipsPerPixelX());
-    const double top = OriginY == 0 ? centredTop : PreviewPosition(OriginY, PreviewScale, screen.twipsPerPixelY());
+    const double left = OriginX == 0 ? centredLeft : previewPosition(OriginX, PreviewScale, screen.twipsPerPixelX());
+    const double top = OriginY == 0 ? centredTop : previewPosition(OriginY, PreviewScale, screen.twipsPerPixelY());
     if (!fits(left, MaxPlacePixels) || !fits(top, MaxPlacePixels))
         return false;
     BmpPicture.setLeft(left);
@@ -124,7 +124,7 @@ bool MainWindow::PlaceBitmapImage()
     return true;
 }
 
-bool MainWindow::LoadBitmapImage()
+bool MainWindow::loadBitmapImage()
 {
     const Picture picture = LoadPicture(WallPaperFile);
     return !picture.isNull() && BmpPicture.setPicture(picture);
@@ -132,7 +132,7 @@ bool MainWindow::LoadBitmapImage()
 
 // The window grows (never shrinks below its design) so that the whole preview
 // and the origin label with their frames lie inside it.
-void MainWindow::FitWindowToContents()
+void MainWindow::fitWindowToContents()
 {
     constexpr double margin = 75;
     const double bottom = std::max(Back_Screen.top() + Back_Screen.height(), Label2.top() + Label2.height());
@@ -143,13 +143,13 @@ void MainWindow::UpdateOriginLabel()
 {
     const Screen& screen = TheScreen();
     if (OriginX != 0)
-        OriginX = OriginFromPosition(BmpPicture.left(), PreviewScale, screen.twipsPerPixelX());
+        OriginX = originFromPosition(BmpPicture.left(), PreviewScale, screen.twipsPerPixelX());
     if (OriginY != 0)
-        OriginY = OriginFromPosition(BmpPicture.top(), PreviewScale, screen.twipsPerPixelY());
+        OriginY = originFromPosition(BmpPicture.top(), PreviewScale, screen.twipsPerPixelY());
     const QChar lf(10);
     Label2.setCaption(QStringLiteral("WallPapar") + lf + QStringLiteral("  Origin") + lf + QStringLiteral("    X=") +
                       Str(qint64(OriginX)) + lf + QStringLiteral("    Y=") + Str(qint64(OriginY)));
-    FitWindowToContents();
+    fitWindowToContents();
     DrawBevelFrame(Label2, KELVOIN);
 }
 
@@ -186,16 +186,16 @@ void MainWindow::BmpPicture_MouseDown(int button, int, double x, double y)
 
 void MainWindow::Back_Screen_DragDrop(Control* source, double x, double y)
 {
-    PlaceDroppedBitmap(*source, x - GripX, y - GripY);
+    placeDroppedBitmap(*source, x - GripX, y - GripY);
 }
 
 void MainWindow::BmpPicture_DragDrop(Control*, double x, double y)
 {
-    PlaceDroppedBitmap(BmpPicture, BmpPicture.left() + x - GripX, BmpPicture.top() + y - GripY);
+    placeDroppedBitmap(BmpPicture, BmpPicture.left() + x - GripX, BmpPicture.top() + y - GripY);
 }
 
 // Both axes count as placed once the bitmap has been dropped.
-void MainWindow::PlaceDroppedBitmap(Control& bitmap, double left, double top)
+void MainWindow::placeDroppedBitmap(Control& bitmap, double left, double top)
 {
     bitmap.setLeft(left);
     bitmap.setTop(top);

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-double PreviewPosition(int origin, float previewScale, double twipsPerPixel)
+double previewPosition(int origin, float previewScale, double twipsPerPixel)
 {
     return double(float(origin) * previewScale) * twipsPerPixel;
 }
 
-int OriginFromPosition(double position, float previewScale, double twipsPerPixel)
+int originFromPosition(double position, float previewScale, double twipsPerPixel)
 {
     const double quotient = position / double(previewScale) / twipsPerPixel;
     if (!std::isfinite(quotient))

@@ -31,8 +31,8 @@ void MainWindow::Form_Load()
     ReadDesktopKeys(*this);
     DrawPreview();
     UpdateOriginLabel();
-    CentreWindow();
-    App().setHelpFile(HelpFileName(App().path()));
+    KELVOIN.centreOnPrimaryMonitor();
+    App().setHelpFile(helpFileName(App().path()));
     UpdateWinIni = 1;
     InstallPreviewCursor();
     hSysMenu = GetSystemMenu(KELVOIN.hWnd(), false);
@@ -72,12 +72,7 @@ void MainWindow::CloseHelp()
     WinHelp(KELVOIN.hWnd(), App().helpFile(), HELP_QUIT, 0);
 }
 
-void MainWindow::CentreWindow()
-{
-    KELVOIN.centreOnPrimaryMonitor();
-}
-
-QString HelpFileName(const QString& programDir)
+QString helpFileName(const QString& programDir)
 {
     return joinPath(programDir, QStringLiteral("KELVO.HLP"));
 }

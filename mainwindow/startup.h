@@ -3,4 +3,4 @@
 
 #include <QString>
 
-[[nodiscard]] QString HelpFileName(const QString& programDir);
+[[nodiscard]] QString helpFileName(const QString& programDir);

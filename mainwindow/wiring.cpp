@@ -14,7 +14,7 @@ void MainWindow::wireEvents()
 {
     connect(&KELVOIN, &Form::queryUnload, this, &MainWindow::Form_QueryUnload);
     connect(&KELVOIN, &Form::unload, this, &MainWindow::Form_Unload);
-    connect(&KELVOIN, &Form::dragDrop, this, &MainWindow::ReportDropOutsidePreview);
+    connect(&KELVOIN, &Form::dragDrop, this, &MainWindow::reportDropOutsidePreview);
     connect(&Back_Screen, &Control::mouseDown, this, &MainWindow::Back_Screen_MouseDown);
     connect(&Back_Screen, &Control::dragDrop, this, &MainWindow::Back_Screen_DragDrop);
     connect(&BmpPicture, &Control::mouseDown, this, &MainWindow::BmpPicture_MouseDown);
@@ -27,7 +27,7 @@ void MainWindow::wireEvents()
     connect(&mnuEditItem, &MenuArray::click, this, &MainWindow::mnuEditItem_Click);
     connect(&mnuIconItem, &MenuArray::click, this, &MainWindow::mnuIconItem_Click);
     connect(&mnuHelpOpen, &MenuItem::click, this, [this] { ShowHelpContents(KELVOIN.hWnd()); });
-    connect(&mnuAboutOpen, &MenuItem::click, this, &MainWindow::ShowAboutWindow);
+    connect(&mnuAboutOpen, &MenuItem::click, this, &MainWindow::showAboutWindow);
     connect(&MsgHook1, &MessageHook::message, this, &MainWindow::MsgHook1_Message);
 }
 
@@ -56,10 +56,10 @@ void MainWindow::mnuEditItem_Click(int index)
         ReloadFromWinIni();
         break;
     case EditItem::UpdateWinIni:
-        ToggleUpdateWinIni();
+        toggleUpdateWinIni();
         break;
     case EditItem::UseThreeD:
-        ToggleUse3D();
+        toggleUse3D();
         break;
     }
 }
@@ -69,5 +69,5 @@ void MainWindow::mnuIconItem_Click(int index)
     if (index == IconItem::UpdateWinIni)
         mnuEditItem_Click(EditItem::UpdateWinIni);
     else
-        ToggleIconOption(index);
+        toggleIconOption(index);
 }

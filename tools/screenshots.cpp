@@ -91,7 +91,7 @@ int main(int argc, char** argv)
             if (window->isVisible() && window->objectName() == QLatin1String("ABOUTSCR"))
                 window->close();
     });
-    w.ShowAboutWindow();
+    w.showAboutWindow();
     w.ApplyOrigin();
     w.KELVOIN.setWindowState(vbMinimized);
     ok = grab(out, "desktop-applied.png") && ok;

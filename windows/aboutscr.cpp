@@ -18,7 +18,7 @@ const QString CrLf = QStringLiteral("\r\n");
 
 }  // namespace
 
-void ShowAboutScr(QWidget* owner)
+void showAboutScr(QWidget* owner)
 {
     AboutScr about;
     about.showModal(owner);
@@ -130,7 +130,7 @@ void AboutScr::StartCredits()
     Picture3.setBackColor(Picture2.backColor());
     Picture3.setHeight(25 * Picture3.textHeight(QStringLiteral("A")));
     Picture3.setCurrentY(0);
-    for (const QString& line : AboutCredits())
+    for (const QString& line : aboutCredits())
         PrintCentred(Picture3, line);
     InfoBox.setVisible(false);
     ValueBox.setVisible(false);

@@ -2,7 +2,7 @@
 // Kelvo's About window: the application title on a panel in the title-bar
 // colours (drag it to move the window), the Windows mode, the free memory and
 // the maths coprocessor, and a credits panel behind a right click on the
-// author credit. ShowAboutScr builds a fresh window each time, so every
+// author credit. showAboutScr builds a fresh window each time, so every
 // opening starts from the design.
 
 #include "forms/commandbutton.h"
@@ -17,7 +17,7 @@
 class QWidget;
 
 // Shows the About window modal to `owner` and returns once it is closed.
-void ShowAboutScr(QWidget* owner);
+void showAboutScr(QWidget* owner);
 
 class AboutScr : public QObject {
     Q_OBJECT

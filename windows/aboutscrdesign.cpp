@@ -100,7 +100,7 @@ const FormDesign& ABOUTSCR()
 }
 
 // The names, the companies and the component are made up.
-const QStringList& AboutCredits()
+const QStringList& aboutCredits()
 {
     static const QStringList credits{
         QStringLiteral("Program Engineer"),

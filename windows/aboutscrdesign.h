@@ -7,4 +7,4 @@
 
 [[nodiscard]] const FormDesign& ABOUTSCR();
 // The 23 lines of the credits panel, top to bottom.
-[[nodiscard]] const QStringList& AboutCredits();
+[[nodiscard]] const QStringList& aboutCredits();

@@ -452,7 +452,7 @@ void Preview::doubleClickReadsWinIniAgain()
     QCOMPARE(QPoint(w->OriginX, w->OriginY), QPoint(100, 50));
     QCOMPARE(QPoint(w->SavedOriginX, w->SavedOriginY), QPoint(100, 50));
     const Screen& screen = TheScreen();
-    QCOMPARE(w->BmpPicture.left(), PreviewPosition(100, w->PreviewScale, screen.twipsPerPixelX()));
+    QCOMPARE(w->BmpPicture.left(), previewPosition(100, w->PreviewScale, screen.twipsPerPixelX()));
 }
 
 QTEST_MAIN(Preview)

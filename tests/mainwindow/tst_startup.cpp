@@ -174,7 +174,7 @@ void Startup::helpFileName()
 {
     QFETCH(QString, dir);
     QFETCH(QString, expected);
-    QCOMPARE(HelpFileName(dir), expected);
+    QCOMPARE(::helpFileName(dir), expected);
 }
 
 void Startup::loadFillsTheState()

@@ -20,7 +20,7 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-// Runs `check` on the About window once ShowAboutScr has shown it, then
+// Runs `check` on the About window once showAboutScr has shown it, then
 // closes it with its button the way the user would.
 void whileShown(const std::function<void(QWidget* window)>& check)
 {
@@ -260,14 +260,14 @@ void AboutScrTest::okClosesAndEveryOpeningStartsFromTheDesign()
         QTest::mousePress(window->findChild<QWidget*>(QStringLiteral("Label3")), Qt::RightButton, {}, QPoint(5, 2));
         opened = window->findChild<QWidget*>(QStringLiteral("Picture1"))->isVisible();
     });
-    ShowAboutScr(&owner);
+    showAboutScr(&owner);
     QVERIFY(opened);
     bool hidden = false;
     whileShown([&hidden](QWidget* window) {
         hidden = !window->findChild<QWidget*>(QStringLiteral("Picture1"))->isVisible() &&
                  window->findChild<QWidget*>(QStringLiteral("InfoBox"))->isVisible();
     });
-    ShowAboutScr(&owner);
+    showAboutScr(&owner);
     QVERIFY(hidden);
 }
 
@@ -290,7 +290,7 @@ void AboutScrTest::enterOnTheFocusedOkCloses()
         if (!closed)
             QTest::mouseClick(ok, Qt::LeftButton);
     });
-    ShowAboutScr(&owner);
+    showAboutScr(&owner);
     QVERIFY(focused);
     QVERIFY(closed);
 }
