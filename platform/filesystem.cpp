@@ -86,7 +86,7 @@ QString joinPath(const QString& dir, const QString& name)
 
 QString findFileIgnoringCase(const QString& dir, const QString& name)
 {
-    const QString exact = dir + QLatin1Char('/') + name;
+    const QString exact = joinPath(dir, name);
     struct stat st;
     if (::lstat(native(exact).constData(), &st) == 0)
         return exact;
@@ -94,7 +94,7 @@ QString findFileIgnoringCase(const QString& dir, const QString& name)
         QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& entry : entries) {
         if (asciiEqualIgnoringCase(entry, name))
-            return dir + QLatin1Char('/') + entry;
+            return joinPath(dir, entry);
     }
     return exact;
 }

@@ -2,7 +2,7 @@
 // contents, closed on request and with its owner; files it cannot read are
 // reported in its own box.
 
-#include "forms/messagebox.h"
+#include "windowing/messagebox.h"
 #include "windowing/winhelp.h"
 #include "support/testsupport.h"
 
