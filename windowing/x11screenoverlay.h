@@ -31,7 +31,7 @@ public:
 private:
     struct State;
     class Handover;
-    // Declared with the screen's device context (platform/screendc.h).
+    // Declared with the screen's device context (windowing/screendc.h).
     friend void keepScreenDrawingUntilShown(QWidget* window);
     explicit X11ScreenOverlay(std::unique_ptr<State> state);
     void handTo(QWidget* window, unsigned long id);
