@@ -3,9 +3,9 @@
 #include "color.h"
 #include "formsystemmenu.h"
 #include "iconicwindow.h"
+#include "screen.h"
 #include "windowing/modalowner.h"
 #include "windowing/x11windowframe.h"
-#include "screen.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

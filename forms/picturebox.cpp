@@ -3,8 +3,8 @@
 #include "color.h"
 #include "controlwindow.h"
 #include "label.h"
-#include "windowing/windowclass.h"
 #include "screen.h"
+#include "windowing/windowclass.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -10,11 +10,11 @@
 #include "platform/filesystem.h"
 #include "platform/windowsdirectory.h"
 #include "savedsettings.h"
-#include "windowing/winhelp.h"
 #include "services/ctl3d.h"
 #include "services/cursor.h"
 #include "services/windowsdir.h"
 #include "settings/privatesettings.h"
+#include "windowing/winhelp.h"
 
 void MainWindow::Form_Load()
 {

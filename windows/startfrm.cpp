@@ -4,8 +4,8 @@
 #include "forms/messagebox.h"
 #include "forms/screen.h"
 #include "services/bevelframe.h"
-#include "windowing/screendc.h"
 #include "startfrmdesign.h"
+#include "windowing/screendc.h"
 
 #include <cmath>
 

@@ -4,9 +4,9 @@
 
 #include "forms/application.h"
 #include "mainwindow/mainwindow.h"
-#include "windowing/systemmenu.h"
 #include "settings/privatesettings.h"
 #include "windowfixture.h"
+#include "windowing/systemmenu.h"
 
 #include <QApplication>
 #include <QTest>

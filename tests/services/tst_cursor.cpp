@@ -4,9 +4,9 @@
 
 #include "forms/picturebox.h"
 #include "platform/cursor.h"
-#include "windowing/windowclass.h"
 #include "services/cursor.h"
 #include "support/testsupport.h"
+#include "windowing/windowclass.h"
 
 #include <QBitmap>
 #include <QTest>

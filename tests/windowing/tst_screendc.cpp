@@ -2,10 +2,10 @@
 // context, and the stacking of topmost windows. The suite looks at the real
 // screen; the pointer is driven with xdotool.
 
-#include "windowing/screendc.h"
-#include "windowing/windowpos.h"
 #include "support/testsupport.h"
 #include "support/windowmanager.h"
+#include "windowing/screendc.h"
+#include "windowing/windowpos.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -2,8 +2,8 @@
 // what the program appends and changes, bad handles, Alt+Space, and the way a
 // choice takes: the window's hooks first, then the standard action.
 
-#include "windowing/systemmenu.h"
 #include "support/testsupport.h"
+#include "windowing/systemmenu.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -2,9 +2,9 @@
 // contents, closed on request and with its owner; files it cannot read are
 // reported in its own box.
 
+#include "support/testsupport.h"
 #include "windowing/messagebox.h"
 #include "windowing/winhelp.h"
-#include "support/testsupport.h"
 
 #include <QApplication>
 #include <QDir>

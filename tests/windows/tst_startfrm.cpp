@@ -5,9 +5,9 @@
 #include "forms/application.h"
 #include "forms/messagebox.h"
 #include "forms/screen.h"
-#include "windowing/screendc.h"
 #include "support/testsupport.h"
 #include "support/windowmanager.h"
+#include "windowing/screendc.h"
 #include "windows/aboutscrdesign.h"
 #include "windows/startfrm.h"
 
