@@ -49,6 +49,42 @@ void setPlaneBit(QByteArray& plane, int rowBytes, int x, int y)
     plane[y * rowBytes + x / 8] = char(quint8(plane[y * rowBytes + x / 8]) | (0x80 >> (x % 8)));
 }
 
+// Qt's pair of planes for a cursor: black where both bits are 1 (the
+// inverting pixel, drawn as a checker), black where neither is, white where
+// only the mask's is, transparent where the mask's is 0.
+struct CursorPlanes {
+    QByteArray black;
+    QByteArray opaque;
+};
+
+CursorPlanes qtPlanes(int width, int height, int rowBytes, QByteArrayView andPlane, QByteArrayView xorPlane)
+{
+    const qsizetype needed = qsizetype(rowBytes) * height;
+    CursorPlanes planes{QByteArray(needed, '\0'), QByteArray(needed, '\0')};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool a = planeBit(andPlane, rowBytes, x, y);
+            const bool b = planeBit(xorPlane, rowBytes, x, y);
+            if (a && !b)
+                continue;
+            setPlaneBit(planes.opaque, rowBytes, x, y);
+            if ((!a && !b) || (a && b && (x + y) % 2 == 0))
+                setPlaneBit(planes.black, rowBytes, x, y);
+        }
+    }
+    return planes;
+}
+
+QBitmap planeBitmap(const QByteArray& bits, QSize size, int rowBytes)
+{
+    QImage image(size, QImage::Format_Mono);
+    image.setColor(0, QColor(Qt::color0).rgb());
+    image.setColor(1, QColor(Qt::color1).rgb());
+    for (int y = 0; y < size.height(); ++y)
+        std::copy_n(bits.constData() + y * rowBytes, (size.width() + 7) / 8, image.scanLine(y));
+    return QBitmap::fromImage(image, Qt::MonoOnly);
+}
+
 }  // namespace
 
 QByteArray GetBitmapBits(const QImage& bitmap, qsizetype count)
@@ -86,30 +122,9 @@ HCURSOR CreateCursor(HINSTANCE instance, int hotX, int hotY, int width, int heig
     const qsizetype needed = qsizetype(rowBytes) * height;
     if (width <= 0 || height <= 0 || andPlane.size() < needed || xorPlane.size() < needed)
         return nullptr;
-    // Qt's pair: black where both bits are 1, white where only the mask's is,
-    // transparent where the mask's is 0.
-    QByteArray black(needed, '\0');
-    QByteArray opaque(needed, '\0');
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const bool a = planeBit(andPlane, rowBytes, x, y);
-            const bool b = planeBit(xorPlane, rowBytes, x, y);
-            if (a && !b)
-                continue;
-            setPlaneBit(opaque, rowBytes, x, y);
-            if ((!a && !b) || (a && b && (x + y) % 2 == 0))
-                setPlaneBit(black, rowBytes, x, y);
-        }
-    }
+    const CursorPlanes planes = qtPlanes(width, height, rowBytes, andPlane, xorPlane);
     const QSize size(width, height);
-    const auto bitmap = [size, rowBytes](const QByteArray& bits) {
-        QImage image(size, QImage::Format_Mono);
-        image.setColor(0, QColor(Qt::color0).rgb());
-        image.setColor(1, QColor(Qt::color1).rgb());
-        for (int y = 0; y < size.height(); ++y)
-            std::copy_n(bits.constData() + y * rowBytes, (size.width() + 7) / 8, image.scanLine(y));
-        return QBitmap::fromImage(image, Qt::MonoOnly);
-    };
-    return std::make_shared<const QCursor>(bitmap(black), bitmap(opaque), std::clamp(hotX, 0, width - 1),
+    return std::make_shared<const QCursor>(planeBitmap(planes.black, size, rowBytes),
+                                           planeBitmap(planes.opaque, size, rowBytes), std::clamp(hotX, 0, width - 1),
                                            std::clamp(hotY, 0, height - 1));
 }

@@ -98,6 +98,43 @@ QString decodeCp932(QByteArrayView bytes)
     return QString(reinterpret_cast<const QChar*>(out.constData()), out.size() / 2);
 }
 
+// How a UTF-8 sequence starts: how many continuation bytes follow, the
+// lead's own bits, and the least code point that length may carry (a longer
+// form than needed is invalid).
+struct Utf8Lead {
+    int extra = -1;  // -1: no lead byte
+    char32_t bits = 0;
+    char32_t least = 0;
+};
+
+Utf8Lead utf8Lead(unsigned char c)
+{
+    if ((c & 0xE0) == 0xC0)
+        return {1, char32_t(c & 0x1F), 0x80};
+    if ((c & 0xF0) == 0xE0)
+        return {2, char32_t(c & 0x0F), 0x800};
+    if ((c & 0xF8) == 0xF0)
+        return {3, char32_t(c & 0x07), 0x10000};
+    return {};
+}
+
+// The length of the valid multi-byte sequence at `p`, or 0.
+int utf8SequenceLength(const unsigned char* p, const unsigned char* end)
+{
+    const Utf8Lead lead = utf8Lead(*p);
+    if (lead.extra < 0 || end - p <= lead.extra)
+        return 0;
+    char32_t cp = lead.bits;
+    for (int i = 1; i <= lead.extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < lead.least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return lead.extra + 1;
+}
+
 }  // namespace
 
 bool isValidUtf8(QByteArrayView bytes)
@@ -105,33 +142,14 @@ bool isValidUtf8(QByteArrayView bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
+        if (*p < 0x80) {
             ++p;
             continue;
         }
-        int extra;
-        char32_t cp;
-        char32_t min;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1, cp = c & 0x1F, min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, cp = c & 0x0F, min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, cp = c & 0x07, min = 0x10000;
-        } else {
+        const int length = utf8SequenceLength(p, end);
+        if (length == 0)
             return false;
-        }
-        if (end - p <= extra)
-            return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += extra + 1;
+        p += length;
     }
     return true;
 }

@@ -58,6 +58,34 @@ bool grab(const QDir& out, const char* name)
     return saved;
 }
 
+// The About window is modal: it is grabbed and closed from the event loop
+// it runs.
+void grabAboutWindowWhenShown(const QDir& out, bool& ok)
+{
+    QTimer::singleShot(0, qApp, [&out, &ok] {
+        ok = grab(out, "about-window.png") && ok;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->objectName() == QLatin1String("ABOUTSCR"))
+                window->close();
+    });
+}
+
+// The main window, the About window and the desktop once applied.
+bool grabWindows(const QDir& out)
+{
+    MainWindow w;
+    w.Form_Load();
+    w.STARTFRM.Unload();
+    bool ok = grab(out, "main-window.png");
+    grabAboutWindowWhenShown(out, ok);
+    w.showAboutWindow();
+    w.ApplyOrigin();
+    w.KELVOIN.setWindowState(vbMinimized);
+    ok = grab(out, "desktop-applied.png") && ok;
+    w.KELVOIN.close();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -81,20 +109,5 @@ int main(int argc, char** argv)
     });
     // The desktop in its colour, as a session would have it before Kelvo runs.
     (void)SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, QStringLiteral("(なし)"), 0);
-    MainWindow w;
-    w.Form_Load();
-    w.STARTFRM.Unload();
-    bool ok = grab(out, "main-window.png");
-    QTimer::singleShot(0, &app, [&] {
-        ok = grab(out, "about-window.png") && ok;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window->objectName() == QLatin1String("ABOUTSCR"))
-                window->close();
-    });
-    w.showAboutWindow();
-    w.ApplyOrigin();
-    w.KELVOIN.setWindowState(vbMinimized);
-    ok = grab(out, "desktop-applied.png") && ok;
-    w.KELVOIN.close();
-    return ok ? 0 : 1;
+    return grabWindows(out) ? 0 : 1;
 }
