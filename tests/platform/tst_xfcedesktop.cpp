@@ -99,13 +99,21 @@ QByteArray lockedLastImage(const QString& monitorName)
 }
 
 // Whether the process is gone or has ended and waits only to be reaped.
-bool processEnded(qint64 pid)
+// The state letter of a process (R running, S asleep, Z ended, ...); empty
+// once it is gone.
+QByteArray processState(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return true;
+        return {};
     const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+    return line.mid(line.lastIndexOf(')') + 2, 1);
+}
+
+bool processEnded(qint64 pid)
+{
+    const QByteArray state = processState(pid);
+    return state.isEmpty() || state == "Z";
 }
 
 QString describe(QPoint p, QRgb rgb)
@@ -483,6 +491,10 @@ void XfceDesktopTest::endsXfconfdBeforeTheReadBack()
     const qint64 pid = xfconfdPid();
     QVERIFY(pid > 0);
     ReadBackHook hook([&] {
+        // Told to end while it is running rather than asleep in its loop
+        // (still busy after the change, under load), xfconfd may end without
+        // writing its channels; asleep, it always writes them first.
+        QVERIFY(DesktopSession::waitUntil([&] { return processState(pid) == "S"; }, 10000));
         ::kill(pid_t(pid), signal);
         // Until the bus has seen it go: the read-back then starts a new one.
         QVERIFY(DesktopSession::waitUntil([&] { return processEnded(pid) && xfconfdPid() != pid; }, 10000));
