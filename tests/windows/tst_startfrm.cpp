@@ -193,9 +193,11 @@ void StartFrmTest::openingStaysUntilTheWindowIsUp()
     splash.Show();
     QCOMPARE(afterRelease, QList<QColor>({lightGrey, lightGrey}));
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const QRect place(window->mapToGlobal(QPoint(0, 0)), window->size());
     const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Where the window is, asked each time: under a window manager Qt learns
+    // late where the manager put it.
     const auto onScreen = [&] {
+        const QRect place(window->mapToGlobal(QPoint(0, 0)), window->size());
         return QGuiApplication::primaryScreen()
             ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
             .toImage()
