@@ -21,6 +21,7 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     App().setTitle(QStringLiteral("Kelvo Ver2.3"));
+    App().setInstalledName(QStringLiteral("kelvo"));
     // Every text of Kelvo is Japanese, so Qt's own are too, whatever the locale;
     // without the translation they stay English.
     loadQtTranslations(QStringLiteral("ja"));

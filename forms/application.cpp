@@ -1,6 +1,9 @@
 #include "application.h"
 
+#include "platform/filesystem.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -31,6 +34,30 @@ QString Application::path() const
 QString Application::exeName() const
 {
     return testDir_.isEmpty() ? QFileInfo(executablePath()).completeBaseName() : testExeName_;
+}
+
+QString Application::dataDir(const QString& fileName) const
+{
+    return programFileDir(QStringLiteral("share"), fileName);
+}
+
+QString Application::libraryDir(const QString& fileName) const
+{
+    return programFileDir(QStringLiteral("lib"), fileName);
+}
+
+QString Application::programFileDir(const QString& installedParent, const QString& fileName) const
+{
+    const QString programDir = path();
+    if (installedName_.isEmpty())
+        return programDir;
+    const QString installedDir =
+        QDir::cleanPath(programDir + QStringLiteral("/../") + installedParent + u'/' + installedName_);
+    for (const QString& dir : {installedDir, programDir}) {
+        if (QFileInfo(findFileIgnoringCase(dir, fileName)).isFile())
+            return dir;
+    }
+    return QFileInfo(installedDir).isDir() ? installedDir : programDir;
 }
 
 void Application::setPathForTesting(const QString& dir, const QString& exeName)

@@ -14,6 +14,17 @@ public:
     [[nodiscard]] QString path() const;
     // The executable's base name: no directory, no extension.
     [[nodiscard]] QString exeName() const;
+    // The name the program's own files are installed under: data in
+    // ../share/<name>/ and libraries in ../lib/<name>/ beside the executable's
+    // directory. Unset, the program's files are beside the executable only.
+    void setInstalledName(const QString& name) { installedName_ = name; }
+    // The directory that holds the program's file `fileName` (matched without
+    // regard to ASCII case): the installed place for its kind first, then the
+    // executable's own directory, as a build tree has it. When neither holds
+    // it, the installed place if that directory exists, else path(). No search
+    // path and never the current directory.
+    [[nodiscard]] QString dataDir(const QString& fileName) const;
+    [[nodiscard]] QString libraryDir(const QString& fileName) const;
     // Makes path() and exeName() report `dir` and `exeName` instead of the
     // running executable, so tests can place the program anywhere; an empty
     // `dir` goes back to the executable.
@@ -26,6 +37,9 @@ private:
     QString helpFile_;
     QString testDir_;
     QString testExeName_;
+    QString installedName_;
+
+    [[nodiscard]] QString programFileDir(const QString& installedParent, const QString& fileName) const;
 };
 
 // The one application object of the program.

@@ -16,6 +16,12 @@
 #include "settings/privatesettings.h"
 #include "windowing/winhelp.h"
 
+namespace {
+
+const QString helpFileBaseName = QStringLiteral("KELVO.HLP");
+
+}  // namespace
+
 void MainWindow::Form_Load()
 {
     STARTFRM.Show();
@@ -32,7 +38,7 @@ void MainWindow::Form_Load()
     DrawPreview();
     UpdateOriginLabel();
     KELVOIN.centreOnPrimaryMonitor();
-    App().setHelpFile(helpFileName(App().path()));
+    App().setHelpFile(helpFileName(App().dataDir(helpFileBaseName)));
     UpdateWinIni = 1;
     InstallPreviewCursor();
     hSysMenu = GetSystemMenu(KELVOIN.hWnd(), false);
@@ -72,7 +78,7 @@ void MainWindow::CloseHelp()
     WinHelp(KELVOIN.hWnd(), App().helpFile(), HELP_QUIT, 0);
 }
 
-QString helpFileName(const QString& programDir)
+QString helpFileName(const QString& dir)
 {
-    return joinPath(programDir, QStringLiteral("KELVO.HLP"));
+    return joinPath(dir, helpFileBaseName);
 }

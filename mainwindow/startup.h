@@ -1,6 +1,7 @@
 #pragma once
-// The help file in the program's directory, without a doubled '/'.
+// The help file in the directory that holds it (the installed data directory
+// or the program's own), without a doubled '/'.
 
 #include <QString>
 
-[[nodiscard]] QString helpFileName(const QString& programDir);
+[[nodiscard]] QString helpFileName(const QString& dir);

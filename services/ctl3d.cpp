@@ -24,7 +24,7 @@ HINSTANCE programInstanceHandle()
 // left half done. False when the library or a function is missing.
 bool callCtl3d(std::initializer_list<const char*> names)
 {
-    const LoadedLibrary library = LoadLibrary(App().path(), libraryFile);
+    const LoadedLibrary library = LoadLibrary(App().libraryDir(libraryFile), libraryFile);
     std::vector<Ctl3dCall> calls;
     for (const char* name : names) {
         const auto call = reinterpret_cast<Ctl3dCall>(GetProcAddress(library.module, name));

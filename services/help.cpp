@@ -6,6 +6,7 @@
 
 void ShowHelpContents(QWidget* window)
 {
-    App().setHelpFile(joinPath(App().path(), App().exeName() + QStringLiteral(".hlp")));
+    const QString fileName = App().exeName() + QStringLiteral(".hlp");
+    App().setHelpFile(joinPath(App().dataDir(fileName), fileName));
     WinHelp(window, App().helpFile(), HELP_CONTENTS, 0);
 }
