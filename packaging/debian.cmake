@@ -1,0 +1,44 @@
+# The Debian package, made by CPack from the installed layout (`make deb`
+# configures a clean build with the prefix /usr and runs cpack there).
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kelvo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Kelvo developers")
+set(CPACK_PACKAGE_CONTACT "Kelvo developers <kelvo@example.org>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kelvo developers <kelvo@example.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+# The package's description: its first line is the synopsis, the rest the
+# extended description, whose blank lines CPack writes as " .".
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/description.txt KELVO_DESCRIPTION)
+string(FIND "${KELVO_DESCRIPTION}" "\n" KELVO_SYNOPSIS_END)
+string(SUBSTRING "${KELVO_DESCRIPTION}" 0 ${KELVO_SYNOPSIS_END} CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+math(EXPR KELVO_SYNOPSIS_END "${KELVO_SYNOPSIS_END} + 1")
+string(SUBSTRING "${KELVO_DESCRIPTION}" ${KELVO_SYNOPSIS_END} -1 KELVO_DESCRIPTION)
+string(STRIP "${KELVO_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+
+# The libraries the programs link come from dpkg-shlibdeps; what they load at
+# run time is invisible to it: Qt's X11 platform plugin, its image-format
+# plugins (the pictures people keep), Qt's own Japanese texts and a font that
+# has Japanese glyphs.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-image-formats-plugins, qt6-translations-l10n, fonts-ipafont-gothic | fonts-japanese-gothic")
+# What the desktops keep their wallpaper in, and their own tools to read it
+# back: GNOME, Cinnamon and MATE through dconf, XFCE's xfconf, LXQt and LXDE's
+# pcmanfm, sway's swaybg.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+    "dconf-gsettings-backend, gsettings-desktop-schemas, libglib2.0-bin, xfconf, pcmanfm-qt | pcmanfm, swaybg")
+
+# The autostart entry lives under /etc: the package keeps it as a
+# configuration file.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/conffiles.in ${CMAKE_CURRENT_BINARY_DIR}/control/conffiles @ONLY)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/control/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)
