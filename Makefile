@@ -7,12 +7,17 @@
 #   make fuzz        the bitmap reader and the profile engine under libFuzzer
 #                    (clang), FUZZ_SECONDS each (default 120)
 #   make screenshots the README's screenshots, on a private Xvfb
+#   make deb         the Debian package kelvo_<version>_<arch>.deb, from a clean
+#                    build in DEB_DIR (no root needed)
+#   make test-package  the package checked by lintian, installed into a fresh
+#                    Debian 12 chroot, run there and purged (as root)
 
 MAKEFLAGS += --no-print-directory
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 SANITIZE ?= 0
 FUZZ_SECONDS ?= 120
 FUZZ_DIR ?= build-fuzz
+DEB_DIR  ?= build-deb
 
 ifeq ($(SANITIZE),1)
 BUILD_DIR  ?= build-sanitize
@@ -22,7 +27,7 @@ BUILD_DIR  ?= build
 CMAKE_ARGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps configure build run test bench fuzz screenshots clean
+.PHONY: all deps configure build run test bench fuzz screenshots deb test-package clean
 
 all: build
 
@@ -71,5 +76,13 @@ fuzz:
 screenshots: build
 	@sh scripts/screenshots.sh $(BUILD_DIR)
 
+deb:
+	@sh scripts/install-deps.sh deb
+	@sh scripts/build-deb.sh $(DEB_DIR) $(JOBS)
+
+test-package: deb
+	@sh scripts/install-deps.sh package
+	@sh scripts/test-package.sh $$(ls $(DEB_DIR)/kelvo_*.deb)
+
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-deb

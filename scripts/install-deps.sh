@@ -5,6 +5,8 @@
 #   install-deps.sh test   and the desktops and tools the test suite starts
 #   install-deps.sh bench  and the wallpaper setters the benchmarks compare with
 #   install-deps.sh fuzz   and clang with libFuzzer, for make fuzz
+#   install-deps.sh deb    and Debian's packaging tools, for make deb
+#   install-deps.sh package  and what make test-package checks the package with
 # As root (or with passwordless sudo) it uses apt-get; otherwise it prints the
 # one command to run and fails.
 set -eu
@@ -16,17 +18,25 @@ zlib1g-dev libglib2.0-dev qt6-image-formats-plugins qt6-translations-l10n fonts-
 TEST="xvfb xauth x11-apps x11-xserver-utils xdotool dbus dbus-x11 openbox \
 libglib2.0-bin dconf-service dconf-gsettings-backend dconf-cli gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common \
 xfconf xfdesktop4 xfwm4 xserver-xorg-core xserver-xorg-video-dummy pcmanfm-qt pcmanfm sway swaybg grim xwayland gnome-shell gnome-screenshot \
-plasma-workspace plasma-desktop kwin-x11 qdbus-qt5 qt6-wayland imagemagick"
+plasma-workspace plasma-desktop kwin-x11 qdbus-qt5 qt6-wayland imagemagick \
+desktop-file-utils appstream man-db groff-base"
 BENCH="feh hsetroot"
 # libFuzzer comes with clang's runtime libraries.
 FUZZ="clang libclang-rt-14-dev llvm"
+# CPack's DEB generator strips with binutils, finds the programs with file and
+# their libraries' packages with dpkg-shlibdeps (dpkg-dev).
+DEB="dpkg-dev file binutils"
+# The package's checker and the Debian 12 system it is installed into.
+PACKAGE="lintian debootstrap zstd"
 
 case "${1:-run}" in
     run) PACKAGES="$RUN" ;;
     test) PACKAGES="$RUN $TEST" ;;
     bench) PACKAGES="$RUN $TEST $BENCH" ;;
     fuzz) PACKAGES="$RUN $FUZZ" ;;
-    *) echo "install-deps.sh: unknown set \"$1\" (run, test, bench or fuzz)" >&2; exit 2 ;;
+    deb) PACKAGES="$RUN $DEB" ;;
+    package) PACKAGES="$RUN $DEB $PACKAGE" ;;
+    *) echo "install-deps.sh: unknown set \"$1\" (run, test, bench, fuzz, deb or package)" >&2; exit 2 ;;
 esac
 
 # One query for all of them: what dpkg lists as installed, the rest missing.
