@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Kelvo — build, run, test and benchmark. Each target first installs whatever
 # Debian packages are missing (scripts/install-deps.sh).
 #   make run         build and start Kelvo on the current X display

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-desktop: draws the desktop from WIN.INI once, as the old desktop did
 // when it started, for a session's autostart. The origin, tiling and colours
 // are read from WIN.INI by the wallpaper call itself, and the desktop it

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sets the desktop wallpaper with kelvo-desktop on three desktops of this
 // display: the bare X root (the baseline), XFCE (xfwm4 and xfdesktop running,
 // xfconfd started by the bus) and GNOME's settings (dconf on the bus, no

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the bitmap reader on wallpaper-sized files it writes itself: full
 // decode, decode to a thumbnail and decode of a screen-sized part, each
 // against a plain read of the file.

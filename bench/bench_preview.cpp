@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times MainWindow::DrawPreview on wallpapers it writes itself (bitmaps, and
 // the same pictures as JPEG and PNG, which Qt's image plugins read), and
 // measures each case's peak memory against that of the idle program: the main

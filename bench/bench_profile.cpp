@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Profile reads and writes on WIN.INI files of growing size. The key looked
 // up sits in the last section, so every call scans the whole file.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the time kelvo-desktop takes to set the X root grows with the bitmap:
 // 24-bit and RLE8 bitmaps of 1 to 100 Mpixel, centred, on the display's
 // screen, each beside the plain Xlib floor for the same screen and the same

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times Kelvo's start-up from the outside: from the exec of the program to
 // its main window being mapped on the X display, seen on a connection of our
 // own, then ends the program with SIGTERM as a session end would.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sets the desktop wallpaper with kelvo-desktop and, for comparison, with feh
 // and hsetroot, on the same X display, pictures and origin: 24-bit bitmaps,
 // and the same pictures as JPEG and PNG, which kelvo-desktop reads through

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the wallpaper benchmarks share about the X root: a look at the pixmap
 // a setter left there, the least a setter does in plain Xlib (the floor of

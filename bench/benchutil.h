@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small benchmark harness: every case runs in a child process of its own, so
 // that its peak resident memory is its own and not that of earlier cases.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Wallpaper-sized picture files for the benchmarks. Bitmaps are written a row
 // at a time so that not even the largest picture is ever held in memory.

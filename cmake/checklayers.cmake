@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every include of Kelvo's own code points down its layers:
 #   cmake -DROOT=<source tree> [-DWIDGETS_DIR=<QtWidgets headers>]
 #         [-DNO_WIDGETS_BINARY=<file>] -P checklayers.cmake

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 cmake_minimum_required(VERSION 3.25)
 # Runs the layer check on a tree with known faults: it must fail and name
 # exactly those faults.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library's calls: a registry of program instances, and the dialog look
 // installed for them while at least one asked for it.
 

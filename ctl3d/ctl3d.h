@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 3D controls library: a program registers its instance, asks for its
 // dialogs to be given the 3D look, and unregisters at the end of its run.

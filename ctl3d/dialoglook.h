@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 3D look of dialog boxes: button-face grey, raised buttons, sunken edit
 // fields and lists, chiselled group boxes, no size grip. While installed it

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The running program as the forms toolkit describes it: its title (the
 // caption of its message boxes), its directory and its help file.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colours as forms take them: 0x00BBGGRR, or a system colour by its index when
 // the top bit is set (0x80000001 is the desktop).

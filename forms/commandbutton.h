@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A command button; "&" in its caption marks the access key. Enter or Space
 // on it while it has the focus clicks it. It is never the default or cancel

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The common dialog control, file-open dialog: the program sets its
 // properties, shows it modal to the form, and judges the outcome by the error

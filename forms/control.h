@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A control on a form: its place and size in twips, kept exactly as given
 // (only its window snaps to pixels), its mouse and drop events, and the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drag of one control with the mouse. While it runs an outline of the
 // control follows the pointer and the control stays where it is; releasing the

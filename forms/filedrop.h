@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file-drop target control: files dropped from a file manager onto its
 // form's window, or onto the form's icon while the form is minimized, arrive

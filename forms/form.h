@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A form: a top-level window built from its design, with its controls, its
 // menu bar and a kept drawing surface (what is drawn on it stays until drawn

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A form's design: what the form holds and where, in twips, and its menu tree.
 // A form is built from its design once; the program then changes it at run

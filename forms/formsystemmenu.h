@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every form has of the system menu: the standard commands act on the
 // form (minimize gives way to its icon, restore brings the window back, close

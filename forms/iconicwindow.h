@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop icon that stands for a minimized form: the form's icon with its
 // caption under it, at the bottom left of the screen. A click reports

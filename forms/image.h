@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An image holder inside a picture box: draws its picture stretched to its
 // own size and is placed in the box's inner twips. Only the part of it that

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A label: text in its fore colour, on its back colour (opaque) or on what
 // lies under it (transparent), aligned left, centred or right. CR LF, CR and

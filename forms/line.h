@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A line control: a one-pixel straight line in its colour between two points
 // of its container, twips. It takes no mouse input; what lies under it gets it.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Menu items and control arrays of menu items. An array is addressed by index,
 // separators included, as the window design numbers its items, and has one

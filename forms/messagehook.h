@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The message-hook control: it watches the messages of one window (its
 // target) and raises message() for each of the kinds it intercepts, before

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numbers as the forms toolkit's Str$ writes them: a leading space when not
 // negative, a minus sign in its place otherwise.

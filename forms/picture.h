@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A picture loaded from a bitmap (or any picture file Kelvo reads). It is
 // decoded when drawn, only the part being drawn and at the size it is drawn

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A picture box: a child window with its own inner scale in twips, a
 // background colour, a picture drawn at its top-left corner and text printed

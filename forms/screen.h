@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The screen as forms see it: the whole virtual desktop, its size in twips and
 // the twips-per-pixel factors of its physical pixels. Tests put a screen of

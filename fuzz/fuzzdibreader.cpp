@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the bitmap reader as a file and decodes it every
 // way the program does: whole, scaled, a rectangle and a part of a scaled
 // picture, each at sizes taken from the input. Besides crashes and leaks it

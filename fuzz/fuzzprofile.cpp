@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes one profile write: whatever the file holds, a write either reads
 // back as written with every other key reading as before, or returns 0 and
 // leaves the file byte for byte.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target once on every file of the directories given: the seed
 // corpus and the inputs fuzzing once found. A failed check aborts, as it
 // does under the fuzzer, so a fault that comes back fails the test suite.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handing the placement to the desktop. The origin reaches the desktop
 // through WIN.INI: the keys are written first, then the wallpaper is set,
 // which draws it at the origin WIN.INI then holds. When WIN.INI is not to

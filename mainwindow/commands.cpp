@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system menu's own items and the commands of the menus and buttons
 // that belong to no other unit. The three marks of "Win.ini"に反映 (the
 // Options menu, the icon options and the system menu) always agree with

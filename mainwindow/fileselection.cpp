@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the wallpaper picture: the open dialog, files dropped from a file
 // manager onto the window or its icon (taken whatever their names; what the
 // file holds decides whether it is a picture), and the picture let go where

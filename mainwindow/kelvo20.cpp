@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kelvo's main window as designed: controls in tab order, twips, and the
 // menu tree with its control arrays, shortcuts and check marks.
 

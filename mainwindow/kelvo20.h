@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window design of Kelvo's main window, and the names of what the
 // program picks out of it: the items of the menu control arrays by index,

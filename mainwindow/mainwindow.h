@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Kelvo's main window: its state and its operations. The operations are
 // spread over the units of mainwindow/ by concern: wiring.cpp (events to

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What Kelvo's main window holds for as long as the program runs: the form
 // built from its design with its controls and menus, and the values the

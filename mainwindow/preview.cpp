@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview: the scaled desktop with the wallpaper picture on it (a bitmap,
 // or any other picture Kelvo reads), the origin label, the picture's
 // information, and placing it with the mouse.

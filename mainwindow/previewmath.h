@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The arithmetic between origins in screen pixels and places in the preview,
 // in twips. It needs no window.

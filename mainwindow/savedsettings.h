@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two settings files as the main window shows them: the private
 // settings as the marks of its menus, the wallpaper keys of WIN.INI as its

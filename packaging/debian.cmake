@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack from the installed layout (`make deb`
 # configures a clean build with the prefix /usr and runs cpack there).
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names compared as the old desktop compared them: ASCII letters without
 // regard to case, every other character exactly as it stands.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cursors made from two one-bit planes, and the pixels of pictures as the
 // desktop kept them: image bytes of a display with 8 bits per pixel, and the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which desktop shows the wallpaper: the one KELVO_DESKTOP names, else the
 // session's desktop (XDG_CURRENT_DESKTOP) when its own service confirms it,

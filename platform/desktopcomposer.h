@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop as the old desktop drew it: its colour over the whole screen and
 // the wallpaper bitmap on it, once or tiled. Each band decodes only the part

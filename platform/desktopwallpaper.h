@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Setting the desktop wallpaper the way the old desktop did: the desktop colour
 // over the whole screen with the bitmap on it at the origin that WIN.INI holds

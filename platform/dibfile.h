@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File access for the bitmap reader: one owned descriptor read with pread, so
 // that decodes never share a file position and no page of the file is mapped.

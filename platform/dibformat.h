@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The layout of a bitmap file as its headers describe it, every size and
 // offset already checked against the file.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns stored bitmap pixels into premultiplied ARGB. Stored pixels are always
 // opaque; only RLE data can leave pixels out, and those are transparent.

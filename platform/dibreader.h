@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reader for the desktop's device-independent bitmaps: .BMP, .RLE and .DIB
 // files, with or without the 14-byte file header. Every size, offset and run

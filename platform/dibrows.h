@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Streams the rows of a bitmap, in the order the file stores them, to a sink
 // that builds the picture it wants from them. Only the rows and columns of the

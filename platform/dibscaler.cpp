@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dibscaler.h"
 
 #include "platform/dibpixels.h"

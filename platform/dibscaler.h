@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Scales a bitmap while its rows stream past, so that the full-size picture
 // never exists in memory. Shrinking averages areas (each source pixel counts

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bitmap reader's work counter, per thread: one unit for each byte read
 // and each pixel decoded, expanded, summed or written. Whatever size a file

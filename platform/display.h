@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether the X display named by $DISPLAY can be reached, asked before any
 // window is made so that a missing display is reported in one plain line.

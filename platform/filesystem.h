@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File-system services of the stand-in layer: names matched without regard to
 // case, as the old desktop's file system did, and files replaced whole and

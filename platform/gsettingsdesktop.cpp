@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GNOME and its family (Budgie, Unity), Cinnamon and MATE keep the wallpaper
 // in GSettings, stored by dconf. A setting only counts once dconf has written
 // it: GSettings falls back to keeping values in memory when it has no dconf,

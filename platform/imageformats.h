@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture formats Kelvo reads, each a kind that recognises its files by
 // content and opens them as an image source.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A picture file, whatever its format: its size, the bit depth its header
 // gives, a part of it scaled, a rectangle of it, and why it cannot when it

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text encodings of profile files. A file that is valid UTF-8 is UTF-8; any
 // other file is code page 932, as a WIN.INI from a Japanese desktop is.

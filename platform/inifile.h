@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text of one profile (INI) file, read and edited the way the old desktop
 // did it. The document works on the file's bytes: a write splices only the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LXQt's pcmanfm-qt and LXDE's pcmanfm take the wallpaper on their command
 // line, which hands it to the running desktop and returns at once. Neither
 // can be asked what it shows, and their settings files are written late, so

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the bytes of a picture file tell before any decode, for formats whose
 // plugins cannot say: whether the file holds the whole picture (libjpeg and

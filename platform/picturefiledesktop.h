@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A desktop that paints its own background from a picture file and takes no
 // pixel offset: Kelvo composes each monitor's part of the desktop (or one

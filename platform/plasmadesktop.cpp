@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KDE Plasma's shell sets its wallpaper through its scripting interface:
 // plasmashell runs a script over D-Bus in which each desktop (one per screen
 // and activity) takes the image plugin's picture, fill mode and colour.

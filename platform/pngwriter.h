@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A PNG file written row by row (8-bit RGB, no filter), so that a picture
 // the size of a screen is never held whole.

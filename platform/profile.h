@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's profile functions: WIN.INI in the Windows directory for the
 // first three, any profile file for the private ones (a bare file name means

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every picture that is not a bitmap, through Qt's image plugins: PNG, JPEG,
 // GIF (its first frame), WebP, TIFF and the others installed, recognised by
 // content alone. Formats whose plugin decodes straight to a scaled size and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qtx11.h"
 
 const QNativeInterface::QX11Application* qtX11()

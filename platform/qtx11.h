@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt's own connection to the X server, for the stand-ins that need to know
 // which display the program is on or to act on its windows.

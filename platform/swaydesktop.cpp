@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sway and the compositors that speak its IPC draw a background per output
 // (swaybg, started by the compositor). Kelvo talks to the compositor on the
 // socket $SWAYSOCK: GET_OUTPUTS gives the outputs, RUN_COMMAND sets

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // System colours, as the desktop's colour scheme in WIN.INI [colors] gives
 // them ("R G B"); the standard scheme fills in for an absent or unreadable key.

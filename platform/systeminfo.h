@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the desktop tells programs about the machine: its mode flags and the
 // memory free for programs. Enhanced mode and a maths coprocessor are always

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where Kelvo keeps the pictures it hands to desktops that read a file:
 // $XDG_DATA_HOME/kelvo/wallpaper (~/.local/share/kelvo/wallpaper). Each set

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Windows directory: where WIN.INI and the programs' private profile
 // files live. It is $KELVO_WINDIR when set, else $XDG_CONFIG_HOME/kelvo, else

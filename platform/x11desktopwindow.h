@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the X display tells about the desktop: its monitors, and the windows
 // that desktops draw their background in (type _NET_WM_WINDOW_TYPE_DESKTOP),

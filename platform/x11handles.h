@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Owners for Xlib's handles, and a trap that turns one connection's X errors
 // into a result instead of Xlib's default of ending the process.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The X11 root window as the desktop, set the way other wallpaper setters set
 // it: a pixmap that outlives the program, named by _XROOTPMAP_ID and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // XFCE's xfdesktop keeps the wallpaper in Xfconf: channel xfce4-desktop, one
 // set of properties for each monitor (by its RandR output name, else its
 // index) and each workspace. Kelvo talks to xfconfd over D-Bus on a connection

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a clean build: build-deb.sh DIR JOBS.
 # The programs are built with Debian's own compiler flags (hardening
 # included), installed under /usr and packed by CPack; no root is needed.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a build under /usr into a scratch directory and compares what it
 # installed with the layout Kelvo's package has (one path a line, sorted):
 # a file left out, one too many or one in the wrong place fails, and so does

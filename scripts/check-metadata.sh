@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks what the desktop reads about Kelvo, each with the tool the desktops
 # themselves trust: the menu and autostart entries (desktop-file-validate),
 # the AppStream metadata (appstreamcli, offline) and the manual pages (man

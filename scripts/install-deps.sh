@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Kelvo needs, by purpose, and only those that
 # are missing:
 #   install-deps.sh [run]  building and running Kelvo

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs Kelvo's benchmarks from a build directory; each prints Markdown tables.
 # Those that need an X display get a private Xvfb each, so that their windows
 # never appear on the desktop in use and every run sees the same screen. A

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs each fuzz target of a fuzzing build (make fuzz) for SECONDS, from its
 # seed corpus and the inputs once found; fails when one finds a fault.
 #   run-fuzzers.sh BUILD_DIR [SECONDS]

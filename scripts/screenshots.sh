@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the README's screenshots (docs/*.png) on a private 1280x1024 Xvfb:
 # the main window with a bitmap placed, the About window, and the desktop
 # after applying. Run from the repository after `make build`.

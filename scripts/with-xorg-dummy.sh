@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one command on a private Xorg server with the dummy video driver and
 # ends the server afterwards. Unlike Xvfb, whose only RandR output is
 # "screen", the dummy driver has outputs DUMMY0, DUMMY1, ...: GTK (and so

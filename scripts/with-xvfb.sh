@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one command on a private Xvfb display and ends the server afterwards,
 # whatever the command's outcome. -noreset keeps the display (and its root
 # window) alive when the last client disconnects. $KELVO_XVFB_SCREEN sets the

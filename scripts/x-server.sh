@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the wrappers that run one command on a private X server (sourced).
 
 # Sets `width` and `height` to the box that the monitors `$2` ("1280x800

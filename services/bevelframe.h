@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bevels Kelvo draws on its forms: sunken frames around a control, and a
 // raised edge around a whole window.

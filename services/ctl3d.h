@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Kelvo's use of the 3D controls library: registered at start-up when the
 // user chose 3D dialogs, unregistered at the end of the run.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The preview's cursor, the outline of a mouse, made at start-up from two
 // picture boxes and set on the picture boxes' window class.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The wallpaper keys of WIN.INI [Desktop] as plain values: reading them, and
 // the three write sequences that applying the wallpaper uses. The applied

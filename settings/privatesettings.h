@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Kelvo's own preferences in "Dorun.ini", section "Kelvo", as plain values:
 // read once at start-up, written once at shutdown. What the window shows of

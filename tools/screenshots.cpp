@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes the README's screenshots on the display it is given (an Xvfb from
 // scripts/screenshots.sh): the main window with a bitmap placed, the About
 // window, and the desktop after applying. Each is the whole screen, as a

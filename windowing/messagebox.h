@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Modal message boxes with the style's icon, owned by the window in front.
 // Tests install a handler in their place that answers them and keeps what was

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Who a modal window belongs to, and handing the keyboard back to it when the
 // modal window closes: a window manager may do that itself, a bare X server

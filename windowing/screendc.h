@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drawing on the screen itself, outside any window, in screen pixels: the
 // screen's device context, solid brushes and filled rectangles. What is drawn

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The system menu every top-level window has: the desktop's standard items
 // (restore, move, size, minimize, maximize, close) and whatever the program

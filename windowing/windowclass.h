@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window classes: windows registered under one class share its class words,
 // here the class cursor, which every window of the class shows.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sending a window a message, as far as programs here need it: the system
 // move command that lets the user drag a window by any part of it as by its

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window's place on the screen and in the stacking order, in screen pixels:
 // its outer rectangle, and moving, sizing and stacking it. A topmost window

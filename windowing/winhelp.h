@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The help engine: shows a program's help file, an HTML document, in a viewer
 // window owned by the window that asked for it.

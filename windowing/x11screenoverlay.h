@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The X side of the screen's device context: a window of its own above all
 // others, on a private connection, that takes no input and shows what is

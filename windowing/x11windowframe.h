@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the window manager does with a top-level window on X: the frame it
 // puts around it, where that frame sits on the screen, and whether the window

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About window's handlers: filling in the system information, the drag
 // by the title panel, and the credits that scroll in the viewport.
 

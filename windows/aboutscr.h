@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Kelvo's About window: the application title on a panel in the title-bar
 // colours (drag it to move the window), the Windows mode, the free memory and

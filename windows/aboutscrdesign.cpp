@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kelvo's About window as designed: twips, in tab order; the credits panel
 // (Picture1 with its viewport and strip) lies over the lower part.
 

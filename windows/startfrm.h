@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Kelvo's splash window: opens with rectangles growing from its centre, stays
 // above the other windows for about three seconds while the main window

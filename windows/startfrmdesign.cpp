@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kelvo's splash window as designed: the artwork with three lines of text on
 // it, twips. No title bar; the window's background shows only as the margin
 // that the bevel is drawn in.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-desktop as a session's autostart runs it: exit status, the one line it
 // says on failure, the root window's wallpaper pixmap it leaves behind and its
 // pixels (for bitmaps and other pictures alike), and a WIN.INI that it only

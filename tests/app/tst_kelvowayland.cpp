@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kelvo in a Wayland session: its windows go through XWayland even where Qt
 // would take the session's Wayland display, and without any X display it
 // ends in one line. The session is a real sway, headless, with XWayland.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program finds its own files: the installed layout beside bin/
 // first, then the executable's own directory, and nowhere else.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The common dialog's open dialog: what the program asks of it, each way it
 // ends, the filter turned into the dialog's own list, and the real dialog
 // driven as a user would, on files made for the test.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files dropped from a file manager onto a form, onto a control on it and
 // onto the form's icon: what is taken, what is refused, and the control drag
 // of the form going on as before.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms layer as programs rely on it: twips geometry, the kept drawing
 // surface, menu control arrays, the control drag, labels, timers, closing.
 

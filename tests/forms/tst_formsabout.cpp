@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms layer's labels, picture-box printing, lines, frameless and modal
 // forms and activation, as small windows like an About box use them.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A minimized form as a desktop icon: the window withdrawn, the icon with the
 // caption at the bottom left of the screen, clicks, double clicks and drags
 // on it, closing while minimized, and the window manager's own minimize.

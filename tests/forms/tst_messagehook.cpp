@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system menu of a form and its message-hook control: the hook hears a
 // system command before the form acts on it, the form minimizes to its icon,
 // comes back and unloads through its menu, and a click on the icon opens the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How forms behave under a window manager (the suite also runs without one,
 // where the same promises hold as far as they can): modal windows and boxes
 // stay above their owner and hand the keyboard back, windows centre with

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Applying the placement: what each way of applying writes, in which order
 // around setting the desktop, what the desktop then shows, and the messages
 // when a step fails.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of the menus and the system menu: every route to an option
 // gives the same state with all its marks in step, the program's system-menu
 // items as appended, and the window's own system commands still acting.

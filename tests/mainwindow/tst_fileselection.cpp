@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the wallpaper picture: the open dialog's settings and outcomes,
 // where the next dialog starts, files dropped on the window and on its icon
 // with each combination of the icon options (bitmaps and JPEGs alike), and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview: geometry for several screens and origins, the origin read
 // back without drift, the bitmap dragged with the mouse, the information box,
 // pictures that are no bitmaps shown, placed and set, and the files that

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview's arithmetic, which needs no window: centring the bitmap in
 // the preview.
 

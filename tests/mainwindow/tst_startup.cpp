@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shutdown: the steps in their order, the window centred before
 // it is first shown, and the same shutdown for every cause of closing.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the main window's suites start from: a bitmap of one colour and a
 // WIN.INI naming it, in the test's own Windows directory.

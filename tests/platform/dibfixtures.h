@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builds bitmap files in memory for the reader's tests. Every header field can
 // be set, so a broken file is as easy to make as a good one.

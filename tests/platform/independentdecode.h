@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ImageMagick's convert as the picture suites' independent decoder and
 // fixture maker: what a picture file shows, in display orientation, decoded

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a test's action at the moment a desktop has been given the pictures
 // and before its setting is read back: the desktop ended mid-apply.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which desktop the wallpaper goes to, for the environments sessions give:
 // variables, names on the session bus, the desktop window on the screen. The
 // bus names and windows here are stand-ins made by the test: what is tested

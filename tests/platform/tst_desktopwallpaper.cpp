@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SystemParametersInfo(SPI_SETDESKWALLPAPER) against the recording desktop:
 // where the bitmap lands, tiling, the desktop colour, the WIN.INI write, the
 // calls that must fail without changing anything, that composing the

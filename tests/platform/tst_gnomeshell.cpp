@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-desktop in a GNOME Shell session: the real shell runs headless on
 // Wayland (with XWayland, as a user without privileges, since it refuses
 // root), Kelvo sets its wallpaper as that user, and the screen the shell

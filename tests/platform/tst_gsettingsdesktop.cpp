@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SystemParametersInfo on GNOME, Cinnamon and MATE: the wallpaper set in their
 // GSettings schemas through the real dconf service on the suite's own bus,
 // read back by the desktops' own tool (gsettings, a process of its own), and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image source, format by format: what it reads from each picture file
 // against ImageMagick's decode of the same file (sizes and pixels in display
 // orientation, the bit depth, the header), and that broken, foreign and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wallpaper on LXQt's pcmanfm-qt and LXDE's pcmanfm, each started by the
 // suite under openbox on its own display and session bus: neither can be
 // asked what it shows, so the screen's pixels, read from the root window by

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every desktop that reads a picture file gets: each monitor's part of
 // the composed desktop as a PNG of its own (or one picture spanning them),
 // pixel for pixel, under a new name at each set, and only the pictures the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SystemParametersInfo on a real Plasma shell: kwin_x11 and plasmashell run
 // on the suite's own display and session bus, Kelvo sets the wallpaper
 // through plasmashell's scripting interface, and the suite checks what

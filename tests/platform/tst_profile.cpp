@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile functions against a table of files: what a read gives, what a
 // write leaves in the file, byte for byte.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A profile write either happens whole or not at all: failures return 0 and
 // leave the old file byte for byte; concurrent writers lose nothing.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // setDesktopWallpaper on sway itself: a headless sway started by the suite
 // (as an unprivileged user, since sway refuses root), the wallpaper set
 // through its IPC socket, and each output's pixels read back by grim, a

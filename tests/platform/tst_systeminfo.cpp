@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine as programs are told of it: the free memory read from the
 // kernel's figures, and the values tests put in its place.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the Windows directory is, how GetWindowsDirectory hands it over, and
 // how a missing one is made.
 

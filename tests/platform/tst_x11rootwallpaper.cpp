@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SystemParametersInfo on the real X root of the suite's display, with Qt's
 // own connection open as in Kelvo: the root pixmap and its properties, the
 // release of the previous setter's pixmap once that setter has exited, and

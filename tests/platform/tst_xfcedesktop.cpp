@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wallpaper on XFCE's real xfdesktop, started by the suite on its own
 // display and session bus under xfwm4: the settings read back with
 // xfconf-query, XFCE's own tool, and the pixels xfdesktop puts on the screen.

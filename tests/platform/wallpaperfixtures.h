@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bitmaps and WIN.INI contents for the wallpaper suites. Every pixel of the
 // bitmaps tells where in the bitmap it is, so a sampled pixel shows which

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A 3D controls library that lacks Ctl3dAutosubclass, and counts the calls
 // it receives, so a test can see that none was made.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bevels, in pixels on the form's kept surface: the sunken frames around
 // a control and the raised edge around a whole window.
 

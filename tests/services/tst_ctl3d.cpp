@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 3D controls library: the look it gives dialogs while Kelvo is
 // registered, registering with the library present, absent or broken, and the
 // instance handle registration hands it.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview cursor: the hot spot marked in a picture, the cursor's planes
 // from Kelvo's two cursor pictures, what each pair of plane bits shows, and
 // the class cursor shared by the picture boxes.

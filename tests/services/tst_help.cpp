@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kelvo's help: the file name it gives the help engine, and the help file
 // that ships next to the executable.
 

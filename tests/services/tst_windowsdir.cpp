@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kelvo's look-up of the Windows directory at start-up.
 
 #include "services/windowsdir.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WIN.INI's wallpaper keys as plain values: reading them, and the three write
 // sequences in their exact orders with the writes that failed. No window is
 // needed.

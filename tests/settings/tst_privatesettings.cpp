@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dorun.ini as plain values: what start-up reads, what shutdown writes, and
 // the file's bytes after a whole read-and-write round. No window is needed.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A private desktop session for the tests of the desktop backends: the real
 // desktop components run on the test's own X display and session bus, with

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the window manager and the X server say about the program's windows,
 // read on a connection of the test's own, never through Qt: which window

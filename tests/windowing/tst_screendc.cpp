@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing on the screen of the suite's display through the screen's device
 // context, and the stacking of topmost windows. The suite looks at the real
 // screen; the pointer is driven with xdotool.

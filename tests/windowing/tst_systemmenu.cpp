@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system menu of plain windows: its standard items and their greying,
 // what the program appends and changes, bad handles, Alt+Space, and the way a
 // choice takes: the window's hooks first, then the standard action.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help engine: one viewer per owner and help file, opened at the
 // contents, closed on request and with its owner; files it cannot read are
 // reported in its own box.

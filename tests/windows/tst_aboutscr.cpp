@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About window: the system information on activation, the title panel,
 // the credits opened by a right click and their scrolling, and the modal show.
 

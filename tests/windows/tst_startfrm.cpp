@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The splash window: its opening drawn on the screen, its bevel, its place
 // above the other windows and its closing on its own timer. Ticks are raised
 // by hand; the screen's device context is watched through its recorder.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Kelvo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Redraws Kelvo's hicolor icons, resources/icons/hicolor/NxN/apps/kelvo.png,
 # from their drawings: kelvo-16.xpm and kelvo-22.xpm here for 16, 22 and 24 px
 # (22 centred on 24), the program's own resources/kelvo.xpm for 32 px, and
