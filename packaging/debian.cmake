@@ -25,12 +25,13 @@ string(SUBSTRING "${KELVO_DESCRIPTION}" ${KELVO_SYNOPSIS_END} -1 KELVO_DESCRIPTI
 string(STRIP "${KELVO_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 
 # The libraries the programs link come from dpkg-shlibdeps; what they load at
-# run time is invisible to it: Qt's X11 platform plugin, its image-format
-# plugins (the pictures people keep), Qt's own Japanese texts and a font that
-# has Japanese glyphs.
+# run time is invisible to it: Qt's image-format plugins (the pictures people
+# keep), Qt's own Japanese texts and a font that has Japanese glyphs. Qt's X11
+# platform plugin comes with libqt6gui6 itself on Debian 12, which the
+# programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, qt6-image-formats-plugins, qt6-translations-l10n, fonts-ipafont-gothic | fonts-japanese-gothic")
+    "qt6-image-formats-plugins, qt6-translations-l10n, fonts-ipafont-gothic | fonts-japanese-gothic")
 # What the desktops keep their wallpaper in, and their own tools to read it
 # back: GNOME, Cinnamon and MATE through dconf, XFCE's xfconf, LXQt and LXDE's
 # pcmanfm, sway's swaybg.
