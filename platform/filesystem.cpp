@@ -289,9 +289,8 @@ void removeStaleTemporaries(const QString& path, const DirectoryLock& lock)
 
 namespace {
 
-// Gives the temporary the old file's permissions (and, for root, its owner:
-// a file root replaced for a user must stay the user's); a new file keeps
-// mkostemp's 0600. The reason when it cannot.
+// Gives the temporary the old file's permissions (and, for root, its owner);
+// a new file keeps mkostemp's 0600. The reason when it cannot.
 QString copyPermissions(int fd, const QString& path)
 {
     struct stat old;
@@ -299,8 +298,11 @@ QString copyPermissions(int fd, const QString& path)
         return {};
     if (::fchmod(fd, old.st_mode & 07777) != 0)
         return systemReason(QStringLiteral("cannot give the temporary file the file's permissions"), errno);
-    if (geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0)
-        return systemReason(QStringLiteral("cannot give the temporary file the file's owner"), errno);
+    if (geteuid() == 0) {
+        // Where the owner cannot be given (a file system that refuses it),
+        // the file becomes the writer's, as any other user's replace makes it.
+        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+    }
     return {};
 }
 
