@@ -35,18 +35,29 @@ void toggleUpdateWinIni(MainWindow& w, const QString& route)
         QVERIFY(chooseSystemMenuItem(w.KELVOIN.hWnd(), 101));
 }
 
-// Closes the first window other than `keep` that opens, and says which.
-QString closeNextWindow(QWidget* keep)
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window != keep && window->isVisible() && window->isWindow() && window->isActiveWindow()) {
-            const QString name = window->objectName();
+// Closes the next modal window other than `keep` once its loop runs, and
+// keeps its name. It asks for the modal window, not the active one, and asks
+// again until there is one: a window manager under load activates a new
+// window late, and a modal window left open would hold the suite for good.
+class ModalWindowCloser {
+public:
+    explicit ModalWindowCloser(QWidget* keep)
+    {
+        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this, keep] {
+            QWidget* window = QApplication::activeModalWidget();
+            if (!window || window == keep)
+                return;
+            poll_.stop();
+            closed = window->objectName();
             window->close();
-            return name;
-        }
+        });
+        poll_.start(50);
     }
-    return {};
-}
+    QString closed;
+
+private:
+    QTimer poll_;
+};
 
 }  // namespace
 
@@ -157,10 +168,9 @@ void Commands::helpAndAboutFromTheSystemMenu()
     QCOMPARE(boxes->shown.size(), 1);  // no help file here: the help engine says so
     QVERIFY(boxes->shown.at(0).text.contains(windows->filePath(QStringLiteral("kelvo.hlp"))));
 
-    QString closed;
-    QTimer::singleShot(300, w.get(), [&] { closed = closeNextWindow(w->KELVOIN.hWnd()); });
+    const ModalWindowCloser closer(w->KELVOIN.hWnd());
     QVERIFY(chooseSystemMenuItem(w->KELVOIN.hWnd(), 112));
-    QCOMPARE(closed, QStringLiteral("ABOUTSCR"));
+    QCOMPARE(closer.closed, QStringLiteral("ABOUTSCR"));
 }
 
 // Minimize, restore and close are the window's own commands; the program's
