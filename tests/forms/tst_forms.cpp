@@ -12,6 +12,7 @@
 #include "forms/picturebox.h"
 #include "forms/screen.h"
 #include "forms/timer.h"
+#include "support/windowmanager.h"
 
 #include <QAction>
 #include <QDialog>
@@ -118,6 +119,7 @@ void Forms::init()
     form->show();
     form->hWnd()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form->hWnd()));
+    QVERIFY(waitUntilQtKnowsThePlace(form->hWnd()));
 }
 
 void Forms::cleanup()

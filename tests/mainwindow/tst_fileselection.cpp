@@ -14,6 +14,7 @@
 #include "platform/desktopwallpaper.h"
 #include "settings/privatesettings.h"
 #include "support/testsupport.h"
+#include "support/windowmanager.h"
 #include "windowfixture.h"
 
 #include <QMimeData>
@@ -290,6 +291,7 @@ void FileSelection::bitmapLetGoOutsideThePreview()
 {
     load(0, 40);
     QVERIFY(QTest::qWaitForWindowExposed(w->KELVOIN.hWnd()));
+    QVERIFY(waitUntilQtKnowsThePlace(w->KELVOIN.hWnd()));
     const BoxWatchingBitmap watch(w->BmpPicture);
     const QPointF before = w->BmpPicture.geometry().topLeft();
     const QString label = w->Label2.caption();

@@ -16,6 +16,7 @@
 #include "platform/dibfixtures.h"
 #include "platform/syscolors.h"
 #include "support/testsupport.h"
+#include "support/windowmanager.h"
 #include "windowfixture.h"
 
 #include <QDir>
@@ -373,6 +374,7 @@ void Preview::dragging()
     }
     load(0, 40);
     QVERIFY(QTest::qWaitForWindowExposed(w->KELVOIN.hWnd()));
+    QVERIFY(waitUntilQtKnowsThePlace(w->KELVOIN.hWnd()));
     QSignalSpy bareDrops(&w->KELVOIN, &Form::dragDrop);
     const QRectF before = w->BmpPicture.geometry();
     const QPoint grip(10, 8);

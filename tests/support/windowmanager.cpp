@@ -207,6 +207,14 @@ QRect frameOnScreen(QWidget* window)
     return QRect(x, y, attributes.width, attributes.height).marginsAdded(frameExtents(window));
 }
 
+bool waitUntilQtKnowsThePlace(QWidget* window)
+{
+    return waitFor([window] {
+        return frameOnScreen(window).marginsRemoved(frameExtents(window)).topLeft() ==
+               window->mapToGlobal(QPoint(0, 0));
+    });
+}
+
 unsigned long transientFor(QWidget* window)
 {
     const QList<unsigned long> owner = property(xWindow(window), "WM_TRANSIENT_FOR", XA_WINDOW);

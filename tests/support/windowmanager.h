@@ -25,6 +25,14 @@ class QWidget;
 // widened by the _NET_FRAME_EXTENTS the manager has set (none without one).
 [[nodiscard]] QRect frameOnScreen(QWidget* window);
 
+// Waits until Qt's idea of where the window's client area is on the screen
+// agrees with the server's; false after about five seconds. Under a window
+// manager Qt learns the place late, from the events that follow a move;
+// QTest places its events by Qt's idea, while a drop target asks the server
+// what lies under the pointer (QApplication::widgetAt), so a synthetic drag
+// in that gap drops on nothing.
+[[nodiscard]] bool waitUntilQtKnowsThePlace(QWidget* window);
+
 // The frame the manager has said it puts around the window
 // (_NET_FRAME_EXTENTS); none without a manager.
 [[nodiscard]] QMargins frameExtents(QWidget* window);
