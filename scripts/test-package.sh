@@ -540,6 +540,7 @@ main() {
     [ "$#" -eq 1 ] || die "usage: test-package.sh DEB"
     deb=$(realpath "$1")
     [ -f "$deb" ] || die "no package at $1 (make deb writes it)"
+    [ "$(id -u)" -eq 0 ] || die "needs root, for the chroot and its mounts: sudo make test-package"
     for tool in lintian debootstrap zstd flock chroot perl unshare; do
         command -v "$tool" >/dev/null 2>&1 || die "needs $tool (sh scripts/install-deps.sh package)"
     done
