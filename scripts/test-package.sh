@@ -20,8 +20,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 cache=${KELVO_CHROOT_CACHE:-/var/cache/kelvo-test}
 display=:${KELVO_TEST_DISPLAY:-87}
 # What the test itself runs inside, installed only after Kelvo: the X server,
-# xwininfo and xprop, and xwd for the screen's pixels.
-test_tools="xvfb x11-utils x11-apps"
+# xwininfo and xprop, xwd for the screen's pixels, xdotool for a key press.
+test_tools="xvfb x11-utils x11-apps xdotool"
 user=tester
 home=/home/$user
 windir=$home/windows
@@ -420,6 +420,60 @@ kelvo_maps_its_window() {
     return 1
 }
 
+# The viewable windows of Kelvo's process, each with its title
+# (_NET_WM_NAME, UTF-8).
+kelvo_windows() {
+    for id in $(as_user xwininfo -root -tree | awk '/^ +0x/ { print $1 }'); do
+        as_user xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $kelvo_pid\$" || continue
+        as_user xwininfo -id "$id" | grep -q 'Map State: IsViewable' || continue
+        echo "$id $(as_user xprop -id "$id" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = //p')"
+    done
+}
+
+# Polls `condition` (a function) every 0.2 s for $window_wait seconds.
+poll() {
+    tries=$((window_wait * 5))
+    while [ "$tries" -gt 0 ]; do
+        if "$1"; then return 0; fi
+        tries=$((tries - 1))
+        sleep 0.2
+    done
+    return 1
+}
+
+splash_gone() {
+    windows=$(kelvo_windows)
+    [ "$(printf '%s\n' "$windows" | grep -c .)" -eq 1 ]
+}
+
+help_shown() {
+    windows=$(kelvo_windows)
+    printf '%s\n' "$windows" | grep -q ' "Kelvo ヘルプ"$'
+}
+
+# F1 opens the help file from the installed place, share/kelvo/: the help
+# viewer shows the file's own title, where a missing file would bring a
+# message box naming it. The key goes to the main window once the splash has
+# closed and left it the only one.
+kelvo_opens_its_help() {
+    poll splash_gone || {
+        echo "kelvo's windows $window_wait seconds on, where the main window alone should be left:"
+        echo "$windows"
+        return 1
+    }
+    main=${windows%% *}
+    echo "main window: $windows"
+    as_user xdotool windowfocus --sync "$main"
+    as_user xdotool key F1
+    poll help_shown || {
+        echo "no help viewer titled \"Kelvo ヘルプ\" within $window_wait seconds after F1; kelvo's windows:"
+        echo "$windows"
+        return 1
+    }
+    echo "$windows"
+    note "$(printf '%s' "$windows" | tr '\n' ' ')"
+}
+
 # The library comes from the installed place, lib/kelvo/ beside bin/.
 kelvo_loads_its_library() {
     library=/usr/lib/kelvo/libctl3d.so
@@ -563,8 +617,9 @@ main() {
     step "Xvfb answers on $display inside, as user $user" start_xvfb
     step "kelvo-desktop sets the wallpaper from WIN.INI (exit status 0)" run_kelvo_desktop
     step "the root window shows the wallpaper's colour (xwd)" root_shows_wallpaper
-    step "kelvo maps its main window within $window_wait s" kelvo_maps_its_window
+    step "kelvo maps a window of its own within $window_wait s" kelvo_maps_its_window
     step "kelvo loaded its 3D controls library from /usr/lib/kelvo" kelvo_loads_its_library
+    step "F1 opens kelvo's help file from /usr/share/kelvo" kelvo_opens_its_help
     step "kelvo ends on SIGTERM with exit status 0" kelvo_ends_on_sigterm
     step "kelvo saved Dorun.ini with its keys" dorun_saved
     step "apt-get purge kelvo leaves none of its files and dpkg forgets it" purge_leaves_nothing
