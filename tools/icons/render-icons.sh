@@ -3,9 +3,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Redraws Kelvo's hicolor icons, resources/icons/hicolor/NxN/apps/kelvo.png,
 # from their drawings: kelvo-16.xpm and kelvo-22.xpm here for 16, 22 and 24 px
-# (22 centred on 24), the program's own resources/kelvo.xpm for 32 px, and
-# resources/icons/kelvo.svg for 48 px and up. The same drawings always give
-# the same bytes: no time or text chunks are written.
+# (22 centred on 24), the program's own resources/kelvo.xpm for 32 px,
+# kelvo-48.xpm here for 48 px, and resources/icons/kelvo.svg for 64 px and
+# up. The same drawings always give the same bytes: no time or text chunks
+# are written.
 # Needs rsvg-convert (librsvg2-bin) and convert (imagemagick).
 #   render-icons.sh
 set -eu
@@ -54,7 +55,8 @@ write_png 16 "$here/kelvo-16.xpm"
 write_png 22 "$here/kelvo-22.xpm"
 write_png 24 "$here/kelvo-22.xpm" -background none -gravity center -extent 24x24
 write_png 32 "$xpm"
-for size in 48 64 128 256; do
+write_png 48 "$here/kelvo-48.xpm"
+for size in 64 128 256; do
     render_svg "$size" "$work/svg$size.png"
     write_png "$size" "$work/svg$size.png"
 done
