@@ -383,43 +383,6 @@ start_kelvo() {
     kelvo_pid=$spawned
 }
 
-# The window of Kelvo's that is mapped (viewable) and names its process.
-kelvo_window() {
-    for id in $(as_user xwininfo -root -tree | awk 'tolower($0) ~ /\("kelvo" / { print $1 }'); do
-        as_user xwininfo -id "$id" | grep -q 'Map State: IsViewable' || continue
-        as_user xprop -id "$id" _NET_WM_PID | grep -q "= $kelvo_pid\$" || continue
-        echo "$id"
-        return 0
-    done
-    return 1
-}
-
-kelvo_maps_its_window() {
-    start_kelvo
-    tries=$((window_wait * 5))
-    while [ "$tries" -gt 0 ]; do
-        if ! alive "$kelvo_pid"; then
-            echo "kelvo ended before it showed a window:"
-            wait "$kelvo_pid" || echo "exit status $?"
-            cat "$work/kelvo.log"
-            return 1
-        fi
-        if id=$(kelvo_window); then
-            as_user xwininfo -id "$id" | sed -n 's/^xwininfo: //p; /Map State/p; /Width/p; /Height/p'
-            as_user xprop -id "$id" WM_CLASS
-            cat "$work/kelvo.log"
-            note "window $id of pid $kelvo_pid, $(as_user xprop -id "$id" WM_CLASS)"
-            return 0
-        fi
-        tries=$((tries - 1))
-        sleep 0.2
-    done
-    echo "no mapped window of kelvo (pid $kelvo_pid) within $window_wait seconds; the display's windows:"
-    as_user xwininfo -root -tree
-    cat "$work/kelvo.log"
-    return 1
-}
-
 # The viewable windows of Kelvo's process, each with its title
 # (_NET_WM_NAME, UTF-8).
 kelvo_windows() {
@@ -430,15 +393,55 @@ kelvo_windows() {
     done
 }
 
-# Polls `condition` (a function) every 0.2 s for $window_wait seconds.
+# Polls `condition` (a function) every 0.2 s for `seconds`.
 poll() {
-    tries=$((window_wait * 5))
+    seconds=$1
+    tries=$((seconds * 5))
     while [ "$tries" -gt 0 ]; do
-        if "$1"; then return 0; fi
+        if "$2"; then return 0; fi
         tries=$((tries - 1))
         sleep 0.2
     done
+    "$2"
+}
+
+kelvo_ended() {
+    ! alive "$kelvo_pid"
+}
+
+# Kelvo's first viewable window of class "kelvo", in $window; true as well
+# once the process has ended, so that a poll for the window stops there.
+kelvo_window_or_end() {
+    window=
+    kelvo_ended && return 0
+    for id in $(kelvo_windows | cut -d ' ' -f 1); do
+        if as_user xprop -id "$id" WM_CLASS | grep -q '"kelvo"'; then
+            window=$id
+            return 0
+        fi
+    done
     return 1
+}
+
+kelvo_maps_its_window() {
+    start_kelvo
+    poll "$window_wait" kelvo_window_or_end || true
+    if kelvo_ended; then
+        echo "kelvo ended before it showed a window:"
+        wait "$kelvo_pid" || echo "exit status $?"
+        cat "$work/kelvo.log"
+        return 1
+    fi
+    if [ -z "$window" ]; then
+        echo "no mapped window of kelvo (pid $kelvo_pid) within $window_wait seconds; the display's windows:"
+        as_user xwininfo -root -tree
+        cat "$work/kelvo.log"
+        return 1
+    fi
+    as_user xwininfo -id "$window" | sed -n 's/^xwininfo: //p; /Map State/p; /Width/p; /Height/p'
+    as_user xprop -id "$window" WM_CLASS
+    cat "$work/kelvo.log"
+    note "window $window of pid $kelvo_pid, $(as_user xprop -id "$window" WM_CLASS)"
 }
 
 splash_gone() {
@@ -456,7 +459,7 @@ help_shown() {
 # message box naming it. The key goes to the main window once the splash has
 # closed and left it the only one.
 kelvo_opens_its_help() {
-    poll splash_gone || {
+    poll "$window_wait" splash_gone || {
         echo "kelvo's windows $window_wait seconds on, where the main window alone should be left:"
         echo "$windows"
         return 1
@@ -465,7 +468,7 @@ kelvo_opens_its_help() {
     echo "main window: $windows"
     as_user xdotool windowfocus --sync "$main"
     as_user xdotool key F1
-    poll help_shown || {
+    poll "$window_wait" help_shown || {
         echo "no help viewer titled \"Kelvo ヘルプ\" within $window_wait seconds after F1; kelvo's windows:"
         echo "$windows"
         return 1
@@ -487,12 +490,7 @@ kelvo_loads_its_library() {
 
 kelvo_ends_on_sigterm() {
     kill -TERM "$kelvo_pid"
-    tries=$((end_wait * 5))
-    while alive "$kelvo_pid" && [ "$tries" -gt 0 ]; do
-        tries=$((tries - 1))
-        sleep 0.2
-    done
-    if alive "$kelvo_pid"; then
+    if ! poll "$end_wait" kelvo_ended; then
         echo "kelvo still runs $end_wait seconds after SIGTERM"
         cat "$work/kelvo.log"
         return 1
