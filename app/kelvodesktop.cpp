@@ -5,8 +5,8 @@
 // are read from WIN.INI by the wallpaper call itself, and the desktop it
 // goes to is the session's own; a failure says which desktop and why.
 
-#include "platform/desktopwallpaper.h"
-#include "platform/profile.h"
+#include "platform/desktop/desktopwallpaper.h"
+#include "platform/profile/profile.h"
 
 #include <QCoreApplication>
 

@@ -5,7 +5,7 @@
 #include "forms/application.h"
 #include "forms/sessionend.h"
 #include "mainwindow/mainwindow.h"
-#include "platform/display.h"
+#include "platform/x11/display.h"
 
 #include <QApplication>
 

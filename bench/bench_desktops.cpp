@@ -19,11 +19,11 @@
 #include "benchutil.h"
 #include "bmpfixtures.h"
 
-#include "platform/desktopcomposer.h"
-#include "platform/desktopwallpaper.h"
-#include "platform/imagesource.h"
-#include "platform/picturefiledesktop.h"
-#include "platform/x11desktopwindow.h"
+#include "platform/desktop/desktopcomposer.h"
+#include "platform/desktop/desktopwallpaper.h"
+#include "platform/image/imagesource.h"
+#include "platform/desktop/picturefiledesktop.h"
+#include "platform/desktop/x11desktopwindow.h"
 #include "support/desktopsession.h"
 
 #include <QCoreApplication>

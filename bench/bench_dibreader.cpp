@@ -6,7 +6,7 @@
 
 #include "benchutil.h"
 #include "bmpfixtures.h"
-#include "platform/dibreader.h"
+#include "platform/dib/dibreader.h"
 
 #include <QDir>
 #include <QFile>

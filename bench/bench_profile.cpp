@@ -4,7 +4,7 @@
 // up sits in the last section, so every call scans the whole file.
 
 #include "benchutil.h"
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 #include <QDir>
 #include <QFile>

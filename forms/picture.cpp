@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "picture.h"
 
-#include "platform/imagesource.h"
+#include "platform/image/imagesource.h"
 
 QImage Picture::render(QSize size, QRect part) const
 {

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dibseeds.h"
 
-#include "platform/dibfixtures.h"
+#include "tests/platform/dib/dibfixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,8 +8,8 @@
 
 #include "fuzzinput.h"
 
-#include "platform/dibreader.h"
-#include "platform/dibwork.h"
+#include "platform/dib/dibreader.h"
+#include "platform/dib/dibwork.h"
 
 #include <algorithm>
 

@@ -21,8 +21,8 @@
 
 #include "fuzzinput.h"
 
-#include "platform/inicodec.h"
-#include "platform/profile.h"
+#include "platform/profile/inicodec.h"
+#include "platform/profile/profile.h"
 
 #include <QByteArray>
 #include <QDir>

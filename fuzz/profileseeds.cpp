@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "profileseeds.h"
 
-#include "platform/profilefixtures.h"
+#include "tests/platform/profile/profilefixtures.h"
 
 #include <QByteArray>
 #include <QDir>

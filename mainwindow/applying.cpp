@@ -10,8 +10,8 @@
 #include "forms/messagebox.h"
 #include "forms/numbertext.h"
 #include "forms/screen.h"
-#include "platform/desktopwallpaper.h"
-#include "previewmath.h"
+#include "platform/desktop/desktopwallpaper.h"
+#include "core/previewmath.h"
 #include "savedsettings.h"
 
 void MainWindow::ApplyOrigin()

@@ -12,8 +12,8 @@
 #include "forms/picture.h"
 #include "kelvo20.h"
 #include "mainwindow.h"
-#include "previewmath.h"
-#include "settings/privatesettings.h"
+#include "core/previewmath.h"
+#include "core/privatesettings.h"
 
 void MainWindow::OpenBitmapFile()
 {

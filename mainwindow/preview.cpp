@@ -11,9 +11,9 @@
 #include "forms/picture.h"
 #include "forms/screen.h"
 #include "platform/filesystem.h"
-#include "platform/imagesource.h"
+#include "platform/image/imagesource.h"
 #include "platform/syscolors.h"
-#include "previewmath.h"
+#include "core/previewmath.h"
 #include "services/bevelframe.h"
 
 #include <QtEndian>

@@ -5,8 +5,8 @@
 #include "forms/messagebox.h"
 #include "kelvo20.h"
 #include "mainwindowstate.h"
-#include "services/windowsdir.h"
-#include "settings/privatesettings.h"
+#include "core/windowsdir.h"
+#include "core/privatesettings.h"
 
 void LoadPrivateSettings(MainWindowState& w)
 {

@@ -5,7 +5,7 @@
 // settings as the marks of its menus, the wallpaper keys of WIN.INI as its
 // picture and origin.
 
-#include "settings/desktopkeys.h"
+#include "core/desktopkeys.h"
 
 struct MainWindowState;
 

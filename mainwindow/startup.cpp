@@ -14,8 +14,8 @@
 #include "savedsettings.h"
 #include "services/ctl3d.h"
 #include "services/cursor.h"
-#include "services/windowsdir.h"
-#include "settings/privatesettings.h"
+#include "core/windowsdir.h"
+#include "core/privatesettings.h"
 #include "windowing/winhelp.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "syscolors.h"
 
-#include "profile.h"
+#include "platform/profile/profile.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -7,7 +7,7 @@
 
 #include "forms/application.h"
 #include "mainwindow/mainwindow.h"
-#include "platform/desktopwallpaper.h"
+#include "platform/desktop/desktopwallpaper.h"
 #include "windows/aboutscr.h"
 
 #include <QApplication>

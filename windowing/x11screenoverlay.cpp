@@ -12,8 +12,8 @@
 #include <QWidget>
 
 // Xlib's macros (Bool, Status, None) clash with Qt's names: X11 headers last.
-#include "platform/qtx11.h"
-#include "platform/x11handles.h"
+#include "platform/x11/qtx11.h"
+#include "platform/x11/x11handles.h"
 
 #include <X11/extensions/shape.h>
 #include <xcb/xcb.h>

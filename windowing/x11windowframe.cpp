@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-#include "platform/qtx11.h"
-#include "platform/x11handles.h"
+#include "platform/x11/qtx11.h"
+#include "platform/x11/x11handles.h"
 
 #include <X11/Xatom.h>
 

@@ -5,7 +5,7 @@
 // pixels (for bitmaps and other pictures alike), and a WIN.INI that it only
 // ever reads.
 
-#include "platform/dibfixtures.h"
+#include "platform/dib/dibfixtures.h"
 #include "support/desktopsession.h"
 #include "support/testsupport.h"
 

@@ -8,7 +8,7 @@
 #include "forms/messagebox.h"
 #include "forms/screen.h"
 #include "mainwindow/mainwindow.h"
-#include "platform/desktopwallpaper.h"
+#include "platform/desktop/desktopwallpaper.h"
 #include "support/testsupport.h"
 #include "windowfixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "forms/application.h"
 #include "mainwindow/mainwindow.h"
-#include "settings/privatesettings.h"
+#include "core/privatesettings.h"
 #include "windowfixture.h"
 #include "windowing/systemmenu.h"
 

@@ -7,7 +7,7 @@
 #include "forms/commondialog.h"
 #include "forms/messagebox.h"
 #include "mainwindow/mainwindow.h"
-#include "platform/desktopwallpaper.h"
+#include "platform/desktop/desktopwallpaper.h"
 #include "support/testsupport.h"
 
 #include <QAction>

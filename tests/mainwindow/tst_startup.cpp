@@ -13,8 +13,8 @@
 #include "mainwindow/startup.h"
 #include "services/ctl3d.h"
 #include "services/help.h"
-#include "services/windowsdir.h"
-#include "settings/privatesettings.h"
+#include "core/windowsdir.h"
+#include "core/privatesettings.h"
 #include "support/testsupport.h"
 #include "support/windowmanager.h"
 

@@ -3,7 +3,7 @@
 #include "windowfixture.h"
 
 #include "forms/application.h"
-#include "platform/dibfixtures.h"
+#include "platform/dib/dibfixtures.h"
 
 #include <QBuffer>
 #include <QImage>

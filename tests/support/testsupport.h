@@ -41,7 +41,7 @@ private:
     bool switched_ = false;
 };
 
-#include "platform/profile.h"
+#include "platform/profile/profile.h"
 
 #include <QList>
 #include <QStringList>

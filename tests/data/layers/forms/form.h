@@ -1,2 +1,2 @@
 #pragma once
-#include "platform/inifile.h"
+#include "platform/profile/inifile.h"

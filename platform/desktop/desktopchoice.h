@@ -1,0 +1,42 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Which desktop shows the wallpaper: the one KELVO_DESKTOP names, else the
+// session's desktop (XDG_CURRENT_DESKTOP) when its own service confirms it,
+// else on X11 the desktop whose window covers the screen, else the X11 root.
+// A desktop that is there but cannot be reached, or a Wayland session whose
+// compositor Kelvo cannot drive, is a failure with its reason: a wallpaper
+// nobody sees is never a success.
+
+#include "platform/desktop/desktopwallpaper.h"
+
+#include <QByteArrayList>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// One desktop Kelvo can set, as the chooser knows it. Each backend's file
+// gives its own; the chooser keeps one table of them.
+struct DesktopKind {
+    QString name;                  // as KELVO_DESKTOP names it: "xfce"
+    QStringList sessionNames;      // its entries in XDG_CURRENT_DESKTOP
+    QByteArrayList windowClasses;  // the WM_CLASS of the window it draws the desktop in
+    // Empty when the desktop's own service answers, else why it does not.
+    std::function<QString()> unreachable;
+    std::function<std::unique_ptr<DesktopBackend>()> make;
+};
+
+struct DesktopChoice {
+    QString backend;        // a DesktopKind name; empty when none can be used
+    QString reason;         // why none, when backend is empty
+    bool alsoRoot = false;  // an X11 session: the root pixmap is set too
+};
+
+[[nodiscard]] DesktopChoice chooseDesktop();
+
+// The backend chosen now; one that fails with the reason when none can be used.
+[[nodiscard]] std::unique_ptr<DesktopBackend> chooseDesktopBackend();
+
+// Every desktop Kelvo knows, in the order the choice tries them.
+[[nodiscard]] const QList<DesktopKind>& desktopKinds();

@@ -1,0 +1,396 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// sway and the compositors that speak its IPC draw a background per output
+// (swaybg, started by the compositor). Kelvo talks to the compositor on the
+// socket $SWAYSOCK: GET_OUTPUTS gives the outputs, RUN_COMMAND sets
+// `output <name> bg <file> center <colour>` on each, and the command's reply
+// says whether the compositor took it.
+//
+// Outputs are laid out in the compositor's logical pixels; Kelvo composes each
+// output's picture at its physical size (logical size times scale). At a
+// whole-number scale that picture is shown 1:1; at a fractional one the
+// compositor rescales it, as it does every client's.
+
+#include "platform/desktop/desktopchoice.h"
+#include "platform/desktop/desktopkinds.h"
+#include "platform/desktop/picturefiledesktop.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char ipcMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
+constexpr int ipcHeaderSize = int(sizeof ipcMagic) + 2 * int(sizeof(std::uint32_t));
+constexpr std::uint32_t runCommand = 0;
+constexpr std::uint32_t getOutputs = 3;
+// A stalled compositor must not hang the caller.
+constexpr int ipcTimeoutMs = 5000;
+constexpr int largestReply = 16 * 1024 * 1024;
+
+// A file descriptor, closed when it goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// One connection to the compositor's IPC socket; every call gives up after
+// ipcTimeoutMs.
+class SwayIpc {
+public:
+    // Empty when connected, else why not.
+    [[nodiscard]] QString connectTo(const QByteArray& socketPath);
+    // Sends one message and reads its reply; empty when done, else why not.
+    [[nodiscard]] QString exchange(std::uint32_t type, const QByteArray& payload, QByteArray& reply);
+
+private:
+    [[nodiscard]] bool waitFor(short events, const QDeadlineTimer& deadline);
+    [[nodiscard]] QString sendAll(const QByteArray& data, const QDeadlineTimer& deadline);
+    [[nodiscard]] QString receive(char* data, int size, const QDeadlineTimer& deadline);
+
+    std::unique_ptr<FileDescriptor> fd_;
+};
+
+QString SwayIpc::connectTo(const QByteArray& socketPath)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.isEmpty() || size_t(socketPath.size()) >= sizeof address.sun_path)
+        return QStringLiteral("SWAYSOCK is not a socket path");
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    fd_ = std::make_unique<FileDescriptor>(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd_->get() < 0)
+        return systemError();
+    // A Unix socket connects at once or not at all.
+    if (::connect(fd_->get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const QString why = systemError();
+        fd_.reset();
+        return why;
+    }
+    return {};
+}
+
+bool SwayIpc::waitFor(short events, const QDeadlineTimer& deadline)
+{
+    pollfd entry{fd_->get(), events, 0};
+    for (;;) {
+        const int ready = ::poll(&entry, 1, int(deadline.remainingTime()));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+QString SwayIpc::sendAll(const QByteArray& data, const QDeadlineTimer& deadline)
+{
+    qsizetype sent = 0;
+    while (sent < data.size()) {
+        if (!waitFor(POLLOUT, deadline))
+            return QStringLiteral("the compositor does not answer");
+        const ssize_t n = ::send(fd_->get(), data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno != EINTR && errno != EAGAIN)
+            return systemError();
+        if (n > 0)
+            sent += n;
+    }
+    return {};
+}
+
+QString SwayIpc::receive(char* data, int size, const QDeadlineTimer& deadline)
+{
+    int received = 0;
+    while (received < size) {
+        if (!waitFor(POLLIN, deadline))
+            return QStringLiteral("the compositor does not answer");
+        const ssize_t n = ::recv(fd_->get(), data + received, size_t(size - received), 0);
+        if (n == 0)
+            return QStringLiteral("the compositor closed the connection");
+        if (n < 0 && errno != EINTR && errno != EAGAIN)
+            return systemError();
+        if (n > 0)
+            received += int(n);
+    }
+    return {};
+}
+
+QByteArray ipcHeader(std::uint32_t length, std::uint32_t type)
+{
+    QByteArray header(ipcMagic, sizeof ipcMagic);
+    header.append(reinterpret_cast<const char*>(&length), sizeof length);
+    header.append(reinterpret_cast<const char*>(&type), sizeof type);
+    return header;
+}
+
+QString SwayIpc::exchange(std::uint32_t type, const QByteArray& payload, QByteArray& reply)
+{
+    if (!fd_)
+        return QStringLiteral("not connected");
+    const QDeadlineTimer deadline(ipcTimeoutMs);
+    if (QString why = sendAll(ipcHeader(std::uint32_t(payload.size()), type) + payload, deadline); !why.isEmpty())
+        return why;
+    char header[ipcHeaderSize];
+    if (QString why = receive(header, ipcHeaderSize, deadline); !why.isEmpty())
+        return why;
+    std::uint32_t length = 0;
+    std::uint32_t replyType = 0;
+    std::memcpy(&length, header + sizeof ipcMagic, sizeof length);
+    std::memcpy(&replyType, header + sizeof ipcMagic + sizeof length, sizeof replyType);
+    if (std::memcmp(header, ipcMagic, sizeof ipcMagic) != 0 || replyType != type || length > largestReply)
+        return QStringLiteral("the compositor's reply is not an IPC reply");
+    reply.resize(qsizetype(length));
+    return receive(reply.data(), int(length), deadline);
+}
+
+QByteArray swaySocketPath()
+{
+    return qgetenv("SWAYSOCK");
+}
+
+QString swayUnreachable()
+{
+    const QByteArray path = swaySocketPath();
+    if (path.isEmpty())
+        return QStringLiteral("sway: SWAYSOCK is not set");
+    SwayIpc ipc;
+    if (const QString why = ipc.connectTo(path); !why.isEmpty())
+        return QStringLiteral("sway: cannot connect to the IPC socket \"%1\": %2")
+            .arg(QString::fromLocal8Bit(path), why);
+    return {};
+}
+
+// One output of GET_OUTPUTS in physical pixels; the primary is the one at
+// the origin, which is where sway puts its first output.
+Monitor physicalMonitor(const QJsonObject& output)
+{
+    const QJsonObject rect = output.value(QStringLiteral("rect")).toObject();
+    const double scale = output.value(QStringLiteral("scale")).toDouble(1.0);
+    const auto physical = [scale](const QJsonValue& logical) { return int(std::lround(logical.toDouble() * scale)); };
+    const QRect geometry(physical(rect.value(QStringLiteral("x"))), physical(rect.value(QStringLiteral("y"))),
+                         physical(rect.value(QStringLiteral("width"))), physical(rect.value(QStringLiteral("height"))));
+    return {output.value(QStringLiteral("name")).toString(), geometry, geometry.topLeft() == QPoint(0, 0)};
+}
+
+// The active outputs with a size, the primary first.
+QList<Monitor> activeMonitors(const QJsonArray& outputs)
+{
+    QList<Monitor> monitors;
+    for (const QJsonValue& value : outputs) {
+        const QJsonObject output = value.toObject();
+        if (!output.value(QStringLiteral("active")).toBool())
+            continue;
+        const Monitor monitor = physicalMonitor(output);
+        if (monitor.name.isEmpty() || monitor.geometry.isEmpty())
+            continue;
+        if (monitor.primary)
+            monitors.prepend(monitor);
+        else
+            monitors.append(monitor);
+    }
+    return monitors;
+}
+
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+bool isPlain(QChar c)
+{
+    return c.unicode() >= 0x80 || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           QStringLiteral("/._+-").contains(c);
+}
+
+// An output name as a quoted word of sway's command language; empty for a
+// name that sway's unquoting could not give back (a quote, a backslash, a
+// `$` or a control character in it).
+QString swayNameWord(const QString& name)
+{
+    for (const QChar c : name)
+        if (isControl(c) || QStringLiteral("\"\\$").contains(c))
+            return {};
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// A picture path as `output ... bg` takes it, whatever characters it holds.
+// Sway splits its commands at `;` and `,` outside quotes, takes the quotes
+// off a word but leaves its backslashes, replaces its own `$variables`
+// (unless the `$` follows a lone backslash), and then expands the word as a
+// shell word: variables, `~`, globs, command substitution. So every character
+// but the plainest gets a backslash for the shell, which also keeps sway's
+// quote open, and a `$` gets an empty shell string before its backslash, so
+// that a backslash before it in the path cannot make sway read `\\$`. Empty
+// for a path with a control character, which no shell word can hold this way.
+QString swayPathWord(const QString& path)
+{
+    QString word = QStringLiteral("\"");
+    for (const QChar c : path) {
+        if (isControl(c))
+            return {};
+        if (c == QLatin1Char('$'))
+            word += QStringLiteral("''");
+        if (!isPlain(c))
+            word += QLatin1Char('\\');
+        word += c;
+    }
+    return word + QLatin1Char('"');
+}
+
+// The reason of a RUN_COMMAND reply that failed; empty when every command in
+// it succeeded.
+QString commandFailure(const QByteArray& reply)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(reply);
+    if (!document.isArray() || document.array().isEmpty())
+        return QStringLiteral("the compositor's reply to a command is not a list of results");
+    for (const QJsonValue& value : document.array()) {
+        const QJsonObject result = value.toObject();
+        if (!result.value(QStringLiteral("success")).toBool()) {
+            const QString error = result.value(QStringLiteral("error")).toString();
+            return error.isEmpty() ? QStringLiteral("the command failed") : error;
+        }
+    }
+    return {};
+}
+
+class SwayDesktop final : public PictureFileDesktop {
+public:
+    SwayDesktop() : PictureFileDesktop(QStringLiteral("sway"), Layout::PerMonitor) {}
+
+private:
+    [[nodiscard]] DesktopResult readMonitors(QList<Monitor>& monitors) override;
+    [[nodiscard]] DesktopResult set(const QList<PictureFile>& files, QRgb colour,
+                                    const QList<Monitor>& monitors) override;
+
+    [[nodiscard]] DesktopResult connect(SwayIpc& ipc) const;
+    [[nodiscard]] QString run(SwayIpc& ipc, const QString& command) const;
+    void showColourAlone(SwayIpc& ipc, const QList<PictureFile>& files, QRgb colour) const;
+    [[nodiscard]] QString backgroundCommand(const PictureFile& file, QRgb colour, QString& why) const;
+};
+
+DesktopResult SwayDesktop::connect(SwayIpc& ipc) const
+{
+    if (const QString why = swayUnreachable(); !why.isEmpty())
+        return DesktopResult::failure(why);
+    if (const QString why = ipc.connectTo(swaySocketPath()); !why.isEmpty())
+        return DesktopResult::failure(failure(QStringLiteral("cannot connect to the IPC socket: %1").arg(why)));
+    return DesktopResult::success();
+}
+
+DesktopResult SwayDesktop::readMonitors(QList<Monitor>& monitors)
+{
+    SwayIpc ipc;
+    if (DesktopResult connected = connect(ipc); !connected.done)
+        return connected;
+    QByteArray reply;
+    if (const QString why = ipc.exchange(getOutputs, {}, reply); !why.isEmpty())
+        return DesktopResult::failure(failure(QStringLiteral("cannot read the outputs: %1").arg(why)));
+    const QJsonDocument document = QJsonDocument::fromJson(reply);
+    if (!document.isArray())
+        return DesktopResult::failure(failure(QStringLiteral("the list of outputs is not a JSON array")));
+    monitors = activeMonitors(document.array());
+    if (monitors.isEmpty())
+        return DesktopResult::failure(failure(QStringLiteral("no output is active")));
+    return DesktopResult::success();
+}
+
+// Empty when the compositor ran `command`, else why not.
+QString SwayDesktop::run(SwayIpc& ipc, const QString& command) const
+{
+    QByteArray reply;
+    if (const QString why = ipc.exchange(runCommand, command.toUtf8(), reply); !why.isEmpty())
+        return why;
+    return commandFailure(reply);
+}
+
+// Sway cannot tell an output's background, so a set that failed half-way
+// cannot put the earlier outputs back; they get the desktop colour alone, so
+// that none names a picture that is about to be removed.
+void SwayDesktop::showColourAlone(SwayIpc& ipc, const QList<PictureFile>& files, QRgb colour) const
+{
+    for (const PictureFile& file : files)
+        (void)run(
+            ipc,
+            QStringLiteral("output %1 bg %2 solid_color").arg(swayNameWord(file.monitor.name), htmlColour(colour)));
+}
+
+// The command that shows `file` on its output, or empty with the reason.
+QString SwayDesktop::backgroundCommand(const PictureFile& file, QRgb colour, QString& why) const
+{
+    const QString output = swayNameWord(file.monitor.name);
+    const QString path = swayPathWord(file.path);
+    if (output.isEmpty())
+        why = failure(QStringLiteral("the output name \"%1\" cannot be put in a command").arg(file.monitor.name));
+    else if (path.isEmpty())
+        why = failure(QStringLiteral("the picture path \"%1\" holds a control character").arg(file.path));
+    else
+        return QStringLiteral("output %1 bg %2 center %3").arg(output, path, htmlColour(colour));
+    return {};
+}
+
+// Sway 1.7 answers success even when it cannot read the file (it then shows
+// the colour alone), so the reply tells that sway took the command for an
+// output it has; the file is Kelvo's own, written just now.
+DesktopResult SwayDesktop::set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>&)
+{
+    QStringList commands;
+    for (const PictureFile& file : files) {
+        QString why;
+        commands.append(backgroundCommand(file, colour, why));
+        if (commands.last().isEmpty())
+            return DesktopResult::failure(why);
+    }
+    SwayIpc ipc;
+    if (DesktopResult connected = connect(ipc); !connected.done)
+        return connected;
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        if (const QString why = run(ipc, commands[i]); !why.isEmpty()) {
+            showColourAlone(ipc, files.first(i), colour);
+            return DesktopResult::failure(
+                failure(QStringLiteral("output %1 did not take the picture: %2").arg(files[i].monitor.name, why)));
+        }
+    }
+    return DesktopResult::success();
+}
+
+}  // namespace
+
+DesktopKind swayDesktopKind()
+{
+    return {QStringLiteral("sway"), {QStringLiteral("sway")}, {}, swayUnreachable, [] {
+                return std::make_unique<SwayDesktop>();
+            }};
+}

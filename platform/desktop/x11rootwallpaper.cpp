@@ -1,0 +1,379 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/desktop/x11rootwallpaper.h"
+
+#include "platform/desktop/desktopchoice.h"
+#include "platform/desktop/desktopkinds.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+
+// Xlib's macros (Bool, Status, None) clash with Qt's names: X11 headers last.
+#include "platform/x11/qtx11.h"
+#include "platform/x11/x11handles.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/xcb.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char* const kRootPixmapProperties[] = {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"};
+
+struct Root {
+    Window window = None;
+    QSize size;
+    int depth = 0;
+    Visual* visual = nullptr;
+};
+
+std::optional<Root> rootOf(Display* display)
+{
+    const Window window = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return std::nullopt;
+    return Root{window, QSize(attributes.width, attributes.height), attributes.depth, attributes.visual};
+}
+
+// The range of resource ids that one client's connection hands out.
+struct ClientIds {
+    quint32 base = 0;
+    quint32 mask = 0;
+    [[nodiscard]] bool owns(XID id) const { return (id & ~XID(mask)) == base; }
+};
+
+ClientIds clientIdsOf(xcb_connection_t* connection)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    return {setup->resource_id_base, setup->resource_id_mask};
+}
+
+// Qt's connection, when the process has one on X.
+std::optional<ClientIds> qtClientIds()
+{
+    const auto* x11 = qtX11();
+    if (!x11 || !x11->connection())
+        return std::nullopt;
+    return clientIdsOf(x11->connection());
+}
+
+// The pixmap a root property names, when it is one pixmap id.
+std::optional<Pixmap> pixmapProperty(Display* display, Window root, const char* name)
+{
+    const Atom atom = XInternAtom(display, name, True);
+    if (atom == None)
+        return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* bytes = nullptr;
+    if (XGetWindowProperty(display, root, atom, 0, 1, False, AnyPropertyType, &type, &format, &count, &remaining,
+                           &bytes) != Success)
+        return std::nullopt;
+    const X11Data<unsigned char> data(bytes);
+    if (type != XA_PIXMAP || format != 32 || count != 1 || remaining != 0)
+        return std::nullopt;
+    unsigned long id = 0;  // format 32 comes as longs
+    std::memcpy(&id, data.get(), sizeof id);
+    return Pixmap(id);
+}
+
+// A live pixmap of the root's depth; a window, or an id that no longer
+// exists, is not one.
+bool isRootPixmap(Display* display, XID id, const Root& root, X11ErrorTrap& trap)
+{
+    Window rootOfId = None;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    const bool drawable = XGetGeometry(display, id, &rootOfId, &x, &y, &width, &height, &border, &depth) != 0;
+    if (trap.failed() || !drawable || rootOfId != root.window || int(depth) != root.depth)
+        return false;
+    // A pixmap id is refused as a window: that error is the answer sought.
+    XWindowAttributes attributes;
+    const bool window = XGetWindowAttributes(display, id, &attributes) != 0;
+    (void)trap.failed();
+    return !window;
+}
+
+// Client ids, process ids among them, came with X-Resource 1.2.
+bool hasClientIds(Display* display)
+{
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    return XResQueryExtension(display, &eventBase, &errorBase) && XResQueryVersion(display, &major, &minor) &&
+           std::pair(major, minor) >= std::pair(1, 2);
+}
+
+// The process X-Resource names for the client that `id` belongs to; nothing
+// when the server does not know it (a client over TCP).
+std::optional<pid_t> ownerProcess(Display* display, XID id, X11ErrorTrap& trap)
+{
+    XResClientIdSpec spec{id, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* values = nullptr;
+    const Status status = XResQueryClientIds(display, 1, &spec, &count, &values);
+    const X11ClientIds ids(values, X11ClientIdsDestroyer{count});
+    if (trap.failed() || status != Success)
+        return std::nullopt;
+    for (long i = 0; i < count; ++i) {
+        if (const pid_t pid = XResGetClientPid(&values[i]); pid > 0)
+            return pid;
+    }
+    return std::nullopt;
+}
+
+// The server's process ids are ours to check only when it names this very
+// connection with Kelvo's own: in another pid namespace they name others.
+bool sharesProcessIds(Display* display, X11ErrorTrap& trap)
+{
+    return ownerProcess(display, XID(clientIdsOf(XGetXCBConnection(display)).base), trap) == getpid();
+}
+
+// EPERM is a process of another user, alive.
+bool processEnded(pid_t pid)
+{
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Whether the client that owns `pixmap` has exited, its resources kept. The
+// caller has ruled out this private connection and Qt's, so a client with
+// Kelvo's own process id is taken for an earlier private connection, closed.
+bool ownerHasExited(Display* display, XID pixmap, X11ErrorTrap& trap)
+{
+    if (!hasClientIds(display) || !sharesProcessIds(display, trap))
+        return false;
+    const auto owner = ownerProcess(display, pixmap, trap);
+    return owner && (*owner == getpid() || processEnded(*owner));
+}
+
+// The pixmap the previous setter left for the next one to release: both
+// properties name it, it belongs neither to this connection nor to Qt's, it
+// is still a pixmap of the root's depth, and its owner has exited. A live
+// owner may still be using it; it is only no longer named.
+std::optional<Pixmap> releasablePixmap(Display* display, const Root& root, X11ErrorTrap& trap)
+{
+    const auto current = pixmapProperty(display, root.window, kRootPixmapProperties[0]);
+    const auto kept = pixmapProperty(display, root.window, kRootPixmapProperties[1]);
+    if (!current || !kept || *current != *kept)
+        return std::nullopt;
+    if (clientIdsOf(XGetXCBConnection(display)).owns(*kept))
+        return std::nullopt;
+    if (const auto qt = qtClientIds(); qt && qt->owns(*kept))
+        return std::nullopt;
+    if (!isRootPixmap(display, *kept, root, trap))
+        return std::nullopt;
+    if (!ownerHasExited(display, *kept, trap))
+        return std::nullopt;
+    return kept;
+}
+
+// One channel of a TrueColor visual: an 8-bit value scaled to the mask's
+// width (the top bits kept, or repeated to fill a wider channel).
+unsigned long channelBits(int value, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    const unsigned long v = unsigned(value);
+    const unsigned long scaled = bits <= 8 ? v >> (8 - bits) : (v << (bits - 8)) | (v >> (16 - std::min(bits, 16)));
+    return (scaled << shift) & mask;
+}
+
+unsigned long trueColorPixel(QRgb rgb, unsigned long red, unsigned long green, unsigned long blue)
+{
+    return channelBits(qRed(rgb), red) | channelBits(qGreen(rgb), green) | channelBits(qBlue(rgb), blue);
+}
+
+// Whether the server takes RGB32 rows as they are: 32-bit pixels in the
+// host's byte order with 8-bit channels where QImage keeps them.
+bool takesRgb32(const XImage& image)
+{
+    const int hostOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? LSBFirst : MSBFirst;
+    return image.bits_per_pixel == 32 && image.byte_order == hostOrder && image.red_mask == 0xFF0000 &&
+           image.green_mask == 0xFF00 && image.blue_mask == 0xFF;
+}
+
+void convertBand(const QImage& band, XImage& image)
+{
+    for (int y = 0; y < band.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+        for (int x = 0; x < band.width(); ++x)
+            XPutPixel(&image, x, y, trueColorPixel(line[x], image.red_mask, image.green_mask, image.blue_mask));
+    }
+}
+
+// An image of `band` in the root visual's pixel format: the band's own
+// pixels where the format matches, else converted into `buffer`.
+X11Image bandImage(Display* display, const Root& root, const QImage& band, std::vector<char>& buffer)
+{
+    X11Image image(XCreateImage(display, root.visual, unsigned(root.depth), ZPixmap, 0, nullptr, unsigned(band.width()),
+                                unsigned(band.height()), 32, 0));
+    if (!image)
+        return nullptr;
+    if (takesRgb32(*image) && image->bytes_per_line == band.bytesPerLine()) {
+        // XPutImage only reads the pixels.
+        image->data = const_cast<char*>(reinterpret_cast<const char*>(band.constBits()));
+        return image;
+    }
+    buffer.resize(size_t(image->bytes_per_line) * size_t(band.height()));
+    image->data = buffer.data();
+    convertBand(band, *image);
+    return image;
+}
+
+// The desktop colour is filled in by the server; only the bitmap's area is
+// sent, band by band, and XPutImage splits each band into requests the
+// server accepts.
+bool drawPicture(Display* display, const Root& root, Pixmap pixmap, GC gc, DesktopPicture& picture)
+{
+    XSetForeground(
+        display, gc,
+        trueColorPixel(picture.colour(), root.visual->red_mask, root.visual->green_mask, root.visual->blue_mask));
+    XFillRectangle(display, pixmap, gc, 0, 0, unsigned(root.size.width()), unsigned(root.size.height()));
+    std::vector<char> buffer;
+    return drawBitmapBands(picture, QRect(QPoint(0, 0), root.size), 0, [&](const QImage& band, QPoint at) {
+        const X11Image image = bandImage(display, root, band, buffer);
+        if (!image)
+            return false;
+        XPutImage(display, pixmap, gc, image.get(), 0, 0, at.x(), at.y(), unsigned(band.width()),
+                  unsigned(band.height()));
+        return true;
+    });
+}
+
+QString failure(const QString& what)
+{
+    return QStringLiteral("X11 root window of \"%1\": %2").arg(QString::fromLocal8Bit(XDisplayName(nullptr)), what);
+}
+
+QString noDisplay()
+{
+    const QString name = QString::fromLocal8Bit(XDisplayName(nullptr));
+    return name.isEmpty() ? QStringLiteral("X11 root window: no X display ($DISPLAY is not set)")
+                          : QStringLiteral("X11 root window: cannot open the X display \"%1\"").arg(name);
+}
+
+void setRootPixmap(Display* display, Window root, Pixmap pixmap)
+{
+    for (const char* name : kRootPixmapProperties)
+        XChangeProperty(display, root, XInternAtom(display, name, False), XA_PIXMAP, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pixmap), 1);
+    XSetWindowBackgroundPixmap(display, root, pixmap);
+    XClearWindow(display, root);
+}
+
+// Why the root as it is now cannot show a picture of `size`; empty when it can.
+QString unfitRoot(const std::optional<Root>& root, QSize size)
+{
+    if (!root || root->size != size)
+        return failure(QStringLiteral("the root window changed size"));
+    if (root->visual->c_class != TrueColor)
+        return failure(QStringLiteral("the root window's visual is not TrueColor"));
+    return {};
+}
+
+// Draws the whole picture into the new pixmap before the root sees it.
+QString paintPixmap(Display* display, const Root& root, Pixmap pixmap, DesktopPicture& picture, X11ErrorTrap& trap)
+{
+    const X11Gc gc(XCreateGC(display, pixmap, 0, nullptr), X11GcFreer{display});
+    if (!gc || !drawPicture(display, root, pixmap, gc.get(), picture) || trap.failed())
+        return failure(QStringLiteral("the picture could not be drawn"));
+    return {};
+}
+
+// Makes `pixmap` the root's background for good, and releases the previous
+// setter's once that setter has exited.
+QString installPixmap(Display* display, const Root& root, X11Pixmap& pixmap, X11ErrorTrap& trap)
+{
+    const auto previous = releasablePixmap(display, root, trap);
+    setRootPixmap(display, root.window, pixmap.id());
+    if (trap.failed())
+        return failure(QStringLiteral("the X server refused the root's background"));
+    if (previous)
+        XKillClient(display, *previous);
+    // The previous owner may have gone meanwhile; that changes nothing here.
+    (void)trap.failed();
+    XSetCloseDownMode(display, RetainPermanent);
+    pixmap.keep();
+    return {};
+}
+
+}  // namespace
+
+X11RootDesktop::~X11RootDesktop()
+{
+    (void)X11Display(takeDisplay());
+}
+
+// The connection is opened here and kept for the show() that follows, which
+// closes it.
+DesktopScreen X11RootDesktop::screen()
+{
+    if (!display_)
+        display_ = XOpenDisplay(nullptr);
+    if (!display_)
+        return {{}, noDisplay()};
+    const auto root = rootOf(display_);
+    return root ? DesktopScreen{root->size, {}}
+                : DesktopScreen{{}, failure(QStringLiteral("cannot measure the root window"))};
+}
+
+Display* X11RootDesktop::takeDisplay()
+{
+    Display* display = display_;
+    display_ = nullptr;
+    return display;
+}
+
+DesktopResult X11RootDesktop::show(DesktopPicture& picture)
+{
+    X11Display display(takeDisplay());
+    if (!display)
+        display.reset(XOpenDisplay(nullptr));
+    if (!display)
+        return DesktopResult::failure(noDisplay());
+    Display* d = display.get();
+    const auto root = rootOf(d);
+    if (const QString why = unfitRoot(root, picture.size()); !why.isEmpty())
+        return DesktopResult::failure(why);
+
+    X11ErrorTrap trap(d);
+    X11Pixmap pixmap(d, XCreatePixmap(d, root->window, unsigned(root->size.width()), unsigned(root->size.height()),
+                                      unsigned(root->depth)));
+    if (trap.failed())
+        return DesktopResult::failure(failure(QStringLiteral("the X server refused a pixmap of the root's size")));
+    QString why = paintPixmap(d, *root, pixmap.id(), picture, trap);
+    if (why.isEmpty())
+        why = installPixmap(d, *root, pixmap, trap);
+    return why.isEmpty() ? DesktopResult::success() : DesktopResult::failure(why);
+}
+
+DesktopKind x11RootDesktopKind()
+{
+    return {QStringLiteral("x11-root"),
+            {},
+            {},
+            [] { return QString(); },
+            [] { return std::make_unique<X11RootDesktop>(); }};
+}

@@ -1,0 +1,331 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// XFCE's xfdesktop keeps the wallpaper in Xfconf: channel xfce4-desktop, one
+// set of properties for each monitor (by its RandR output name, else its
+// index) and each workspace. Kelvo talks to xfconfd over D-Bus on a connection
+// of its own, so that a session bus that went away since the last apply is
+// seen as gone instead of as Qt's cached connection.
+
+#include "platform/desktop/desktopchoice.h"
+#include "platform/desktop/desktopkinds.h"
+#include "platform/desktop/picturefiledesktop.h"
+#include "platform/desktop/sessionbus.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+const QString xfconfService = QStringLiteral("org.xfce.Xfconf");
+const QString desktopChannel = QStringLiteral("xfce4-desktop");
+const QString windowManagerChannel = QStringLiteral("xfwm4");
+constexpr int callTimeoutMs = 10000;  // xfconfd may have to be started by the bus first
+
+// Xfconf's arrays travel as "av"; QtDBus hands them over unread. Everything
+// else arrives as the plain value.
+QVariant plainValue(const QVariant& value)
+{
+    if (value.userType() != qMetaTypeId<QDBusArgument>())
+        return value;
+    const auto argument = value.value<QDBusArgument>();
+    QVariantList items;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant item;
+        argument >> item;
+        items.append(item.variant());
+    }
+    argument.endArray();
+    return items;
+}
+
+// One property as xfconfd holds it, or its absence.
+struct Stored {
+    bool exists = false;
+    QVariant value;  // plain, as plainValue gives it
+};
+
+// A private connection to xfconfd for the length of one apply.
+class Xfconf {
+public:
+    [[nodiscard]] QString unreachable() const
+    {
+        if (!bus_.isConnected())
+            return QStringLiteral("no session bus (%1)").arg(bus_.error());
+        return {};
+    }
+
+    // Empty error and the property (or its absence), else why it could not be read.
+    [[nodiscard]] std::optional<Stored> get(const QString& channel, const QString& property, QString& error)
+    {
+        const QDBusMessage reply = call(QStringLiteral("GetProperty"), {channel, property});
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1)
+            return Stored{true, plainValue(reply.arguments().first().value<QDBusVariant>().variant())};
+        if (reply.errorName() == QLatin1String("org.xfce.Xfconf.Error.PropertyNotFound"))
+            return Stored{};
+        error = failed(QStringLiteral("read"), property, reply);
+        return std::nullopt;
+    }
+
+    [[nodiscard]] bool set(const QString& property, const QVariant& value, QString& error)
+    {
+        const QDBusMessage reply =
+            call(QStringLiteral("SetProperty"), {desktopChannel, property, QVariant::fromValue(QDBusVariant(value))});
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+        error = failed(QStringLiteral("set"), property, reply);
+        return false;
+    }
+
+    [[nodiscard]] bool remove(const QString& property)
+    {
+        return call(QStringLiteral("ResetProperty"), {desktopChannel, property, false}).type() ==
+               QDBusMessage::ReplyMessage;
+    }
+
+    // Every property under `base` (no trailing slash) with its plain value.
+    [[nodiscard]] std::optional<QVariantMap> properties(const QString& base, QString& error)
+    {
+        const QDBusMessage reply = call(QStringLiteral("GetAllProperties"), {desktopChannel, base});
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
+            QVariantMap all;
+            reply.arguments().first().value<QDBusArgument>() >> all;
+            for (QVariant& value : all)
+                value = plainValue(value);
+            return all;
+        }
+        // A base with nothing under it is an error to xfconfd, not an empty map.
+        if (reply.errorName() == QLatin1String("org.xfce.Xfconf.Error.PropertyNotFound"))
+            return QVariantMap();
+        error = failed(QStringLiteral("list"), base, reply);
+        return std::nullopt;
+    }
+
+private:
+    QDBusMessage call(const QString& method, const QVariantList& arguments)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(xfconfService, QStringLiteral("/org/xfce/Xfconf"),
+                                                              QStringLiteral("org.xfce.Xfconf"), method);
+        message.setArguments(arguments);
+        return bus_.connection().call(message, QDBus::Block, callTimeoutMs);
+    }
+
+    static QString failed(const QString& what, const QString& property, const QDBusMessage& reply)
+    {
+        return QStringLiteral("Xfconf could not %1 %2 (%3)").arg(what, property, reply.errorMessage());
+    }
+
+    SessionBus bus_;
+};
+
+// The workspaces whose backdrop xfdesktop shows on a monitor: the one chosen
+// in single-workspace mode, else every workspace the window manager has and
+// every one xfdesktop already keeps a backdrop for. `backdrop` holds the
+// channel's /backdrop properties.
+QList<int> workspaces(const QVariantMap& backdrop, const QString& monitorBase, int windowManagerCount)
+{
+    if (backdrop.value(QStringLiteral("/backdrop/single-workspace-mode")).toBool())
+        return {backdrop.value(QStringLiteral("/backdrop/single-workspace-number")).toInt()};
+    int total = std::max(windowManagerCount, 1);
+    static const QRegularExpression workspace(QStringLiteral("^workspace(\\d+)/"));
+    for (auto it = backdrop.lowerBound(monitorBase); it != backdrop.cend() && it.key().startsWith(monitorBase); ++it)
+        if (const QRegularExpressionMatch match = workspace.match(it.key().mid(monitorBase.size())); match.hasMatch())
+            total = std::max(total, match.captured(1).toInt() + 1);
+    QList<int> all;
+    for (int n = 0; n < total; ++n)
+        all.append(n);
+    return all;
+}
+
+// The monitors xfdesktop has kept a backdrop for, by the names in its paths.
+QStringList knownMonitors(const QVariantMap& backdrop)
+{
+    static const QRegularExpression monitor(QStringLiteral("^/backdrop/screen0/monitor([^/]+)/"));
+    QStringList names;
+    for (const QString& key : backdrop.keys())
+        if (const QRegularExpressionMatch match = monitor.match(key); match.hasMatch())
+            names.append(match.captured(1));
+    names.removeDuplicates();
+    return names;
+}
+
+// xfdesktop's name for a monitor: GTK's, which is the RandR output's name,
+// else the monitor's index.
+QString monitorName(const Monitor& monitor, qsizetype index)
+{
+    return monitor.name.isEmpty() ? QString::number(index) : monitor.name;
+}
+
+QString monitorBase(const QString& name)
+{
+    return QStringLiteral("/backdrop/screen0/monitor%1/").arg(name);
+}
+
+// rgba1 as xfdesktop writes it: red, green, blue and alpha from 0 to 1.
+QVariant rgba(QRgb colour)
+{
+    return QVariantList{qRed(colour) / 255.0, qGreen(colour) / 255.0, qBlue(colour) / 255.0, 1.0};
+}
+
+struct Change {
+    QString property;
+    QVariant value;  // int, string, or a list of doubles: the D-Bus types xfdesktop reads
+};
+
+// What shows `path` centred 1:1 on `colour`; the image comes last, so that
+// xfdesktop draws it on the new colour.
+QList<Change> backdropChanges(const QString& workspaceBase, const QString& path, QRgb colour)
+{
+    return {{workspaceBase + QStringLiteral("color-style"), 0},
+            {workspaceBase + QStringLiteral("rgba1"), rgba(colour)},
+            {workspaceBase + QStringLiteral("image-style"), 1},
+            {workspaceBase + QStringLiteral("last-image"), path}};
+}
+
+// Sets properties one by one, remembering what each held before (as one
+// read of the monitors' properties gave them), so that a failure part-way
+// can put every one of them back.
+class Transaction {
+public:
+    Transaction(Xfconf& xfconf, const QVariantMap& before) : xfconf_(xfconf)
+    {
+        // Xfconf's names are case-insensitive.
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            before_.insert(it.key().toLower(), it.value());
+    }
+
+    // A property that holds the value already is left alone: every change
+    // makes xfdesktop draw again.
+    [[nodiscard]] bool apply(const Change& change, QString& error)
+    {
+        const auto old = before_.constFind(change.property.toLower());
+        if (old != before_.cend() && *old == change.value)
+            return true;
+        // A set that is refused has changed nothing.
+        if (!xfconf_.set(change.property, change.value, error))
+            return false;
+        saved_.append({change.property, old == before_.cend() ? Stored{} : Stored{true, *old}});
+        return true;
+    }
+
+    // Every property reads back as it was set, in one read of them all.
+    [[nodiscard]] bool verify(const QList<Change>& changes, QString& error)
+    {
+        const std::optional<QVariantMap> now = xfconf_.properties(QStringLiteral("/backdrop"), error);
+        if (!now)
+            return false;
+        QVariantMap held;
+        for (auto it = now->cbegin(); it != now->cend(); ++it)
+            held.insert(it.key().toLower(), it.value());
+        for (const Change& change : changes) {
+            const auto value = held.constFind(change.property.toLower());
+            if (value == held.cend() || *value != change.value) {
+                error = QStringLiteral("Xfconf did not keep %1").arg(change.property);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether every property changed holds its old value again.
+    [[nodiscard]] bool rollBack()
+    {
+        bool all = true;
+        for (auto it = saved_.crbegin(); it != saved_.crend(); ++it) {
+            QString ignored;
+            if (it->second.exists)
+                all = xfconf_.set(it->first, it->second.value, ignored) && all;
+            else
+                all = xfconf_.remove(it->first) && all;
+        }
+        saved_.clear();
+        return all;
+    }
+
+private:
+    Xfconf& xfconf_;
+    QVariantMap before_;
+    QList<std::pair<QString, Stored>> saved_;
+};
+
+class XfceDesktop final : public PictureFileDesktop {
+public:
+    XfceDesktop() : PictureFileDesktop(QStringLiteral("xfce"), Layout::PerMonitor) {}
+
+private:
+    [[nodiscard]] DesktopResult set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>&) override
+    {
+        Xfconf xfconf;
+        if (const QString why = xfconf.unreachable(); !why.isEmpty())
+            return DesktopResult::failure(failure(why));
+        QString error;
+        const std::optional<QVariantMap> backdrop = xfconf.properties(QStringLiteral("/backdrop"), error);
+        const std::optional<Stored> count =
+            xfconf.get(windowManagerChannel, QStringLiteral("/general/workspace_count"), error);
+        if (!backdrop || !count)
+            return DesktopResult::failure(failure(error));
+        QList<Change> changes;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString name = monitorName(files[i].monitor, i);
+            if (const QString why = unshown(name, knownMonitors(*backdrop)); !why.isEmpty())
+                return DesktopResult::failure(failure(why));
+            const QString base = monitorBase(name);
+            for (int n : workspaces(*backdrop, base, count->value.toInt()))
+                changes += backdropChanges(base + QStringLiteral("workspace%1/").arg(n), files[i].path, colour);
+        }
+        return apply(xfconf, *backdrop, changes);
+    }
+
+    // Sets every change and reads it back; puts back what was changed when
+    // one fails.
+    [[nodiscard]] DesktopResult apply(Xfconf& xfconf, const QVariantMap& before, const QList<Change>& changes)
+    {
+        Transaction transaction(xfconf, before);
+        QString error;
+        handingOver();
+        for (const Change& change : changes) {
+            if (!transaction.apply(change, error))
+                return undone(transaction, error);
+        }
+        aboutToReadBack();
+        if (!transaction.verify(changes, error))
+            return undone(transaction, error);
+        return DesktopResult::success();
+    }
+
+    [[nodiscard]] DesktopResult undone(Transaction& transaction, const QString& error)
+    {
+        if (transaction.rollBack())
+            putBack();
+        return DesktopResult::failure(failure(error));
+    }
+
+    // Why xfdesktop would not show a backdrop set for monitor `name`: once
+    // it has run it keeps one for every monitor it shows (under the name GTK
+    // gives the monitor, which X's own name for it may not be). Before it
+    // has ever run, nothing is known, and the backdrop is set as named.
+    static QString unshown(const QString& name, const QStringList& known)
+    {
+        if (known.isEmpty() || known.contains(name, Qt::CaseInsensitive))
+            return {};
+        return QStringLiteral("xfdesktop shows no monitor named \"%1\" (it knows %2)")
+            .arg(name, known.join(QStringLiteral(", ")));
+    }
+};
+
+}  // namespace
+
+DesktopKind xfceDesktopKind()
+{
+    return {QStringLiteral("xfce"),
+            {QStringLiteral("XFCE")},
+            {"xfdesktop"},
+            [] { return sessionServiceUnreachable(QStringLiteral("xfce"), xfconfService); },
+            [] { return std::make_unique<XfceDesktop>(); }};
+}

@@ -1,0 +1,22 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The picture formats Kelvo reads, each a kind that recognises its files by
+// content and opens them as an image source.
+
+#include "platform/image/imagesource.h"
+
+#include <QByteArrayView>
+
+struct ImageFormatKind {
+    // Whether the file is of this kind; `head` holds its first bytes.
+    bool (*claims)(const QString& path, QByteArrayView head);
+    // Opens a file this kind claims.
+    OpenedImage (*open)(const QString& path);
+    // Whether readPictureHeader reports this kind's own header.
+    bool hasOwnHeader;
+};
+
+// Each kind's declaration, beside its implementation.
+[[nodiscard]] ImageFormatKind bitmapImageKind();
+[[nodiscard]] ImageFormatKind qtImageKind();

@@ -1,0 +1,56 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/image/imagesource.h"
+
+#include "platform/filesystem.h"
+#include "platform/image/imageformats.h"
+
+#include <array>
+
+namespace {
+
+// Enough of a file to tell its kind.
+constexpr int kHeadBytes = 64;
+
+// First match wins: bitmaps are Kelvo's own, before any plugin sees them.
+std::array<ImageFormatKind, 2> kinds()
+{
+    return {bitmapImageKind(), qtImageKind()};
+}
+
+// The kind that claims the file whose first bytes are `head`; a file nobody
+// claims is the bitmap reader's, which then says why it is no picture.
+ImageFormatKind kindOf(const QString& path, QByteArrayView head)
+{
+    for (const ImageFormatKind& kind : kinds()) {
+        if (kind.claims(path, head))
+            return kind;
+    }
+    return bitmapImageKind();
+}
+
+}  // namespace
+
+// A file that cannot be read says why here, and no reader opens it again to
+// find out.
+OpenedImage openImageSource(const QString& path)
+{
+    const FileContents head = readFileStart(path, kHeadBytes);
+    if (head.status != ReadStatus::Ok)
+        return {nullptr, head.reason};
+    return kindOf(path, head.bytes).open(path);
+}
+
+std::optional<PictureHeader> readPictureHeader(const QString& path)
+{
+    const FileContents head = readFileStart(path, kHeadBytes);
+    if (head.status != ReadStatus::Ok)
+        return std::nullopt;
+    const ImageFormatKind kind = kindOf(path, head.bytes);
+    if (!kind.hasOwnHeader)
+        return std::nullopt;
+    const OpenedImage image = kind.open(path);
+    if (!image.source)
+        return std::nullopt;
+    return PictureHeader{image.source->size().width(), image.source->size().height(), image.source->bitDepth()};
+}

@@ -1,0 +1,290 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every picture that is not a bitmap, through Qt's image plugins: PNG, JPEG,
+// GIF (its first frame), WebP, TIFF and the others installed, recognised by
+// content alone. Formats whose plugin decodes straight to a scaled size and
+// a clipped part (JPEG) are decoded to just what is asked for; the others
+// are decoded whole once and kept for the reads that follow.
+
+#include "platform/image/imageformats.h"
+#include "platform/image/picturefilecheck.h"
+
+#include <QColorSpace>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QPixelFormat>
+#include <QTransform>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using Transformations = QImageIOHandler::Transformations;
+
+// A scaled picture larger than this is made again for each part, not kept.
+constexpr qint64 kKeptScaledBytes = 32 * 1024 * 1024;
+
+// A picture decodes to at most 256 MB, whatever its header claims: Qt's
+// readers are held to that (their own default is less), and a larger part
+// is refused before they are asked, with its reason.
+constexpr int kDecodeLimitMegabytes = 256;
+
+void limitDecodes(QImageReader& reader)
+{
+    reader.setAllocationLimit(kDecodeLimitMegabytes);
+}
+
+// SVG draws at any size and is no picture of pixels; bitmaps are Kelvo's own.
+bool isReadFormat(const QByteArray& format)
+{
+    return !format.isEmpty() && format != "svg" && format != "svgz" && format != "bmp";
+}
+
+QByteArray formatByContent(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.format();
+}
+
+// The depth of the stored samples, as a bitmap's header would give it.
+int depthOf(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_Invalid:
+        return 0;
+    case QImage::Format_Indexed8:
+        return 8;
+    case QImage::Format_RGB32:
+    case QImage::Format_RGB888:
+        return 24;
+    case QImage::Format_ARGB32:
+        return 32;
+    default:
+        break;
+    }
+    const QPixelFormat pixel = QImage::toPixelFormat(format);
+    if (pixel.bitsPerPixel() == 32 && pixel.alphaUsage() == QPixelFormat::IgnoresAlpha)
+        return 24;
+    return pixel.bitsPerPixel();
+}
+
+// How a stored picture shows: mirrored and flipped as its metadata says,
+// then turned a quarter clockwise.
+class Orientation {
+public:
+    explicit Orientation(Transformations t) : t_(t) {}
+
+    [[nodiscard]] bool turns() const { return t_ & QImageIOHandler::TransformationRotate90; }
+    // A size in display orientation as stored, or the other way round.
+    [[nodiscard]] QSize swapped(QSize size) const { return turns() ? size.transposed() : size; }
+
+    // The rectangle of a stored picture of `stored` size that shows as `shown`.
+    [[nodiscard]] QRect storedRect(QRect shown, QSize stored) const
+    {
+        QRect r =
+            turns() ? QRect(shown.top(), stored.height() - 1 - shown.right(), shown.height(), shown.width()) : shown;
+        if (t_ & QImageIOHandler::TransformationMirror)
+            r.moveLeft(stored.width() - r.left() - r.width());
+        if (t_ & QImageIOHandler::TransformationFlip)
+            r.moveTop(stored.height() - r.top() - r.height());
+        return r;
+    }
+
+    [[nodiscard]] QImage shown(QImage image) const
+    {
+        const bool mirror = t_ & QImageIOHandler::TransformationMirror;
+        const bool flip = t_ & QImageIOHandler::TransformationFlip;
+        if (mirror || flip)
+            image = std::move(image).mirrored(mirror, flip);
+        if (turns())
+            image = image.transformed(QTransform().rotate(90));
+        return image;
+    }
+
+private:
+    Transformations t_;
+};
+
+// The pixels of a picture of `whole` size that `part` of it scaled to
+// `scaled` covers, widened to whole pixels.
+QRect sourceOf(QRect part, QSize scaled, QSize whole)
+{
+    const auto span = [](qint64 from, qint64 length, qint64 scaledLength, qint64 wholeLength) {
+        const qint64 first = from * wholeLength / scaledLength;
+        const qint64 end = std::min(wholeLength, ((from + length) * wholeLength + scaledLength - 1) / scaledLength);
+        return std::pair{int(first), int(std::max(end - first, qint64(1)))};
+    };
+    const auto [x, width] = span(part.left(), part.width(), scaled.width(), whole.width());
+    const auto [y, height] = span(part.top(), part.height(), scaled.height(), whole.height());
+    return {x, y, width, height};
+}
+
+// `from` (rectangle `rect` of it) into `into`, kept when it has the size and
+// format already (a view of a caller's memory stays one).
+void copyInto(const QImage& from, QRect rect, QImage& into)
+{
+    if (into.size() != rect.size() || into.format() != ImageSource::imageFormat) {
+        into = from.copy(rect);
+        return;
+    }
+    const qsizetype bytes = qsizetype(rect.width()) * 4;
+    for (int y = 0; y < rect.height(); ++y)
+        std::memcpy(into.scanLine(y), from.constScanLine(rect.top() + y) + qsizetype(rect.left()) * 4, size_t(bytes));
+}
+
+class QtImageSource final : public ImageSource {
+public:
+    QtImageSource(const QString& path, const QByteArray& format);
+
+    [[nodiscard]] QSize size() const override { return size_; }
+    [[nodiscard]] int bitDepth() const override { return depth_; }
+    [[nodiscard]] bool mayBeTransparent() const override { return true; }
+    [[nodiscard]] QString errorString() const override { return error_; }
+    [[nodiscard]] QImage readScaledPart(QSize scaled, QRect part) override;
+    [[nodiscard]] bool readRectInto(QRect rect, QImage& image) override;
+    void willRead(QRect region) override { hint_ = region & QRect(QPoint(0, 0), size_); }
+
+private:
+    // The stored `clip` of the picture, scaled to `scaled` when that is
+    // valid, in display orientation, sRGB and imageFormat.
+    QImage decode(QRect clip, QSize scaled = QSize());
+    QImage fail(const QString& why)
+    {
+        error_ = why;
+        return {};
+    }
+
+    QString path_;
+    QByteArray format_;
+    QSize stored_;
+    QSize size_;
+    int depth_ = 0;
+    Orientation orientation_{QImageIOHandler::TransformationNone};
+    bool scalesParts_ = false;  // the plugin decodes a clipped part to a scaled size itself
+    bool clips_ = false;        // the plugin decodes a clipped part itself
+    QString error_;
+    QRect hint_;
+    QImage region_;  // decoded for readRectInto, in display orientation
+    QRect regionRect_;
+    QImage scaled_;  // the whole picture as last scaled, when small enough to keep
+};
+
+QtImageSource::QtImageSource(const QString& path, const QByteArray& format) : path_(path), format_(format)
+{
+    QImageReader reader(path, format);
+    stored_ = reader.size();
+    if (!stored_.isValid() || stored_.isEmpty()) {
+        error_ = QStringLiteral("Cannot read the %1 picture's size: %2")
+                     .arg(QString::fromLatin1(format), reader.errorString());
+        return;
+    }
+    if (!holdsWholePicture(path, format)) {
+        error_ = QStringLiteral("The %1 picture is cut short").arg(QString::fromLatin1(format));
+        return;
+    }
+    orientation_ = Orientation(reader.transformation());
+    size_ = orientation_.swapped(stored_);
+    depth_ = depthOf(reader.imageFormat());
+    if (depth_ == 0)
+        depth_ = headerDepth(path, format).value_or(0);
+    scalesParts_ =
+        reader.supportsOption(QImageIOHandler::ScaledSize) && reader.supportsOption(QImageIOHandler::ClipRect);
+    clips_ = reader.supportsOption(QImageIOHandler::ClipRect);
+}
+
+QImage QtImageSource::decode(QRect clip, QSize scaled)
+{
+    const QSize decoded = scaled.isValid() ? scaled : clip.size();
+    if (qint64(decoded.width()) * decoded.height() * 4 > qint64(kDecodeLimitMegabytes) * 1024 * 1024)
+        return fail(QStringLiteral("A %1 x %2 picture is too large to decode (the limit is %3 MB decoded)")
+                        .arg(decoded.width())
+                        .arg(decoded.height())
+                        .arg(kDecodeLimitMegabytes));
+    QImageReader reader(path_, format_);
+    limitDecodes(reader);
+    reader.setAutoTransform(false);
+    if (clip != QRect(QPoint(0, 0), stored_))
+        reader.setClipRect(clip);
+    if (scaled.isValid())
+        reader.setScaledSize(scaled);
+    QImage image = reader.read();
+    if (image.isNull())
+        return fail(
+            QStringLiteral("Cannot decode the %1 picture: %2").arg(QString::fromLatin1(format_), reader.errorString()));
+    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        image.convertToColorSpace(QColorSpace::SRgb);
+    image.convertTo(imageFormat);
+    error_.clear();
+    return orientation_.shown(std::move(image));
+}
+
+QImage QtImageSource::readScaledPart(QSize scaled, QRect part)
+{
+    if (scaled.isEmpty())
+        return fail(QStringLiteral("Cannot scale to an empty size"));
+    const QRect clipped = part & QRect(QPoint(0, 0), scaled);
+    if (clipped.isEmpty())
+        return fail(QStringLiteral("The part lies outside the scaled picture"));
+    const QSize storedScaled = orientation_.swapped(scaled);
+    if (scalesParts_) {
+        // The stored pixels under the part, decoded straight to the part's
+        // size: the plugin stops after the part's last row.
+        const QRect part = orientation_.storedRect(clipped, storedScaled);
+        return decode(sourceOf(part, storedScaled, stored_), part.size());
+    }
+    if (scaled_.size() != scaled) {
+        const QImage whole = decode(QRect(QPoint(0, 0), stored_));
+        if (whole.isNull())
+            return {};
+        QImage image = whole.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (image.sizeInBytes() > kKeptScaledBytes)
+            return image.copy(clipped);
+        scaled_ = std::move(image);
+    }
+    return scaled_.copy(clipped);
+}
+
+bool QtImageSource::readRectInto(QRect rect, QImage& image)
+{
+    const QRect clipped = rect & QRect(QPoint(0, 0), size_);
+    if (clipped.isEmpty()) {
+        (void)fail(QStringLiteral("The rectangle lies outside the picture"));
+        return false;
+    }
+    if (region_.isNull() || !regionRect_.contains(clipped)) {
+        // One decode for all the reads to come. Where the plugin clips, the
+        // part they lie in (the part on screen); else the whole picture,
+        // kept as it is: cutting the part out of it would only add the
+        // part's copy to the peak.
+        const QRect whole(QPoint(0, 0), size_);
+        const QRect wanted = !clips_ ? whole : hint_.contains(clipped) ? hint_ : clipped;
+        region_ = QImage();
+        QImage decoded = decode(orientation_.storedRect(wanted, stored_));
+        if (decoded.size() != wanted.size()) {
+            if (!decoded.isNull())
+                (void)fail(QStringLiteral("The picture decoded at another size than its header gives"));
+            return false;
+        }
+        region_ = std::move(decoded);
+        regionRect_ = wanted;
+    }
+    copyInto(region_, clipped.translated(-regionRect_.topLeft()), image);
+    return true;
+}
+
+OpenedImage openQtImage(const QString& path)
+{
+    auto source = std::make_unique<QtImageSource>(path, formatByContent(path));
+    if (!source->size().isValid())  // given only once the file opened as a whole picture
+        return {nullptr, source->errorString()};
+    return {std::move(source), {}};
+}
+
+}  // namespace
+
+ImageFormatKind qtImageKind()
+{
+    return {[](const QString& path, QByteArrayView) { return isReadFormat(formatByContent(path)); }, openQtImage, true};
+}

@@ -1,0 +1,2 @@
+#include "previewmath.h"
+#include "../mainwindow/kelvo20.h"

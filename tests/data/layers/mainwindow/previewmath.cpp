@@ -1,1 +1,0 @@
-#include "kelvo20.h"

@@ -1,0 +1,1 @@
+#include "platform/desktop/desktopwallpaper.h"

@@ -1,4 +1,0 @@
-#include "platform/inifile.h"
-#include "mainwindow/kelvo20.h"
-#include "windowing/messagebox.h"
-#include <QtWidgets/QMenu>

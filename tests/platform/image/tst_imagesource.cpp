@@ -1,0 +1,498 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The image source, format by format: what it reads from each picture file
+// against ImageMagick's decode of the same file (sizes and pixels in display
+// orientation, the bit depth, the header), and that broken, foreign and
+// hugely claimed files are refused with a reason.
+
+#include "platform/image/independentdecode.h"
+#include "platform/image/imagesource.h"
+#include "support/testsupport.h"
+
+#include <QColorSpace>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr QSize kMasterSize(63, 45);  // odd and no multiple of a JPEG block, a third of it whole
+
+// How a fixture is made: convert's arguments from the master pictures
+// (master.png opaque, alpha.png with transparent parts) to `fileName`, then
+// the EXIF orientation written into a JPEG (0: none) and `trailer` appended.
+// A file in another colour space (`profiled`) is compared with convert's
+// decode converted to sRGB (srgb.icc).
+struct Recipe {
+    QString fileName;
+    QStringList arguments;
+    int exifOrientation = 0;
+    QByteArray trailer;
+    bool profiled = false;
+};
+
+// PNGs carry no colour chunks: Qt would convert a gAMA to sRGB and convert
+// would not, and lossless is to compare exactly.
+const QString kPlainPng = QStringLiteral("png:exclude-chunks=gAMA,cHRM,sRGB,iCCP,bKGD");
+
+Recipe recipe(const QString& fileName, const QString& arguments, int exifOrientation = 0, QByteArray trailer = {})
+{
+    return {fileName, arguments.split(QLatin1Char(' ')), exifOrientation, std::move(trailer)};
+}
+
+// The opaque master converted to Adobe RGB (adobe.icc), the profile kept in the file.
+Recipe adobeRgb(const QString& fileName, const QString& options)
+{
+    Recipe r = recipe(fileName, QStringLiteral("master.png -profile srgb.icc -profile adobe.icc ") + options);
+    r.profiled = true;
+    return r;
+}
+
+// A JPEG of the opaque master with EXIF orientation `orientation`.
+Recipe orientedJpeg(int orientation)
+{
+    return recipe(QStringLiteral("oriented%1.jpg").arg(orientation), QStringLiteral("master.png -quality 90"),
+                  orientation);
+}
+
+// An EXIF APP1 segment holding only an orientation.
+QByteArray exifOrientationSegment(int orientation)
+{
+    QByteArray tiff("MM\0\x2A\0\0\0\x08", 8);
+    tiff.append(QByteArray("\0\x01\x01\x12\0\x03\0\0\0\x01", 10)).append(char(0)).append(char(orientation));
+    tiff.append(QByteArray(2 + 4, '\0'));  // the value's padding, no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    return QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
+}
+
+// The box average of each `factor` x `factor` block of a premultiplied picture.
+QImage boxAverage(const QImage& image, int factor)
+{
+    QImage out(image.width() / factor, image.height() / factor, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+            std::array<int, 4> sum{};
+            for (int dy = 0; dy < factor; ++dy) {
+                for (int dx = 0; dx < factor; ++dx) {
+                    const QRgb p = image.pixel(x * factor + dx, y * factor + dy);
+                    sum = {sum[0] + qRed(p), sum[1] + qGreen(p), sum[2] + qBlue(p), sum[3] + qAlpha(p)};
+                }
+            }
+            const int n = factor * factor;
+            const auto mean = [n](int s) { return (s + n / 2) / n; };
+            out.setPixel(x, y, qRgba(mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3])));
+        }
+    }
+    return out;
+}
+
+long peakRssKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    return QByteArray(1, char(value >> 24)) + char(value >> 16 & 0xFF) + char(value >> 8 & 0xFF) + char(value & 0xFF);
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray typed = QByteArray(type) + data;
+    return bigEndian32(quint32(data.size())) + typed + bigEndian32(crc32(typed));
+}
+
+// A PNG whose header claims `width` x `height` of `colourType` over a few
+// hundred bytes of zero rows.
+QByteArray hugePng(quint32 width, quint32 height, int colourType)
+{
+    const QByteArray header =
+        bigEndian32(width) + bigEndian32(height) + char(8) + char(colourType) + QByteArray(3, '\0');
+    const QByteArray zlib = qCompress(QByteArray(64 * 1024, '\0')).mid(4);  // without Qt's length prefix
+    QByteArray png = QByteArray("\x89PNG\r\n\x1A\n") + pngChunk("IHDR", header);
+    if (colourType == 3)
+        png += pngChunk("PLTE", QByteArray(3 * 4, '\x40'));
+    return png + pngChunk("IDAT", zlib) + pngChunk("IEND", {});
+}
+
+}  // namespace
+
+class ImageSourceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readsLikeTheIndependentDecoder_data();
+    void readsLikeTheIndependentDecoder();
+    void refusesBrokenFiles_data();
+    void refusesBrokenFiles();
+    void unreadableFilesSayWhy_data();
+    void unreadableFilesSayWhy();
+    void refusesAHugeHeaderBeforeAllocating_data();
+    void refusesAHugeHeaderBeforeAllocating();
+    void readsALargeDeepPicture();
+
+private:
+    static QMap<QString, Recipe> recipes();
+    QString make(const QString& name);
+
+    QTemporaryDir dir;
+};
+
+// Every format Kelvo reads, named as the rows that use them.
+QMap<QString, Recipe> ImageSourceTest::recipes()
+{
+    const QString png = QStringLiteral("-define ") + kPlainPng + QLatin1Char(' ');
+    return {
+        {QStringLiteral("PNG, 8-bit palette"),
+         recipe(QStringLiteral("palette.png"), png + "master.png -colors 200 PNG8:")},
+        {QStringLiteral("PNG, 8-bit palette with transparency"),
+         recipe(QStringLiteral("palettealpha.png"), png + "alpha.png -colors 200 PNG8:")},
+        {QStringLiteral("PNG, 24-bit"), recipe(QStringLiteral("rgb.png"), png + "master.png PNG24:")},
+        {QStringLiteral("PNG, 24-bit interlaced"),
+         recipe(QStringLiteral("interlaced.png"), png + "master.png -interlace PNG PNG24:")},
+        {QStringLiteral("PNG, 32-bit with alpha"), recipe(QStringLiteral("rgba.png"), png + "alpha.png PNG32:")},
+        // Q16 arithmetic leaves samples that no 8-bit value scales to.
+        {QStringLiteral("PNG, 16-bit per channel"),
+         recipe(QStringLiteral("rgb48.png"), png + "master.png -depth 16 -evaluate multiply 0.9973 PNG48:")},
+        {QStringLiteral("PNG, 16-bit per channel with alpha"),
+         recipe(QStringLiteral("rgba64.png"), png + "alpha.png -depth 16 -evaluate multiply 0.9973 PNG64:")},
+        {QStringLiteral("PNG, Adobe RGB"),
+         adobeRgb(QStringLiteral("adobe.png"),
+                  QStringLiteral("-define png:exclude-chunks=gAMA,cHRM,sRGB,bKGD PNG24:"))},
+        {QStringLiteral("JPEG, Adobe RGB"), adobeRgb(QStringLiteral("adobe.jpg"), QStringLiteral("-quality 90"))},
+        {QStringLiteral("JPEG, baseline"),
+         recipe(QStringLiteral("baseline.jpg"), QStringLiteral("master.png -quality 90"))},
+        {QStringLiteral("JPEG, progressive"),
+         recipe(QStringLiteral("progressive.jpg"), QStringLiteral("master.png -quality 90 -interlace Plane"))},
+        // As a camera leaves it: what follows the end-of-image marker is no part of the picture.
+        {QStringLiteral("JPEG, data after its end"),
+         recipe(QStringLiteral("trailer.jpg"), QStringLiteral("master.png -quality 90"), 0,
+                QByteArray("\xFF\xD8\x00\x00 a trailer, not a picture", 29))},
+        {QStringLiteral("JPEG, greyscale"),
+         recipe(QStringLiteral("grey.jpg"), QStringLiteral("master.png -colorspace Gray -quality 90"))},
+        {QStringLiteral("JPEG, CMYK"),
+         recipe(QStringLiteral("cmyk.jpg"), QStringLiteral("master.png -colorspace CMYK -quality 90"))},
+        {QStringLiteral("JPEG, EXIF 2 (mirrored)"), orientedJpeg(2)},
+        {QStringLiteral("JPEG, EXIF 3 (half a turn)"), orientedJpeg(3)},
+        {QStringLiteral("JPEG, EXIF 5 (transposed)"), orientedJpeg(5)},
+        {QStringLiteral("JPEG, EXIF 6 (a quarter clockwise)"), orientedJpeg(6)},
+        {QStringLiteral("JPEG, EXIF 7 (transversed)"), orientedJpeg(7)},
+        {QStringLiteral("JPEG, EXIF 8 (a quarter anticlockwise)"), orientedJpeg(8)},
+        {QStringLiteral("WebP, lossy"), recipe(QStringLiteral("lossy.webp"), QStringLiteral("alpha.png -quality 80"))},
+        {QStringLiteral("WebP, lossless"),
+         recipe(QStringLiteral("lossless.webp"), QStringLiteral("alpha.png -define webp:lossless=true"))},
+        {QStringLiteral("GIF, two frames"),
+         recipe(QStringLiteral("frames.gif"), QStringLiteral("alpha.png ( alpha.png -negate ) -colors 128"))},
+        {QStringLiteral("TIFF"), recipe(QStringLiteral("rgb.tiff"), QStringLiteral("master.png -compress lzw"))},
+        {QStringLiteral("TIFF, with alpha"),
+         recipe(QStringLiteral("rgba.tiff"), QStringLiteral("alpha.png -compress lzw"))},
+        {QStringLiteral("bitmap named .png"), recipe(QStringLiteral("bitmap.png"), QStringLiteral("master.png BMP3:"))},
+    };
+}
+
+void ImageSourceTest::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QVERIFY(gradedPicture(kMasterSize, false).convertToFormat(QImage::Format_RGB32).save(dir.filePath("master.png")));
+    QVERIFY(gradedPicture(kMasterSize, true).save(dir.filePath("alpha.png")));
+    writeBytes(dir.filePath("srgb.icc"), QColorSpace(QColorSpace::SRgb).iccProfile());
+    writeBytes(dir.filePath("adobe.icc"), QColorSpace(QColorSpace::AdobeRgb).iccProfile());
+}
+
+// The fixture `name` of recipes(), made once.
+QString ImageSourceTest::make(const QString& name)
+{
+    if (!recipes().contains(name))
+        qFatal("no fixture is named %s", qPrintable(name));
+    const Recipe r = recipes().value(name);
+    const QString path = dir.filePath(r.fileName);
+    if (QFile::exists(path))
+        return path;
+    QStringList arguments = r.arguments;
+    // "BMP3:" names the output's format; the file keeps its own name.
+    if (arguments.last().endsWith(QLatin1Char(':')))
+        arguments.last().append(r.fileName);
+    else
+        arguments.append(r.fileName);
+    QString error;
+    runConvert(arguments, dir.path(), &error);
+    if (!error.isEmpty())
+        qFatal("%s", qPrintable(error));
+    if (r.exifOrientation != 0)
+        writeBytes(path, readBytes(path).insert(2, exifOrientationSegment(r.exifOrientation)));
+    if (!r.trailer.isEmpty())
+        writeBytes(path, readBytes(path) + r.trailer);
+    return path;
+}
+
+void ImageSourceTest::readsLikeTheIndependentDecoder_data()
+{
+    QTest::addColumn<int>("tolerance");  // per channel, premultiplied
+    QTest::addColumn<int>("bitDepth");
+    QTest::addColumn<bool>("ownHeader");  // readPictureHeader reports it: all but bitmaps
+
+    const auto row = [](const char* name, int tolerance, int depth, bool ownHeader = true) {
+        QTest::newRow(name) << tolerance << depth << ownHeader;
+    };
+    row("PNG, 8-bit palette", 0, 8);
+    row("PNG, 8-bit palette with transparency", 0, 8);
+    row("PNG, 24-bit", 0, 24);
+    row("PNG, 24-bit interlaced", 0, 24);
+    row("PNG, 32-bit with alpha", 0, 32);
+    row("PNG, 16-bit per channel", 0, 64);
+    row("PNG, 16-bit per channel with alpha", 0, 64);
+    // Colour conversions round differently, lcms's in convert and Qt's own.
+    row("PNG, Adobe RGB", 2, 24);
+    row("JPEG, Adobe RGB", 3, 24);
+    row("JPEG, baseline", 3, 24);
+    row("JPEG, progressive", 3, 24);
+    row("JPEG, data after its end", 3, 24);
+    row("JPEG, greyscale", 3, 8);
+    row("JPEG, CMYK", 3, 24);  // Qt reads it as RGB32
+    row("JPEG, EXIF 2 (mirrored)", 3, 24);
+    row("JPEG, EXIF 3 (half a turn)", 3, 24);
+    row("JPEG, EXIF 5 (transposed)", 3, 24);
+    row("JPEG, EXIF 6 (a quarter clockwise)", 3, 24);
+    row("JPEG, EXIF 7 (transversed)", 3, 24);
+    row("JPEG, EXIF 8 (a quarter anticlockwise)", 3, 24);
+    row("WebP, lossy", 3, 32);
+    row("WebP, lossless", 0, 32);
+    row("GIF, two frames", 0, 8);
+    row("TIFF", 0, 24);
+    row("TIFF, with alpha", 0, 32);
+    row("bitmap named .png", 0, 24, false);
+}
+
+// The whole picture, an inner rectangle read into an image of its size, a
+// part at 1:1, and a part of the picture scaled to a third. A third is
+// area-averaged: against the box average of convert's decode it may differ
+// by the rounding of Qt's fixed-point averaging (2; 1 is seen), and for the
+// lossy formats by the decoders' own difference on top (JPEG decodes to the
+// reduced size in its DCT, which on this smooth master stays within that).
+void ImageSourceTest::readsLikeTheIndependentDecoder()
+{
+    QFETCH(int, tolerance);
+    QFETCH(int, bitDepth);
+    QFETCH(bool, ownHeader);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    const QString path = make(name);
+    const QStringList toSrgb{QStringLiteral("-profile"), dir.filePath(QStringLiteral("srgb.icc"))};
+    QString error;
+    const QImage expected = independentDecode(path, &error, recipes().value(name).profiled ? toSrgb : QStringList());
+    QVERIFY2(!expected.isNull(), qPrintable(error));
+
+    const OpenedImage opened = openImageSource(path);
+    QVERIFY2(opened.source, qPrintable(opened.reason));
+    ImageSource& source = *opened.source;
+    QCOMPARE(source.size(), expected.size());
+    QCOMPARE(source.bitDepth(), bitDepth);
+    const std::optional<PictureHeader> header = readPictureHeader(path);
+    QCOMPARE(header.has_value(), ownHeader);
+    if (header) {
+        QCOMPARE(QSize(header->width, header->height), expected.size());
+        QCOMPARE(header->bitDepth, bitDepth);
+    }
+
+    // The inner rectangle first, so that a format that clips decodes just it.
+    const QRect inner(7, 5, expected.width() - 19, expected.height() - 13);
+    QImage into(inner.size(), ImageSource::imageFormat);
+    into.fill(0x12345678);
+    QVERIFY2(source.readRectInto(inner, into), qPrintable(source.errorString()));
+    QCOMPARE(firstDifference(into, expected.copy(inner), tolerance), QString());
+
+    QImage whole;
+    QVERIFY2(source.readRectInto(expected.rect(), whole), qPrintable(source.errorString()));
+    QCOMPARE(whole.format(), ImageSource::imageFormat);
+    QCOMPARE(firstDifference(whole, expected, tolerance), QString());
+
+    const QRect part(expected.width() / 2 - 3, 2, expected.width() / 2, expected.height() - 9);
+    QCOMPARE(firstDifference(source.readScaledPart(expected.size(), part), expected.copy(part), tolerance), QString());
+
+    const QImage third = boxAverage(expected, 3);
+    const QRect thirdPart(3, 2, third.width() - 5, third.height() - 4);
+    const QImage scaled = source.readScaledPart(third.size(), thirdPart);
+    QVERIFY2(!scaled.isNull(), qPrintable(source.errorString()));
+    QCOMPARE(firstDifference(scaled, third.copy(thirdPart), tolerance + 2), QString());
+}
+
+void ImageSourceTest::refusesBrokenFiles_data()
+{
+    QTest::addColumn<QString>("recipe");  // a row of recipes(), or empty for `bytes` as they stand
+    QTest::addColumn<QString>("damage");  // "cut", "header only", "corrupt"
+    QTest::addColumn<QByteArray>("bytes");
+
+    for (const QString& name : recipes().keys()) {
+        if (name.startsWith(QLatin1String("JPEG, EXIF")) || name.startsWith(QLatin1String("JPEG, data")) ||
+            name.startsWith(QLatin1String("bitmap")))
+            continue;
+        for (const char* damage : {"cut", "header only", "corrupt"})
+            QTest::addRow("%s, %s", qPrintable(name), damage) << name << QString::fromLatin1(damage) << QByteArray();
+    }
+    QByteArray random(4096, '\0');
+    QRandomGenerator generator(1234);
+    for (char& c : random)
+        c = char(generator.bounded(256));
+    QTest::newRow("random bytes") << QString() << QString() << random;
+    QTest::newRow("empty file") << QString() << QString() << QByteArray();
+    QTest::newRow("SVG") << QString() << QString()
+                         << QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                       "width=\"64\" height=\"48\"><rect width=\"64\" height=\"48\" "
+                                       "fill=\"red\"/></svg>\n");
+}
+
+// Refused cleanly: no source, with the reason; or a source whose every
+// decode fails with one.
+void ImageSourceTest::refusesBrokenFiles()
+{
+    QFETCH(QString, recipe);
+    QFETCH(QString, damage);
+    QFETCH(QByteArray, bytes);
+    if (!recipe.isEmpty()) {
+        bytes = readBytes(make(recipe));
+        if (damage == QLatin1String("cut"))
+            bytes.truncate(bytes.size() * 7 / 20);  // past the headers, inside a GIF's first frame
+        else if (damage == QLatin1String("header only"))
+            bytes.truncate(40);
+        else
+            for (qsizetype i = bytes.size() / 4; i < bytes.size() * 3 / 4; ++i)
+                bytes[i] = char(bytes[i] ^ 0x5A);
+    }
+    const QString path = dir.filePath(QStringLiteral("broken-%1").arg(QTest::currentDataTag()));
+    writeBytes(path, bytes);
+
+    const OpenedImage opened = openImageSource(path);
+    if (!opened.source) {
+        QVERIFY(!opened.reason.isEmpty());
+        return;
+    }
+    ImageSource& source = *opened.source;
+    const QRect all(QPoint(0, 0), source.size());
+    QImage whole;
+    QVERIFY2(!source.readRectInto(all, whole), "the whole picture decoded");
+    QVERIFY(!source.errorString().isEmpty());
+    QVERIFY2(source.readScaledPart(source.size() / 3, all).isNull(), "a third of it decoded");
+    QVERIFY(!source.errorString().isEmpty());
+}
+
+void ImageSourceTest::unreadableFilesSayWhy_data()
+{
+    QTest::addColumn<QString>("kind");  // what stands at the path
+    QTest::addColumn<QString>("reason");
+    const auto cannotOpen = [](int error) {
+        return QStringLiteral("Cannot open the file: ") + QString::fromLocal8Bit(std::strerror(error));
+    };
+    QTest::newRow("no file") << QStringLiteral("none") << cannotOpen(ENOENT);
+    QTest::newRow("a file in the directory's place") << QStringLiteral("under a file") << cannotOpen(ENOTDIR);
+    QTest::newRow("unreadable") << QStringLiteral("mode 0000") << cannotOpen(EACCES);
+    QTest::newRow("a directory") << QStringLiteral("directory") << QStringLiteral("Not a regular file");
+    QTest::newRow("a FIFO, never waited on") << QStringLiteral("fifo") << QStringLiteral("Not a regular file");
+}
+
+// The reason the file could not be read at all, from the one look at it.
+void ImageSourceTest::unreadableFilesSayWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QTemporaryDir here;
+    QString path = here.filePath(QStringLiteral("picture.bmp"));
+    if (kind == QLatin1String("under a file")) {
+        writeBytes(path, "BM");
+        path += QStringLiteral("/inside.bmp");
+    } else if (kind == QLatin1String("mode 0000")) {
+        writeBytes(path, readBytes(dir.filePath(QStringLiteral("master.png"))));
+        ::chmod(QFile::encodeName(path).constData(), 0);
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir(here.path()).mkdir(QStringLiteral("picture.bmp")));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+    }
+    ::chmod(QFile::encodeName(here.path()).constData(), 0777);
+    const UnprivilegedFileAccess asUser;
+    const OpenedImage opened = openImageSource(path);
+    QVERIFY(!opened.source);
+    QCOMPARE(opened.reason, reason);
+    QVERIFY(!readPictureHeader(path));
+}
+
+void ImageSourceTest::refusesAHugeHeaderBeforeAllocating_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("PNG, RGBA, 100000 x 100000") << hugePng(100000, 100000, 6);
+    QTest::newRow("PNG, palette, 100000 x 100000") << hugePng(100000, 100000, 3);
+    QTest::newRow("PNG, RGBA, 30000 x 30000") << hugePng(30000, 30000, 6);
+}
+
+// The size may be told; the pixels may not be asked for. A read that
+// allocated the claimed picture would show in the peak resident size.
+void ImageSourceTest::refusesAHugeHeaderBeforeAllocating()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = dir.filePath(QStringLiteral("huge.png"));
+    writeBytes(path, bytes);
+    const long before = peakRssKilobytes();
+
+    const OpenedImage opened = openImageSource(path);
+    if (opened.source) {
+        ImageSource& source = *opened.source;
+        QImage rect;
+        QVERIFY(!source.readRectInto(QRect(0, 0, 640, 480), rect));
+        QVERIFY(!source.errorString().isEmpty());
+        QVERIFY(source.readScaledPart(QSize(640, 480), QRect(0, 0, 640, 480)).isNull());
+        QVERIFY(!source.errorString().isEmpty());
+    } else {
+        QVERIFY(!opened.reason.isEmpty());
+    }
+    QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
+}
+
+// A 16-bit picture of a 6K screen (6016 x 3384) is 163 MB decoded: more
+// than Qt's image readers allow unless told, well within what Kelvo's
+// bitmap reader takes. (After the huge headers, whose check is of the peak
+// resident size.)
+void ImageSourceTest::readsALargeDeepPicture()
+{
+    QImage picture(6016, 3384, QImage::Format_RGBX64);
+    picture.fill(qRgb(10, 200, 30));
+    for (int y = 0; y < picture.height(); y += 7)
+        picture.setPixel(3000 + y / 7, y, qRgb(250, 1, 2));
+    const QString path = dir.filePath(QStringLiteral("deep.png"));
+    QVERIFY(picture.save(path));
+
+    const OpenedImage opened = openImageSource(path);
+    QVERIFY2(opened.source, qPrintable(opened.reason));
+    QCOMPARE(opened.source->bitDepth(), 64);
+    const QRect rect(2990, 0, 700, 500);
+    QImage read;
+    QVERIFY2(opened.source->readRectInto(rect, read), qPrintable(opened.source->errorString()));
+    QCOMPARE(firstDifference(read, picture.copy(rect).convertToFormat(ImageSource::imageFormat), 0), QString());
+    QVERIFY2(!opened.source->readScaledPart(QSize(1920, 1080), QRect(0, 0, 1920, 1080)).isNull(),
+             qPrintable(opened.source->errorString()));
+}
+
+QTEST_GUILESS_MAIN(ImageSourceTest)
+#include "tst_imagesource.moc"
