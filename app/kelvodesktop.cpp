@@ -46,6 +46,6 @@ int main(int argc, char* argv[])
                         .arg(QString::fromLocal8Bit(argv[1])));
     // The desktops' services are reached over D-Bus, which wants an application object.
     QCoreApplication app(argc, argv);
-    const DesktopResult result = setDesktopWallpaper(wallpaperFromWinIni(), 0);
-    return result.done ? 0 : fail(result.reason);
+    const Result<> result = setDesktopWallpaper(wallpaperFromWinIni(), 0);
+    return result.has_value() ? 0 : fail(result.error());
 }

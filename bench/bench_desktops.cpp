@@ -21,7 +21,7 @@
 
 #include "platform/desktop/desktopcomposer.h"
 #include "platform/desktop/desktopwallpaper.h"
-#include "platform/image/imagesource.h"
+#include "platform/image/openimage.h"
 #include "platform/desktop/picturefiledesktop.h"
 #include "platform/desktop/x11desktopwindow.h"
 #include "support/desktopsession.h"
@@ -234,10 +234,10 @@ bool writeWinIni(const QDir& dir, const QString& bitmap)
 bool withPicture(QSize screen, const QString& bitmap, const std::function<bool(DesktopPicture&)>& work)
 {
     const OpenedImage image = openImageSource(bitmap);
-    if (!image.source)
+    if (!image)
         return false;
-    WallpaperPicture picture(screen, DesktopColour, image.source.get(),
-                             wallpaperOrigin(screen, image.source->size(), Origin), false);
+    WallpaperPicture picture(screen, DesktopColour, image->get(),
+                             wallpaperOrigin(screen, (*image)->size(), Origin), false);
     return work(picture);
 }
 

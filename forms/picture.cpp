@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "picture.h"
 
-#include "platform/image/imagesource.h"
+#include "platform/image/openimage.h"
 
 QImage Picture::render(QSize size, QRect part) const
 {
@@ -12,6 +12,7 @@ QImage Picture::render(QSize size, QRect part) const
 Picture LoadPicture(const QString& path)
 {
     Picture picture;
-    picture.reader_ = openImageSource(path).source;
+    OpenedImage opened = openImageSource(path);
+    picture.reader_ = opened ? std::move(*opened) : nullptr;
     return picture;
 }

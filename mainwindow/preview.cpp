@@ -11,7 +11,7 @@
 #include "forms/picture.h"
 #include "forms/screen.h"
 #include "platform/filesystem.h"
-#include "platform/image/imagesource.h"
+#include "platform/image/openimage.h"
 #include "platform/syscolors.h"
 #include "core/previewmath.h"
 #include "services/bevelframe.h"

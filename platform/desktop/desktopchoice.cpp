@@ -104,8 +104,8 @@ DesktopChoice byWindow()
 class UnreachableDesktop final : public DesktopBackend {
 public:
     explicit UnreachableDesktop(QString reason) : reason_(std::move(reason)) {}
-    [[nodiscard]] DesktopScreen screen() override { return {{}, reason_}; }
-    [[nodiscard]] DesktopResult show(DesktopPicture&) override { return DesktopResult::failure(reason_); }
+    [[nodiscard]] Result<QSize> screen() override { return Unexpected(reason_); }
+    [[nodiscard]] Result<> show(DesktopPicture&) override { return Unexpected(reason_); }
 
 private:
     QString reason_;
@@ -116,13 +116,13 @@ private:
 class AlsoOnRoot final : public DesktopBackend {
 public:
     explicit AlsoOnRoot(std::unique_ptr<DesktopBackend> desktop) : desktop_(std::move(desktop)) {}
-    [[nodiscard]] DesktopScreen screen() override { return desktop_->screen(); }
-    [[nodiscard]] DesktopResult show(DesktopPicture& picture) override
+    [[nodiscard]] Result<QSize> screen() override { return desktop_->screen(); }
+    [[nodiscard]] Result<> show(DesktopPicture& picture) override
     {
-        DesktopResult shown = desktop_->show(picture);
+        Result<> shown = desktop_->show(picture);
         X11RootDesktop root;
         // The root is the desktop's shadow: it follows when it can.
-        if (shown.done && root.screen().size == picture.size())
+        if (const Result<QSize> rootSize = root.screen(); shown && rootSize && *rootSize == picture.size())
             (void)root.show(picture);
         return shown;
     }

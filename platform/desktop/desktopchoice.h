@@ -8,24 +8,12 @@
 // compositor Kelvo cannot drive, is a failure with its reason: a wallpaper
 // nobody sees is never a success.
 
-#include "platform/desktop/desktopwallpaper.h"
+#include "platform/desktop/desktopbackend.h"
+#include "platform/desktop/desktopkinds.h"
 
-#include <QByteArrayList>
-#include <QStringList>
+#include <QString>
 
-#include <functional>
 #include <memory>
-
-// One desktop Kelvo can set, as the chooser knows it. Each backend's file
-// gives its own; the chooser keeps one table of them.
-struct DesktopKind {
-    QString name;                  // as KELVO_DESKTOP names it: "xfce"
-    QStringList sessionNames;      // its entries in XDG_CURRENT_DESKTOP
-    QByteArrayList windowClasses;  // the WM_CLASS of the window it draws the desktop in
-    // Empty when the desktop's own service answers, else why it does not.
-    std::function<QString()> unreachable;
-    std::function<std::unique_ptr<DesktopBackend>()> make;
-};
 
 struct DesktopChoice {
     QString backend;        // a DesktopKind name; empty when none can be used

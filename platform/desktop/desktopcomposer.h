@@ -6,7 +6,7 @@
 // of the bitmap that falls in it, so neither a huge bitmap nor a large screen
 // is ever held whole.
 
-#include "platform/desktop/desktopwallpaper.h"
+#include "platform/desktop/desktopbackend.h"
 
 #include <QPoint>
 #include <QRgb>

@@ -1,10 +1,31 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Each desktop backend's entry for the chooser, defined in the backend's own file.
+// The desktops Kelvo can set, each a kind that says how the session names it,
+// whether its service answers, and how to make its backend.
 
-struct DesktopKind;
+#include "platform/desktop/desktopbackend.h"
 
+#include <QByteArrayList>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// One desktop Kelvo can set, as the chooser knows it. Each backend's file
+// gives its own; the chooser keeps one table of them.
+struct DesktopKind {
+    QString name;                  // as KELVO_DESKTOP names it: "xfce"
+    QStringList sessionNames;      // its entries in XDG_CURRENT_DESKTOP
+    QByteArrayList windowClasses;  // the WM_CLASS of the window it draws the desktop in
+    // Empty when the desktop's own service answers, else why it does not.
+    std::function<QString()> unreachable;
+    std::function<std::unique_ptr<DesktopBackend>()> make;
+};
+
+// Each kind's declaration, beside its backend.
 [[nodiscard]] DesktopKind x11RootDesktopKind();
 [[nodiscard]] DesktopKind gnomeDesktopKind();
 [[nodiscard]] DesktopKind cinnamonDesktopKind();

@@ -10,7 +10,6 @@
 #include <gio/gio.h>
 #include <gio/gsettingsbackend.h>
 
-#include "platform/desktop/desktopchoice.h"
 #include "platform/desktop/desktopkinds.h"
 #include "platform/desktop/picturefiledesktop.h"
 #include "platform/desktop/sessionbus.h"
@@ -245,16 +244,16 @@ public:
     }
 
 private:
-    [[nodiscard]] DesktopResult set(const QList<PictureFile>& files, QRgb colour,
+    [[nodiscard]] Result<> set(const QList<PictureFile>& files, QRgb colour,
                                     const QList<Monitor>& monitors) override
     {
         if (const QString why = unreachable(name(), background_); !why.isEmpty())
-            return DesktopResult::failure(why);
+            return Unexpected(why);
         const Connection bus = sharedSessionConnection();
         const Schema schema = lookupSchema(background_.schema);
         std::vector<Setting> wanted = wantedSettings(background_, files.first().path, colour, monitors.size() > 1);
         if (const QString why = keepSettable(schema.get(), wanted); !why.isEmpty())
-            return DesktopResult::failure(failure(why));
+            return Unexpected(failure(why));
         const Settings settings(g_settings_new_full(schema.get(), nullptr, nullptr));
         const std::vector<SavedValue> saved = userValues(settings.get(), wanted);
         handingOver();
@@ -265,9 +264,9 @@ private:
             // The picture comes first of the settings.
             if (!holds(schema.get(), wanted.front()))
                 putBack();
-            return DesktopResult::failure(failure(QStringLiteral("the setting did not hold (%1)").arg(differs)));
+            return Unexpected(failure(QStringLiteral("the setting did not hold (%1)").arg(differs)));
         }
-        return DesktopResult::success();
+        return {};
     }
 
     Background background_;

@@ -10,7 +10,6 @@
 // centres the picture in it; the picture is composed for the window that holds
 // the primary monitor.
 
-#include "platform/desktop/desktopchoice.h"
 #include "platform/desktop/desktopkinds.h"
 #include "platform/desktop/picturefiledesktop.h"
 #include "platform/desktop/sessionbus.h"
@@ -276,11 +275,11 @@ public:
 
 private:
     // The desktop windows, the one holding the primary monitor first.
-    [[nodiscard]] DesktopResult readMonitors(QList<Monitor>& monitors) override
+    [[nodiscard]] Result<> readMonitors(QList<Monitor>& monitors) override
     {
         windows_ = desktopWindowsOf(pcmanfm_.windowClass);
         if (windows_.isEmpty())
-            return DesktopResult::failure(
+            return Unexpected(
                 failure(QStringLiteral("%1 draws no desktop window on the X display").arg(pcmanfm_.program)));
         const QList<Monitor> x11 = x11Monitors();
         const QPoint primary = x11.isEmpty() ? QPoint() : x11.first().geometry.center();
@@ -289,23 +288,23 @@ private:
         monitors.clear();
         for (const X11DesktopWindow& window : windows_)
             monitors.append({{}, window.geometry, monitors.isEmpty()});
-        return DesktopResult::success();
+        return {};
     }
 
-    [[nodiscard]] DesktopResult set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>&) override
+    [[nodiscard]] Result<> set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>&) override
     {
         if (windows_.isEmpty() || files.isEmpty())
-            return DesktopResult::failure(failure(QStringLiteral("no desktop window to show the picture in")));
+            return Unexpected(failure(QStringLiteral("no desktop window to show the picture in")));
         const X11DesktopWindow window = windows_.first();
         const PictureFile& file = files.first();
         const std::optional<QList<Sample>> samples = samplesOf(file, colour);
         if (!samples)
-            return DesktopResult::failure(
+            return Unexpected(
                 failure(QStringLiteral("cannot read back the picture \"%1\"").arg(file.path)));
         DesktopWindowPixels pixels(window.id);
         const auto before = pixels.read(*samples);
         if (!before)
-            return DesktopResult::failure(failure(QStringLiteral("the desktop window went away")));
+            return Unexpected(failure(QStringLiteral("the desktop window went away")));
         // "--set-wallpaper=FILE" keeps a name that starts with "-" one argument.
         const QStringList arguments =
             pcmanfm_.leadingArguments(window) +
@@ -315,12 +314,12 @@ private:
         // on a failure keeps the picture it may show.
         handingOver();
         if (const QString why = runCommand(pcmanfm_.program, arguments); !why.isEmpty())
-            return DesktopResult::failure(failure(why));
+            return Unexpected(failure(why));
         aboutToReadBack();
         return waitUntilShown(pixels, *samples, *before);
     }
 
-    [[nodiscard]] DesktopResult waitUntilShown(DesktopWindowPixels& pixels, const QList<Sample>& samples,
+    [[nodiscard]] Result<> waitUntilShown(DesktopWindowPixels& pixels, const QList<Sample>& samples,
                                                const QList<std::optional<bool>>& before) const
     {
         const QDeadlineTimer deadline(shownTimeoutMs);
@@ -334,15 +333,15 @@ private:
                 const auto same = [&](const X11DesktopWindow& w) { return w.geometry == windows_.first().geometry; };
                 const auto found = std::find_if(windows.begin(), windows.end(), same);
                 if (found == windows.end())
-                    return DesktopResult::failure(failure(QStringLiteral("the desktop window went away")));
+                    return Unexpected(failure(QStringLiteral("the desktop window went away")));
                 replaced = std::make_unique<DesktopWindowPixels>(found->id);
                 unchanged.clear();
                 continue;
             }
             if (showsPicture(unchanged, *now))
-                return DesktopResult::success();
+                return {};
             if (deadline.hasExpired())
-                return DesktopResult::failure(
+                return Unexpected(
                     failure(QStringLiteral("the desktop did not show the picture within %1 s (or other windows "
                                            "cover it)")
                                 .arg(shownTimeoutMs / 1000)));

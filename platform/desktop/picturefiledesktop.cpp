@@ -49,20 +49,20 @@ QString PictureFileDesktop::failure(const QString& what) const
     return QStringLiteral("%1: %2").arg(name_, what);
 }
 
-DesktopResult PictureFileDesktop::readMonitors(QList<Monitor>& monitors)
+Result<> PictureFileDesktop::readMonitors(QList<Monitor>& monitors)
 {
     monitors = x11Monitors();
     if (monitors.isEmpty())
-        return DesktopResult::failure(failure(x11NoDisplayReason()));
-    return DesktopResult::success();
+        return Unexpected(failure(x11NoDisplayReason()));
+    return {};
 }
 
-DesktopScreen PictureFileDesktop::screen()
+Result<QSize> PictureFileDesktop::screen()
 {
     QList<Monitor> monitors;
-    if (DesktopResult read = readMonitors(monitors); !read.done)
-        return {{}, read.reason};
-    return {boundingBox(monitors).size(), {}};
+    if (Result<> read = readMonitors(monitors); !read)
+        return Unexpected(read.error());
+    return boundingBox(monitors).size();
 }
 
 QList<Monitor> PictureFileDesktop::regions(const QList<Monitor>& monitors) const
@@ -78,38 +78,38 @@ QList<Monitor> PictureFileDesktop::regions(const QList<Monitor>& monitors) const
     return monitors;
 }
 
-DesktopResult PictureFileDesktop::writeFiles(DesktopPicture& picture, const QList<Monitor>& regions,
+Result<> PictureFileDesktop::writeFiles(DesktopPicture& picture, const QList<Monitor>& regions,
                                              QList<PictureFile>& files)
 {
     WallpaperStore store(name_);
     if (!store.prepare())
-        return DesktopResult::failure(
+        return Unexpected(
             failure(QStringLiteral("cannot write to the picture directory \"%1\"").arg(WallpaperStore::directory())));
     for (int i = 0; i < regions.size(); ++i) {
         const PictureFile file{store.newPath(i), regions[i]};
         if (!writePicturePng(picture, regions[i].geometry, file.path)) {
             QFile::remove(file.path);
             removeFiles(files);
-            return DesktopResult::failure(failure(QStringLiteral("cannot write the picture \"%1\"").arg(file.path)));
+            return Unexpected(failure(QStringLiteral("cannot write the picture \"%1\"").arg(file.path)));
         }
         files.append(file);
     }
-    return DesktopResult::success();
+    return {};
 }
 
-DesktopResult PictureFileDesktop::show(DesktopPicture& picture)
+Result<> PictureFileDesktop::show(DesktopPicture& picture)
 {
     QList<Monitor> monitors;
-    if (DesktopResult read = readMonitors(monitors); !read.done)
+    if (Result<> read = readMonitors(monitors); !read)
         return read;
     if (boundingBox(monitors).size() != picture.size())
-        return DesktopResult::failure(failure(QStringLiteral("the screen changed size")));
+        return Unexpected(failure(QStringLiteral("the screen changed size")));
     QList<PictureFile> files;
-    if (DesktopResult written = writeFiles(picture, regions(monitors), files); !written.done)
+    if (Result<> written = writeFiles(picture, regions(monitors), files); !written)
         return written;
     handedOver_ = putBack_ = false;
-    DesktopResult set = this->set(files, picture.colour(), monitors);
-    if (!set.done) {
+    Result<> set = this->set(files, picture.colour(), monitors);
+    if (!set) {
         if (!handedOver_ || putBack_)
             removeFiles(files);
         return set;

@@ -8,7 +8,7 @@
 // now shows. Each desktop says how it takes the files and reads its setting
 // back.
 
-#include "platform/desktop/desktopwallpaper.h"
+#include "platform/desktop/desktopbackend.h"
 #include "platform/desktop/x11desktopwindow.h"
 
 #include <QList>
@@ -24,8 +24,8 @@ struct PictureFile {
 class PictureFileDesktop : public DesktopBackend {
 public:
     // The bounding box of the desktop's monitors.
-    [[nodiscard]] DesktopScreen screen() override;
-    [[nodiscard]] DesktopResult show(DesktopPicture& picture) final;
+    [[nodiscard]] Result<QSize> screen() override;
+    [[nodiscard]] Result<> show(DesktopPicture& picture) final;
 
 protected:
     enum class Layout {
@@ -36,11 +36,11 @@ protected:
     PictureFileDesktop(QString name, Layout layout);
 
     // The desktop's monitors in the picture's pixels: the X display's by default.
-    [[nodiscard]] virtual DesktopResult readMonitors(QList<Monitor>& monitors);
+    [[nodiscard]] virtual Result<> readMonitors(QList<Monitor>& monitors);
     // Sets the desktop to `files` on `colour` and reads the setting back;
     // done only when the desktop holds them. On failure the desktop should be
     // left as it was where the desktop allows it.
-    [[nodiscard]] virtual DesktopResult set(const QList<PictureFile>& files, QRgb colour,
+    [[nodiscard]] virtual Result<> set(const QList<PictureFile>& files, QRgb colour,
                                             const QList<Monitor>& monitors) = 0;
 
     // Tells the read-back observer, if any, that the desktop has been given
@@ -59,7 +59,7 @@ protected:
 
 private:
     [[nodiscard]] QList<Monitor> regions(const QList<Monitor>& monitors) const;
-    [[nodiscard]] DesktopResult writeFiles(DesktopPicture& picture, const QList<Monitor>& regions,
+    [[nodiscard]] Result<> writeFiles(DesktopPicture& picture, const QList<Monitor>& regions,
                                            QList<PictureFile>& files);
 
     QString name_;

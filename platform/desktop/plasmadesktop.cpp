@@ -6,7 +6,6 @@
 // Plasma's screens are its own (Qt's) and may differ from the X monitors, so
 // the pictures follow Plasma's screens, matched by geometry.
 
-#include "platform/desktop/desktopchoice.h"
 #include "platform/desktop/desktopkinds.h"
 #include "platform/desktop/picturefiledesktop.h"
 #include "platform/desktop/sessionbus.h"
@@ -240,32 +239,32 @@ public:
     PlasmaDesktop() : PictureFileDesktop(QStringLiteral("kde"), Layout::PerMonitor) {}
 
 private:
-    [[nodiscard]] DesktopResult readMonitors(QList<Monitor>& monitors) override;
-    [[nodiscard]] DesktopResult set(const QList<PictureFile>& files, QRgb colour,
+    [[nodiscard]] Result<> readMonitors(QList<Monitor>& monitors) override;
+    [[nodiscard]] Result<> set(const QList<PictureFile>& files, QRgb colour,
                                     const QList<Monitor>& monitors) override;
 
-    [[nodiscard]] DesktopResult plan(const QList<PictureFile>& files, QRgb colour,
+    [[nodiscard]] Result<> plan(const QList<PictureFile>& files, QRgb colour,
                                      const QList<PlasmaDesktopState>& states, QList<WallpaperSetting>& wanted,
                                      QList<WallpaperSetting>& before) const;
-    [[nodiscard]] DesktopResult verify(const QList<WallpaperSetting>& wanted) const;
+    [[nodiscard]] Result<> verify(const QList<WallpaperSetting>& wanted) const;
 };
 
-DesktopResult PlasmaDesktop::readMonitors(QList<Monitor>& monitors)
+Result<> PlasmaDesktop::readMonitors(QList<Monitor>& monitors)
 {
     QString reason;
     const std::optional<QList<PlasmaDesktopState>> states = readDesktops(reason);
     if (!states)
-        return DesktopResult::failure(failure(reason));
+        return Unexpected(failure(reason));
     const QList<Monitor> xMonitors = x11Monitors();
     monitors = plasmaScreens(*states, xMonitors);
     // A scaled Plasma lays its screens out in other units than X's pixels,
     // and would not show the picture 1:1.
     if (!xMonitors.isEmpty() && boundingBox(monitors) != boundingBox(xMonitors))
-        return DesktopResult::failure(failure(QStringLiteral("Plasma's screens do not cover the X screen 1:1")));
-    return DesktopResult::success();
+        return Unexpected(failure(QStringLiteral("Plasma's screens do not cover the X screen 1:1")));
+    return {};
 }
 
-DesktopResult PlasmaDesktop::plan(const QList<PictureFile>& files, QRgb colour, const QList<PlasmaDesktopState>& states,
+Result<> PlasmaDesktop::plan(const QList<PictureFile>& files, QRgb colour, const QList<PlasmaDesktopState>& states,
                                   QList<WallpaperSetting>& wanted, QList<WallpaperSetting>& before) const
 {
     for (const PictureFile& file : files) {
@@ -280,49 +279,49 @@ DesktopResult PlasmaDesktop::plan(const QList<PictureFile>& files, QRgb colour, 
             shown = true;
         }
         if (!shown)
-            return DesktopResult::failure(failure(QStringLiteral("Plasma has no desktop on the screen at %1,%2")
+            return Unexpected(failure(QStringLiteral("Plasma has no desktop on the screen at %1,%2")
                                                       .arg(file.monitor.geometry.x())
                                                       .arg(file.monitor.geometry.y())));
     }
-    return DesktopResult::success();
+    return {};
 }
 
-DesktopResult PlasmaDesktop::verify(const QList<WallpaperSetting>& wanted) const
+Result<> PlasmaDesktop::verify(const QList<WallpaperSetting>& wanted) const
 {
     QString reason;
     const std::optional<QList<PlasmaDesktopState>> states = readDesktops(reason);
     if (!states)
-        return DesktopResult::failure(failure(reason));
+        return Unexpected(failure(reason));
     for (const WallpaperSetting& setting : wanted) {
         const auto state = std::find_if(states->begin(), states->end(),
                                         [&](const PlasmaDesktopState& s) { return s.id == setting.id; });
         if (state == states->end() || !holds(*state, setting))
-            return DesktopResult::failure(
+            return Unexpected(
                 failure(QStringLiteral("plasmashell did not keep the wallpaper of desktop %1").arg(setting.id)));
     }
-    return DesktopResult::success();
+    return {};
 }
 
-DesktopResult PlasmaDesktop::set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>&)
+Result<> PlasmaDesktop::set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>&)
 {
     QString reason;
     const std::optional<QList<PlasmaDesktopState>> states = readDesktops(reason);
     if (!states)
-        return DesktopResult::failure(failure(reason));
+        return Unexpected(failure(reason));
     QList<WallpaperSetting> wanted;
     QList<WallpaperSetting> before;
-    if (DesktopResult planned = plan(files, colour, *states, wanted, before); !planned.done)
+    if (Result<> planned = plan(files, colour, *states, wanted, before); !planned)
         return planned;
-    DesktopResult result = DesktopResult::success();
+    Result<> result;
     handingOver();
     if (const QString error = writeSettings(wanted); !error.isEmpty())
-        result = DesktopResult::failure(failure(QStringLiteral("the wallpaper script failed (%1)").arg(error)));
+        result = Unexpected(failure(QStringLiteral("the wallpaper script failed (%1)").arg(error)));
     else {
         aboutToReadBack();
         result = verify(wanted);
     }
     // plasmashell may be gone; then it comes back with what it saved.
-    if (!result.done && writeSettings(before).isEmpty() && verify(before).done)
+    if (!result && writeSettings(before).isEmpty() && verify(before))
         putBack();
     return result;
 }

@@ -11,7 +11,6 @@
 // whole-number scale that picture is shown 1:1; at a fractional one the
 // compositor rescales it, as it does every client's.
 
-#include "platform/desktop/desktopchoice.h"
 #include "platform/desktop/desktopkinds.h"
 #include "platform/desktop/picturefiledesktop.h"
 
@@ -291,40 +290,40 @@ public:
     SwayDesktop() : PictureFileDesktop(QStringLiteral("sway"), Layout::PerMonitor) {}
 
 private:
-    [[nodiscard]] DesktopResult readMonitors(QList<Monitor>& monitors) override;
-    [[nodiscard]] DesktopResult set(const QList<PictureFile>& files, QRgb colour,
+    [[nodiscard]] Result<> readMonitors(QList<Monitor>& monitors) override;
+    [[nodiscard]] Result<> set(const QList<PictureFile>& files, QRgb colour,
                                     const QList<Monitor>& monitors) override;
 
-    [[nodiscard]] DesktopResult connect(SwayIpc& ipc) const;
+    [[nodiscard]] Result<> connect(SwayIpc& ipc) const;
     [[nodiscard]] QString run(SwayIpc& ipc, const QString& command) const;
     void showColourAlone(SwayIpc& ipc, const QList<PictureFile>& files, QRgb colour) const;
     [[nodiscard]] QString backgroundCommand(const PictureFile& file, QRgb colour, QString& why) const;
 };
 
-DesktopResult SwayDesktop::connect(SwayIpc& ipc) const
+Result<> SwayDesktop::connect(SwayIpc& ipc) const
 {
     if (const QString why = swayUnreachable(); !why.isEmpty())
-        return DesktopResult::failure(why);
+        return Unexpected(why);
     if (const QString why = ipc.connectTo(swaySocketPath()); !why.isEmpty())
-        return DesktopResult::failure(failure(QStringLiteral("cannot connect to the IPC socket: %1").arg(why)));
-    return DesktopResult::success();
+        return Unexpected(failure(QStringLiteral("cannot connect to the IPC socket: %1").arg(why)));
+    return {};
 }
 
-DesktopResult SwayDesktop::readMonitors(QList<Monitor>& monitors)
+Result<> SwayDesktop::readMonitors(QList<Monitor>& monitors)
 {
     SwayIpc ipc;
-    if (DesktopResult connected = connect(ipc); !connected.done)
+    if (Result<> connected = connect(ipc); !connected)
         return connected;
     QByteArray reply;
     if (const QString why = ipc.exchange(getOutputs, {}, reply); !why.isEmpty())
-        return DesktopResult::failure(failure(QStringLiteral("cannot read the outputs: %1").arg(why)));
+        return Unexpected(failure(QStringLiteral("cannot read the outputs: %1").arg(why)));
     const QJsonDocument document = QJsonDocument::fromJson(reply);
     if (!document.isArray())
-        return DesktopResult::failure(failure(QStringLiteral("the list of outputs is not a JSON array")));
+        return Unexpected(failure(QStringLiteral("the list of outputs is not a JSON array")));
     monitors = activeMonitors(document.array());
     if (monitors.isEmpty())
-        return DesktopResult::failure(failure(QStringLiteral("no output is active")));
-    return DesktopResult::success();
+        return Unexpected(failure(QStringLiteral("no output is active")));
+    return {};
 }
 
 // Empty when the compositor ran `command`, else why not.
@@ -364,26 +363,26 @@ QString SwayDesktop::backgroundCommand(const PictureFile& file, QRgb colour, QSt
 // Sway 1.7 answers success even when it cannot read the file (it then shows
 // the colour alone), so the reply tells that sway took the command for an
 // output it has; the file is Kelvo's own, written just now.
-DesktopResult SwayDesktop::set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>&)
+Result<> SwayDesktop::set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>&)
 {
     QStringList commands;
     for (const PictureFile& file : files) {
         QString why;
         commands.append(backgroundCommand(file, colour, why));
         if (commands.last().isEmpty())
-            return DesktopResult::failure(why);
+            return Unexpected(why);
     }
     SwayIpc ipc;
-    if (DesktopResult connected = connect(ipc); !connected.done)
+    if (Result<> connected = connect(ipc); !connected)
         return connected;
     for (qsizetype i = 0; i < commands.size(); ++i) {
         if (const QString why = run(ipc, commands[i]); !why.isEmpty()) {
             showColourAlone(ipc, files.first(i), colour);
-            return DesktopResult::failure(
+            return Unexpected(
                 failure(QStringLiteral("output %1 did not take the picture: %2").arg(files[i].monitor.name, why)));
         }
     }
-    return DesktopResult::success();
+    return {};
 }
 
 }  // namespace

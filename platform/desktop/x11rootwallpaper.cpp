@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/desktop/x11rootwallpaper.h"
 
-#include "platform/desktop/desktopchoice.h"
 #include "platform/desktop/desktopkinds.h"
 
 #include <QCoreApplication>
@@ -328,15 +327,16 @@ X11RootDesktop::~X11RootDesktop()
 
 // The connection is opened here and kept for the show() that follows, which
 // closes it.
-DesktopScreen X11RootDesktop::screen()
+Result<QSize> X11RootDesktop::screen()
 {
     if (!display_)
         display_ = XOpenDisplay(nullptr);
     if (!display_)
-        return {{}, noDisplay()};
+        return Unexpected(noDisplay());
     const auto root = rootOf(display_);
-    return root ? DesktopScreen{root->size, {}}
-                : DesktopScreen{{}, failure(QStringLiteral("cannot measure the root window"))};
+    if (!root)
+        return Unexpected(failure(QStringLiteral("cannot measure the root window")));
+    return root->size;
 }
 
 Display* X11RootDesktop::takeDisplay()
@@ -346,27 +346,27 @@ Display* X11RootDesktop::takeDisplay()
     return display;
 }
 
-DesktopResult X11RootDesktop::show(DesktopPicture& picture)
+Result<> X11RootDesktop::show(DesktopPicture& picture)
 {
     X11Display display(takeDisplay());
     if (!display)
         display.reset(XOpenDisplay(nullptr));
     if (!display)
-        return DesktopResult::failure(noDisplay());
+        return Unexpected(noDisplay());
     Display* d = display.get();
     const auto root = rootOf(d);
     if (const QString why = unfitRoot(root, picture.size()); !why.isEmpty())
-        return DesktopResult::failure(why);
+        return Unexpected(why);
 
     X11ErrorTrap trap(d);
     X11Pixmap pixmap(d, XCreatePixmap(d, root->window, unsigned(root->size.width()), unsigned(root->size.height()),
                                       unsigned(root->depth)));
     if (trap.failed())
-        return DesktopResult::failure(failure(QStringLiteral("the X server refused a pixmap of the root's size")));
+        return Unexpected(failure(QStringLiteral("the X server refused a pixmap of the root's size")));
     QString why = paintPixmap(d, *root, pixmap.id(), picture, trap);
     if (why.isEmpty())
         why = installPixmap(d, *root, pixmap, trap);
-    return why.isEmpty() ? DesktopResult::success() : DesktopResult::failure(why);
+    return why.isEmpty() ? Result<>() : Unexpected(why);
 }
 
 DesktopKind x11RootDesktopKind()

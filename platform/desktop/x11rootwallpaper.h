@@ -7,7 +7,7 @@
 // next setter can release it by killing that (long closed) client. Kelvo
 // releases the previous setter's pixmap so only once that setter has exited.
 
-#include "platform/desktop/desktopwallpaper.h"
+#include "platform/desktop/desktopbackend.h"
 
 struct _XDisplay;
 
@@ -19,10 +19,10 @@ public:
     X11RootDesktop& operator=(const X11RootDesktop&) = delete;
 
     // The root window's size as X reports it; empty without a display.
-    [[nodiscard]] DesktopScreen screen() override;
+    [[nodiscard]] Result<QSize> screen() override;
     // Builds the whole pixmap first; only then does the root change. The
     // connection ends with the call.
-    [[nodiscard]] DesktopResult show(DesktopPicture& picture) override;
+    [[nodiscard]] Result<> show(DesktopPicture& picture) override;
 
 private:
     [[nodiscard]] _XDisplay* takeDisplay();

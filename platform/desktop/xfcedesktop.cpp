@@ -6,7 +6,6 @@
 // of its own, so that a session bus that went away since the last apply is
 // seen as gone instead of as Qt's cached connection.
 
-#include "platform/desktop/desktopchoice.h"
 #include "platform/desktop/desktopkinds.h"
 #include "platform/desktop/picturefiledesktop.h"
 #include "platform/desktop/sessionbus.h"
@@ -259,22 +258,22 @@ public:
     XfceDesktop() : PictureFileDesktop(QStringLiteral("xfce"), Layout::PerMonitor) {}
 
 private:
-    [[nodiscard]] DesktopResult set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>&) override
+    [[nodiscard]] Result<> set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>&) override
     {
         Xfconf xfconf;
         if (const QString why = xfconf.unreachable(); !why.isEmpty())
-            return DesktopResult::failure(failure(why));
+            return Unexpected(failure(why));
         QString error;
         const std::optional<QVariantMap> backdrop = xfconf.properties(QStringLiteral("/backdrop"), error);
         const std::optional<Stored> count =
             xfconf.get(windowManagerChannel, QStringLiteral("/general/workspace_count"), error);
         if (!backdrop || !count)
-            return DesktopResult::failure(failure(error));
+            return Unexpected(failure(error));
         QList<Change> changes;
         for (qsizetype i = 0; i < files.size(); ++i) {
             const QString name = monitorName(files[i].monitor, i);
             if (const QString why = unshown(name, knownMonitors(*backdrop)); !why.isEmpty())
-                return DesktopResult::failure(failure(why));
+                return Unexpected(failure(why));
             const QString base = monitorBase(name);
             for (int n : workspaces(*backdrop, base, count->value.toInt()))
                 changes += backdropChanges(base + QStringLiteral("workspace%1/").arg(n), files[i].path, colour);
@@ -284,7 +283,7 @@ private:
 
     // Sets every change and reads it back; puts back what was changed when
     // one fails.
-    [[nodiscard]] DesktopResult apply(Xfconf& xfconf, const QVariantMap& before, const QList<Change>& changes)
+    [[nodiscard]] Result<> apply(Xfconf& xfconf, const QVariantMap& before, const QList<Change>& changes)
     {
         Transaction transaction(xfconf, before);
         QString error;
@@ -296,14 +295,14 @@ private:
         aboutToReadBack();
         if (!transaction.verify(changes, error))
             return undone(transaction, error);
-        return DesktopResult::success();
+        return {};
     }
 
-    [[nodiscard]] DesktopResult undone(Transaction& transaction, const QString& error)
+    [[nodiscard]] Result<> undone(Transaction& transaction, const QString& error)
     {
         if (transaction.rollBack())
             putBack();
-        return DesktopResult::failure(failure(error));
+        return Unexpected(failure(error));
     }
 
     // Why xfdesktop would not show a backdrop set for monitor `name`: once

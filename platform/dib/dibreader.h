@@ -9,24 +9,14 @@
 // Images come out as QImage::Format_ARGB32_Premultiplied, opaque except the
 // pixels that RLE data skips, which are transparent.
 
+#include "platform/dib/dibformat.h"
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <memory>
-
-struct DibHeader {
-    quint32 headerSize = 0;   // 12, 40, 52, 56, 108 or 124
-    qint32 width = 0;         // pixels
-    qint32 height = 0;        // pixels, positive (see topDown)
-    quint16 bitCount = 0;     // 1, 4, 8, 16, 24 or 32
-    quint32 compression = 0;  // BI_RGB 0, BI_RLE8 1, BI_RLE4 2, BI_BITFIELDS 3
-    bool topDown = false;     // rows stored top row first
-    quint32 paletteSize = 0;  // entries in the colour table
-    qint64 bitsOffset = 0;    // where the pixel data starts in the file
-    qint64 bitsSize = 0;      // bytes of pixel data present in the file
-};
 
 class DibReader {
 public:

@@ -36,8 +36,8 @@ OpenedImage openBitmap(const QString& path)
 {
     auto source = std::make_unique<DibImageSource>(path);
     if (!source->isValid())
-        return {nullptr, source->errorString()};
-    return {std::move(source), {}};
+        return Unexpected(source->errorString());
+    return OpenedImage(std::move(source));
 }
 
 }  // namespace

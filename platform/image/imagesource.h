@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A picture file, whatever its format: its size, the bit depth its header
-// gives, a part of it scaled, a rectangle of it, and why it cannot when it
-// cannot. Files that are bitmaps by content go to Kelvo's own bitmap reader;
-// every other file to Qt's image plugins (see imageformats.cpp: a new format
-// is one file and one line there). Pictures come out as premultiplied ARGB32
+// A picture, whatever its format: its size, the bit depth its header gives, a
+// part of it scaled, a rectangle of it, and why it cannot when it cannot
+// (openimage.h opens a file as one). Pictures come out as premultiplied ARGB32
 // in sRGB and in display orientation; their pixels may be transparent (the
 // pixels RLE data skips, a PNG's alpha), to be composed over what lies
 // beneath.
+
+#include "platform/expected.h"
 
 #include <QImage>
 #include <QRect>
@@ -16,7 +16,6 @@
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 class ImageSource {
 public:
@@ -45,20 +44,5 @@ public:
     static constexpr QImage::Format imageFormat = QImage::Format_ARGB32_Premultiplied;
 };
 
-struct OpenedImage {
-    std::unique_ptr<ImageSource> source;  // null when the file is no picture Kelvo reads
-    QString reason;                       // why, then
-};
-
-// Opens the picture file at `path`, recognised by its content.
-[[nodiscard]] OpenedImage openImageSource(const QString& path);
-
-// The header of a picture that is not a bitmap, as its own format gives it.
-struct PictureHeader {
-    int width = 0;
-    int height = 0;
-    int bitDepth = 0;
-};
-// Nothing for bitmaps (their header fields are read where they lie) and for
-// files that are no picture Kelvo reads.
-[[nodiscard]] std::optional<PictureHeader> readPictureHeader(const QString& path);
+// The source, or why the file is no picture Kelvo reads.
+using OpenedImage = Result<std::unique_ptr<ImageSource>>;

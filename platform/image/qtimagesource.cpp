@@ -278,8 +278,8 @@ OpenedImage openQtImage(const QString& path)
 {
     auto source = std::make_unique<QtImageSource>(path, formatByContent(path));
     if (!source->size().isValid())  // given only once the file opened as a whole picture
-        return {nullptr, source->errorString()};
-    return {std::move(source), {}};
+        return Unexpected(source->errorString());
+    return OpenedImage(std::move(source));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "forms/screen.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/desktop/desktopwallpaper.h"
+#include "platform/desktop/recordingdesktop.h"
 #include "support/testsupport.h"
 #include "windowfixture.h"
 

@@ -8,6 +8,7 @@
 #include "forms/messagebox.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/desktop/desktopwallpaper.h"
+#include "platform/desktop/recordingdesktop.h"
 #include "support/testsupport.h"
 
 #include <QAction>

@@ -13,6 +13,7 @@
 #include "mainwindow/mainwindow.h"
 #include "core/previewmath.h"
 #include "platform/desktop/desktopwallpaper.h"
+#include "platform/desktop/recordingdesktop.h"
 #include "platform/dib/dibfixtures.h"
 #include "platform/syscolors.h"
 #include "support/testsupport.h"

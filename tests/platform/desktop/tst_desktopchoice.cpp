@@ -232,7 +232,7 @@ void TestDesktopChoice::aWaylandSessionNeedsItsDesktop()
     QCOMPARE(choice.backend, QString());
     QVERIFY2(choice.reason.contains(QStringLiteral("Wayland")) && choice.reason.contains(QStringLiteral("Hyprland")),
              qPrintable(choice.reason));
-    QVERIFY(!chooseDesktopBackend()->screen().reason.isEmpty());
+    QVERIFY(!chooseDesktopBackend()->screen().error_or(QString()).isEmpty());
 }
 
 // Only a window that covers a monitor draws the desktop.

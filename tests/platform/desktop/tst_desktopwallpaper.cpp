@@ -9,6 +9,7 @@
 #include "platform/dib/dibfixtures.h"
 #include "platform/image/independentdecode.h"
 #include "platform/desktop/desktopwallpaper.h"
+#include "platform/desktop/recordingdesktop.h"
 #include "platform/dib/dibreader.h"
 #include "platform/profile/profile.h"
 #include "support/testsupport.h"
@@ -157,7 +158,7 @@ int threadCount()
 class TruncatingDesktop : public RecordingDesktop {
 public:
     TruncatingDesktop(QSize screen, QString path) : RecordingDesktop(screen), path_(std::move(path)) {}
-    DesktopResult show(DesktopPicture& picture) override
+    Result<> show(DesktopPicture& picture) override
     {
         QFile(path_).resize(70);
         return RecordingDesktop::show(picture);
@@ -173,13 +174,13 @@ private:
 class RemovingDesktop : public RecordingDesktop {
 public:
     RemovingDesktop(QSize screen, QString path) : RecordingDesktop(screen), path_(std::move(path)) {}
-    DesktopResult show(DesktopPicture& picture) override
+    Result<> show(DesktopPicture& picture) override
     {
         const bool drawn =
             drawBitmapBands(picture, QRect(QPoint(0, 0), picture.size()), 7,
                             [this](const QImage&, QPoint) { return QFile::remove(path_) || !QFile::exists(path_); });
         if (!drawn)
-            return DesktopResult::failure(QStringLiteral("a band could not be drawn"));
+            return Unexpected(QStringLiteral("a band could not be drawn"));
         return RecordingDesktop::show(picture);
     }
 

@@ -125,7 +125,7 @@ private:
     [[nodiscard]] QString read(const Desktop& desktop, const QString& key) const;
     [[nodiscard]] QString readText(const Desktop& desktop, const QString& key) const;
     [[nodiscard]] QString picturePath(const Desktop& desktop) const;
-    [[nodiscard]] DesktopResult apply(const Desktop& desktop, QPoint origin);
+    [[nodiscard]] Result<> apply(const Desktop& desktop, QPoint origin);
     void checkPicture(const QString& path, QPoint origin);
     void takeTheBusDown();
     // A dconf profile whose system database locks the picture of `desktop`.
@@ -192,7 +192,7 @@ QString GSettingsDesktopTest::picturePath(const Desktop& desktop) const
     return uri.isLocalFile() ? uri.toLocalFile() : QStringLiteral("(not a file URI: %1)").arg(picture);
 }
 
-DesktopResult GSettingsDesktopTest::apply(const Desktop& desktop, QPoint origin)
+Result<> GSettingsDesktopTest::apply(const Desktop& desktop, QPoint origin)
 {
     writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, 0));
     qputenv("KELVO_DESKTOP", desktop.name.toUtf8());
@@ -233,8 +233,8 @@ void GSettingsDesktopTest::showsThePicture()
     QFETCH(QPoint, origin);
     const Desktop& under = desktopNamed(desktop);
 
-    const DesktopResult result = apply(under, origin);
-    QVERIFY2(result.done, qPrintable(result.reason));
+    const Result<> result = apply(under, origin);
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
 
     const QString path = picturePath(under);
     QCOMPARE(storedFiles(), QStringList{QFileInfo(path).fileName()});
@@ -265,11 +265,11 @@ void GSettingsDesktopTest::secondApplyReplacesTheFirst()
     const QString others = WallpaperStore(QStringLiteral("xfce")).newPath(0);
     writeBytes(others, "not ours to remove");
 
-    const DesktopResult first = apply(under, QPoint(300, 200));
-    QVERIFY2(first.done, qPrintable(first.reason));
+    const Result<> first = apply(under, QPoint(300, 200));
+    QVERIFY2(first.has_value(), qPrintable(first.error_or(QString())));
     const QString firstPath = picturePath(under);
-    const DesktopResult second = apply(under, QPoint(40, 30));
-    QVERIFY2(second.done, qPrintable(second.reason));
+    const Result<> second = apply(under, QPoint(40, 30));
+    QVERIFY2(second.has_value(), qPrintable(second.error_or(QString())));
 
     const QString secondPath = picturePath(under);
     QVERIFY(secondPath != firstPath);
@@ -315,7 +315,7 @@ void GSettingsDesktopTest::failsWhenTheSettingDoesNotHold()
     QFETCH(QString, variable);
     QFETCH(QString, reason);
     const Desktop& gnome = desktopNamed(QStringLiteral("gnome"));
-    QVERIFY2(apply(gnome, QPoint(300, 200)).done, "the first apply failed");
+    QVERIFY2(apply(gnome, QPoint(300, 200)).has_value(), "the first apply failed");
     const QStringList keys = QStringList{gnome.pictureKey} + gnome.otherKeys;
     QStringList before;
     for (const QString& key : keys)
@@ -376,9 +376,9 @@ void GSettingsDesktopTest::failsWithTheBusDown()
     QVERIFY2(before.first().contains(QStringLiteral("kelvo-") + desktop), qPrintable(before.first()));
     takeTheBusDown();
 
-    const DesktopResult result = apply(under, QPoint(300, 200));
-    QVERIFY(!result.done);
-    QVERIFY2(result.reason.startsWith(desktop + QStringLiteral(": no session bus")), qPrintable(result.reason));
+    const Result<> result = apply(under, QPoint(300, 200));
+    QVERIFY(!result.has_value());
+    QVERIFY2(result.error().startsWith(desktop + QStringLiteral(": no session bus")), qPrintable(result.error_or(QString())));
     QCOMPARE(storedFiles(), QStringList());
     QStringList after;
     for (const QString& key : keys)

@@ -235,8 +235,8 @@ void TestPcmanfmDesktop::apply()
     writeWinIni(origin);
     setChoice(choice, desktop);
 
-    const DesktopResult result = setDesktopWallpaper(bitmapPath, 0);
-    QVERIFY2(result.done, qPrintable(result.reason));
+    const Result<> result = setDesktopWallpaper(bitmapPath, 0);
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
 
     const QImage screen = grabScreen();
     QVERIFY(!screen.isNull());
@@ -259,13 +259,13 @@ void TestPcmanfmDesktop::secondApplyRemovesTheFirstFiles()
     setChoice(Choice::ByName, desktop);
 
     writeWinIni(QPoint(300, 200));
-    const DesktopResult first = setDesktopWallpaper(bitmapPath, 0);
-    QVERIFY2(first.done, qPrintable(first.reason));
+    const Result<> first = setDesktopWallpaper(bitmapPath, 0);
+    QVERIFY2(first.has_value(), qPrintable(first.error_or(QString())));
     const QStringList firstFiles = wallpaperFiles(session->dataHome());
 
     writeWinIni(QPoint(40, 500));
-    const DesktopResult second = setDesktopWallpaper(bitmapPath, 0);
-    QVERIFY2(second.done, qPrintable(second.reason));
+    const Result<> second = setDesktopWallpaper(bitmapPath, 0);
+    QVERIFY2(second.has_value(), qPrintable(second.error_or(QString())));
 
     const QString mismatch = bitmapMismatch(grabScreen(), QPoint(40, 500));
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
@@ -289,11 +289,11 @@ void TestPcmanfmDesktop::desktopGone()
     writeWinIni(QPoint(300, 200));
     setChoice(Choice::ByName, desktop);
 
-    const DesktopResult result = setDesktopWallpaper(bitmapPath, SPIF_UPDATEINIFILE);
-    QVERIFY(!result.done);
-    QVERIFY2(result.reason.startsWith(QString::fromLatin1(desktop.kelvoName) + QStringLiteral(": ")),
-             qPrintable(result.reason));
-    QVERIFY2(result.reason.contains(desktop.program), qPrintable(result.reason));
+    const Result<> result = setDesktopWallpaper(bitmapPath, SPIF_UPDATEINIFILE);
+    QVERIFY(!result.has_value());
+    QVERIFY2(result.error().startsWith(QString::fromLatin1(desktop.kelvoName) + QStringLiteral(": ")),
+             qPrintable(result.error_or(QString())));
+    QVERIFY2(result.error().contains(desktop.program), qPrintable(result.error_or(QString())));
     QVERIFY(wallpaperFiles(session->dataHome()).isEmpty());
     QVERIFY(!readBytes(windir->filePath(QStringLiteral("WIN.INI"))).contains("\nWallpaper="));
 }
@@ -315,11 +315,11 @@ void TestPcmanfmDesktop::desktopKilledBeforeTheReadBack()
         QVERIFY(DesktopSession::waitUntil([&] { return !hasDesktopWindow(desktop.windowClass); }, desktopStartMs));
     });
 
-    const DesktopResult result = setDesktopWallpaper(bitmapPath, SPIF_UPDATEINIFILE);
+    const Result<> result = setDesktopWallpaper(bitmapPath, SPIF_UPDATEINIFILE);
 
     QCOMPARE(hook.told, QStringList{QString::fromLatin1(desktop.kelvoName)});
-    QVERIFY(!result.done);
-    QCOMPARE(result.reason, QString::fromLatin1(desktop.kelvoName) + QStringLiteral(": the desktop window went away"));
+    QVERIFY(!result.has_value());
+    QCOMPARE(result.error(), QString::fromLatin1(desktop.kelvoName) + QStringLiteral(": the desktop window went away"));
     // The desktop had the picture and cannot be asked whether it kept it: a
     // desktop that comes back naming it must find it there.
     QCOMPARE(wallpaperFiles(session->dataHome()).size(), 1);

@@ -53,17 +53,17 @@ public:
     bool refusing = false;
 
 private:
-    [[nodiscard]] DesktopResult readMonitors(QList<Monitor>& monitors) override
+    [[nodiscard]] Result<> readMonitors(QList<Monitor>& monitors) override
     {
         monitors = monitors_;
-        return DesktopResult::success();
+        return {};
     }
-    [[nodiscard]] DesktopResult set(const QList<PictureFile>& files, QRgb, const QList<Monitor>&) override
+    [[nodiscard]] Result<> set(const QList<PictureFile>& files, QRgb, const QList<Monitor>&) override
     {
         if (refusing)
-            return DesktopResult::failure(failure(QStringLiteral("refused")));
+            return Unexpected(failure(QStringLiteral("refused")));
         taken = files;
-        return DesktopResult::success();
+        return {};
     }
 
     QList<Monitor> monitors_;
@@ -117,7 +117,7 @@ private slots:
     void anUnwritableDirectoryFails();
 
 private:
-    DesktopResult apply(unsigned flags = 0);
+    Result<> apply(unsigned flags = 0);
 
     std::unique_ptr<TemporaryWindowsDir> windir;
     std::unique_ptr<QTemporaryDir> dataHome;
@@ -141,7 +141,7 @@ void TestPictureFileDesktop::cleanup()
     windir.reset();
 }
 
-DesktopResult TestPictureFileDesktop::apply(unsigned flags)
+Result<> TestPictureFileDesktop::apply(unsigned flags)
 {
     return setDesktopWallpaper(bitmapPath, flags);
 }
@@ -174,8 +174,8 @@ void TestPictureFileDesktop::writesEachMonitorsPart()
     QFETCH(QList<QRect>, pictures);
     FileTakingDesktop desktop(QStringLiteral("test"), FileTakingDesktop::Layout(layout), monitorsOf(monitors));
 
-    const DesktopResult result = apply();
-    QVERIFY2(result.done, qPrintable(result.reason));
+    const Result<> result = apply();
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
     QCOMPARE(desktop.taken.size(), pictures.size());
     for (int i = 0; i < pictures.size(); ++i) {
         const PictureFile& file = desktop.taken[i];
@@ -194,14 +194,14 @@ void TestPictureFileDesktop::keepsOnlyWhatTheDesktopShows()
 {
     const QList<Monitor> monitors = monitorsOf({QStringLiteral("A:0,0,640x480"), QStringLiteral("B:640,0,320x240")});
     FileTakingDesktop other(QStringLiteral("other"), FileTakingDesktop::Layout::Spanning, monitors);
-    QVERIFY(apply().done);
+    QVERIFY(apply().has_value());
     const QString othersPicture = other.taken.first().path;
     writeBytes(WallpaperStore::directory() + QStringLiteral("/holiday.png"), "not ours");
 
     FileTakingDesktop desktop(QStringLiteral("test"), FileTakingDesktop::Layout::PerMonitor, monitors);
-    QVERIFY(apply().done);
+    QVERIFY(apply().has_value());
     const QList<PictureFile> first = desktop.taken;
-    QVERIFY(apply().done);
+    QVERIFY(apply().has_value());
     QCOMPARE(desktop.taken.size(), 2);
     for (int i = 0; i < 2; ++i) {
         QVERIFY(desktop.taken[i].path != first[i].path);
@@ -219,14 +219,14 @@ void TestPictureFileDesktop::aRefusalLeavesNothingBehind()
 {
     FileTakingDesktop desktop(QStringLiteral("test"), FileTakingDesktop::Layout::PerMonitor,
                               monitorsOf({QStringLiteral("A:0,0,640x480")}));
-    QVERIFY(apply().done);
+    QVERIFY(apply().has_value());
     const QStringList before = storedPictures();
     const QByteArray winIni = readBytes(windir->filePath(QStringLiteral("WIN.INI")));
     desktop.refusing = true;
 
-    const DesktopResult result = apply(SPIF_UPDATEINIFILE);
-    QVERIFY(!result.done);
-    QCOMPARE(result.reason, QStringLiteral("test: refused"));
+    const Result<> result = apply(SPIF_UPDATEINIFILE);
+    QVERIFY(!result.has_value());
+    QCOMPARE(result.error(), QStringLiteral("test: refused"));
     QCOMPARE(storedPictures(), before);
     QCOMPARE(readBytes(windir->filePath(QStringLiteral("WIN.INI"))), winIni);
     QCOMPARE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, bitmapPath, SPIF_UPDATEINIFILE), 0);
@@ -248,10 +248,10 @@ void TestPictureFileDesktop::anUnwritableDirectoryFails()
     QVERIFY(QFile::setPermissions(WallpaperStore::directory(), open & ~QFile::WriteOwner));
     const UnprivilegedFileAccess asUser;
 
-    const DesktopResult result = apply();
-    QVERIFY(!result.done);
-    QVERIFY2(result.reason.startsWith(QStringLiteral("test: ")) && result.reason.contains(WallpaperStore::directory()),
-             qPrintable(result.reason));
+    const Result<> result = apply();
+    QVERIFY(!result.has_value());
+    QVERIFY2(result.error().startsWith(QStringLiteral("test: ")) && result.error().contains(WallpaperStore::directory()),
+             qPrintable(result.error_or(QString())));
     QVERIFY(desktop.taken.isEmpty());
     QCOMPARE(storedPictures(), QStringList());
 }

@@ -159,7 +159,7 @@ private slots:
     void plasmashellGoneFailsWithReason();
 
 private:
-    [[nodiscard]] DesktopResult apply(QPoint origin);
+    [[nodiscard]] Result<> apply(QPoint origin);
     void startPlasmashell();
     void verifyShown(QPoint origin);
     void verifyStoreHoldsWhatPlasmaShows();
@@ -226,7 +226,7 @@ void PlasmaDesktopTest::cleanup()
         qWarning("%s", session_->logs().constData());
 }
 
-DesktopResult PlasmaDesktopTest::apply(QPoint origin)
+Result<> PlasmaDesktopTest::apply(QPoint origin)
 {
     writeBytes(windir_->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, 0));
     return setDesktopWallpaper(windir_->filePath(QStringLiteral("kelvo.bmp")), SPIF_UPDATEINIFILE);
@@ -285,8 +285,8 @@ void PlasmaDesktopTest::showsTheDesktop()
     else
         qputenv("XDG_CURRENT_DESKTOP", session);
     QCOMPARE(chooseDesktop().backend, QStringLiteral("kde"));
-    const DesktopResult result = apply(origin);
-    QVERIFY2(result.done, qPrintable(result.reason));
+    const Result<> result = apply(origin);
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
     verifyShown(origin);
     if (QTest::currentTestFailed())
         return;
@@ -295,11 +295,11 @@ void PlasmaDesktopTest::showsTheDesktop()
 
 void PlasmaDesktopTest::secondApplyRemovesTheFirstPictures()
 {
-    QVERIFY(apply(QPoint(300, 200)).done);
+    QVERIFY(apply(QPoint(300, 200)).has_value());
     const QStringList first = storedPictures(dataHome_);
     QVERIFY(!first.isEmpty());
-    const DesktopResult second = apply(QPoint(200, 300));
-    QVERIFY2(second.done, qPrintable(second.reason));
+    const Result<> second = apply(QPoint(200, 300));
+    QVERIFY2(second.has_value(), qPrintable(second.error_or(QString())));
     verifyShown(QPoint(200, 300));
     if (QTest::currentTestFailed())
         return;
@@ -316,7 +316,7 @@ void PlasmaDesktopTest::secondApplyRemovesTheFirstPictures()
 // see what it shows.
 void PlasmaDesktopTest::plasmashellKilledBeforeTheReadBack()
 {
-    QVERIFY(apply(QPoint(300, 200)).done);
+    QVERIFY(apply(QPoint(300, 200)).has_value());
     const QStringList before = storedPictures(dataHome_);
     ReadBackHook hook([this] {
         ::kill(pid_t(plasmashell_), SIGKILL);
@@ -326,14 +326,14 @@ void PlasmaDesktopTest::plasmashellKilledBeforeTheReadBack()
 
     const QByteArray winIni = wallpaperWinIni(QPoint(10, 10), 0);
     writeBytes(windir_->filePath(QStringLiteral("WIN.INI")), winIni);
-    const DesktopResult result =
+    const Result<> result =
         setDesktopWallpaper(windir_->filePath(QStringLiteral("kelvo.bmp")), SPIF_UPDATEINIFILE);
     session_->end(plasmashell_);
     startPlasmashell();
 
     QCOMPARE(hook.told, QStringList{QStringLiteral("kde")});
-    QVERIFY(!result.done);
-    QVERIFY2(result.reason.startsWith(QStringLiteral("kde: plasmashell did not answer")), qPrintable(result.reason));
+    QVERIFY(!result.has_value());
+    QVERIFY2(result.error().startsWith(QStringLiteral("kde: plasmashell did not answer")), qPrintable(result.error_or(QString())));
     QCOMPARE(readBytes(windir_->filePath(QStringLiteral("WIN.INI"))), winIni);
     QStringList shownPaths;
     for (const ShownWallpaper& s : shownWallpapers())
@@ -351,7 +351,7 @@ void PlasmaDesktopTest::plasmashellKilledBeforeTheReadBack()
 // that says so, and leaves no picture and no WIN.INI change behind.
 void PlasmaDesktopTest::plasmashellGoneFailsWithReason()
 {
-    QVERIFY(apply(QPoint(300, 200)).done);
+    QVERIFY(apply(QPoint(300, 200)).has_value());
     const QStringList before = storedPictures(dataHome_);
     session_->end(plasmashell_);
     QVERIFY(DesktopSession::waitUntil(
@@ -361,11 +361,11 @@ void PlasmaDesktopTest::plasmashellGoneFailsWithReason()
     qputenv("KELVO_DESKTOP", "kde");
     const QByteArray winIni = wallpaperWinIni(QPoint(10, 10), 0);
     writeBytes(windir_->filePath(QStringLiteral("WIN.INI")), winIni);
-    const DesktopResult result =
+    const Result<> result =
         setDesktopWallpaper(windir_->filePath(QStringLiteral("kelvo.bmp")), SPIF_UPDATEINIFILE);
-    QVERIFY(!result.done);
-    QVERIFY2(result.reason.startsWith(QStringLiteral("kde: plasmashell")), qPrintable(result.reason));
-    QVERIFY2(!result.reason.contains(QLatin1Char('\n')), qPrintable(result.reason));
+    QVERIFY(!result.has_value());
+    QVERIFY2(result.error().startsWith(QStringLiteral("kde: plasmashell")), qPrintable(result.error_or(QString())));
+    QVERIFY2(!result.error().contains(QLatin1Char('\n')), qPrintable(result.error_or(QString())));
     QCOMPARE(storedPictures(dataHome_), before);
     QCOMPARE(readBytes(windir_->filePath(QStringLiteral("WIN.INI"))), winIni);
 }

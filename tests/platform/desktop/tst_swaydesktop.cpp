@@ -119,7 +119,7 @@ private slots:
 
 private:
     [[nodiscard]] bool startSway(int outputs);
-    [[nodiscard]] DesktopResult apply(QPoint origin);
+    [[nodiscard]] Result<> apply(QPoint origin);
     [[nodiscard]] QImage screenshot(const QString& output) const;
     [[nodiscard]] QStringList shown(const QList<Sample>& samples, QStringList& expected) const;
     [[nodiscard]] bool showsSamples(const QList<Sample>& samples);
@@ -207,7 +207,7 @@ void SwayDesktopTest::useDataHome(const QString& name)
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
 }
 
-DesktopResult SwayDesktopTest::apply(QPoint origin)
+Result<> SwayDesktopTest::apply(QPoint origin)
 {
     writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, 0));
     (void)::chmod(QFile::encodeName(windir->filePath(QStringLiteral("WIN.INI"))).constData(), 0644);
@@ -282,8 +282,8 @@ void SwayDesktopTest::showsTheBitmapOneToOne()
     QVERIFY(startSway(1));
     useDataHome(dataHome);
 
-    const DesktopResult result = apply(origin);
-    QVERIFY2(result.done, qPrintable(result.reason));
+    const Result<> result = apply(origin);
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
     QVERIFY(showsSamples(cornerSamples(firstOutput, {1280, 800}, expectedAt, QRect(QPoint(), bitmapSize))));
     QCOMPARE(storedPictures().size(), 1);
 }
@@ -294,8 +294,8 @@ void SwayDesktopTest::showsAPicturePerOutput()
     useDataHome(QStringLiteral("plain"));
 
     // The bitmap straddles the two outputs: its left 100 columns on the first.
-    const DesktopResult result = apply(QPoint(1180, 100));
-    QVERIFY2(result.done, qPrintable(result.reason));
+    const Result<> result = apply(QPoint(1180, 100));
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
     QList<Sample> samples = cornerSamples(firstOutput, {1280, 800}, {1180, 100}, QRect(0, 0, 100, 61));
     samples += cornerSamples(secondOutput, {640, 480}, {-100, 100}, QRect(100, 0, 1, 61));
     QVERIFY(showsSamples(samples));
@@ -306,11 +306,11 @@ void SwayDesktopTest::secondApplyRemovesTheFirstPictures()
 {
     QVERIFY(startSway(2));
     useDataHome(QStringLiteral("plain"));
-    QVERIFY(apply(QPoint(300, 200)).done);
+    QVERIFY(apply(QPoint(300, 200)).has_value());
     const QStringList first = storedPictures();
     QCOMPARE(first.size(), 2);
 
-    QVERIFY(apply(QPoint(10, 20)).done);
+    QVERIFY(apply(QPoint(10, 20)).has_value());
     const QStringList second = storedPictures();
     QCOMPARE(second.size(), 2);
     for (const QString& name : first)
@@ -322,16 +322,16 @@ void SwayDesktopTest::failsWithTheReasonWhenSwayIsGone()
 {
     QVERIFY(startSway(1));
     useDataHome(QStringLiteral("plain"));
-    QVERIFY(apply(QPoint(300, 200)).done);
+    QVERIFY(apply(QPoint(300, 200)).has_value());
     const QStringList before = storedPictures();
     session->end(sway);
 
     for (const char* chosenBy : {"KELVO_DESKTOP", "XDG_CURRENT_DESKTOP"}) {
         qunsetenv("KELVO_DESKTOP");
         qputenv(chosenBy, "sway");
-        const DesktopResult result = apply(QPoint(10, 20));
-        QVERIFY(!result.done);
-        QVERIFY2(result.reason.contains(QStringLiteral("sway")), qPrintable(result.reason));
+        const Result<> result = apply(QPoint(10, 20));
+        QVERIFY(!result.has_value());
+        QVERIFY2(result.error().contains(QStringLiteral("sway")), qPrintable(result.error_or(QString())));
         QCOMPARE(storedPictures(), before);
     }
 }

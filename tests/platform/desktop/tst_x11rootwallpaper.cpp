@@ -531,8 +531,8 @@ void X11RootWallpaper::sparesWhatAnotherPidNamespaceCannotTell()
     QCOMPARE(setter.finish(), 0);
     const auto status = inOwnPidNamespace([] {
         X11RootDesktop root;
-        PlainPicture picture(root.screen().size, -1);
-        return root.show(picture).done ? 0 : 1;
+        PlainPicture picture(root.screen().value_or(QSize()), -1);
+        return root.show(picture).has_value() ? 0 : 1;
     });
     const bool kept = exists(watcher.get(), setter.pixmap());
     const auto current = pixmapProperty(watcher.get(), esetrootPixmapId);
@@ -560,8 +560,8 @@ void X11RootWallpaper::sparesASetterOverTcp()
     const QByteArray display = qgetenv("DISPLAY");
     qputenv("DISPLAY", server.local());
     X11RootDesktop root;
-    PlainPicture picture(root.screen().size, -1);
-    const bool done = root.show(picture).done;
+    PlainPicture picture(root.screen().value_or(QSize()), -1);
+    const bool done = root.show(picture).has_value();
     qputenv("DISPLAY", display);
     QVERIFY(done);
     const auto current = pixmapProperty(c.get(), esetrootPixmapId);
@@ -627,8 +627,8 @@ void X11RootWallpaper::leavesTheRootWhenItFails()
     QVERIFY(before);
 
     X11RootDesktop root;
-    PlainPicture picture(root.screen().size + sizeChange, failingBand);
-    QVERIFY(!root.show(picture).done);
+    PlainPicture picture(root.screen().value_or(QSize()) + sizeChange, failingBand);
+    QVERIFY(!root.show(picture).has_value());
     QCOMPARE(pixmapProperty(watcher.get(), rootPixmapId), before);
     QCOMPARE(pixmapProperty(watcher.get(), esetrootPixmapId), before);
     QVERIFY(exists(watcher.get(), *before));

@@ -200,7 +200,7 @@ private slots:
     void endsXfconfdBeforeTheReadBack();
 
 private:
-    [[nodiscard]] DesktopResult apply(QPoint origin);
+    [[nodiscard]] Result<> apply(QPoint origin);
     [[nodiscard]] QString storeDir() const { return session->dataHome() + QStringLiteral("/kelvo/wallpaper"); }
     [[nodiscard]] QStringList storedFiles() const;
     [[nodiscard]] int workspaceCount() const;
@@ -251,7 +251,7 @@ void XfceDesktopTest::cleanup()
     windir.reset();
 }
 
-DesktopResult XfceDesktopTest::apply(QPoint origin)
+Result<> XfceDesktopTest::apply(QPoint origin)
 {
     writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, 0));
     return setDesktopWallpaper(bitmapPath, 0);
@@ -325,8 +325,8 @@ void XfceDesktopTest::showsThePictureOnEveryWorkspace()
         origin.isNull() ? QPoint((screen.width() - bitmapSize.width()) / 2, (screen.height() - bitmapSize.height()) / 2)
                         : origin;
 
-    const DesktopResult result = apply(origin);
-    QVERIFY2(result.done, qPrintable(result.reason));
+    const Result<> result = apply(origin);
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
 
     const QStringList files = storedFiles();
     QCOMPARE(files.size(), 1);
@@ -348,8 +348,8 @@ void XfceDesktopTest::eachMonitorShowsItsOwnPart()
     const QPoint origin(right.geometry.x() - 30, 100);
     qputenv("XDG_CURRENT_DESKTOP", "XFCE");
 
-    const DesktopResult result = apply(origin);
-    QVERIFY2(result.done, qPrintable(result.reason));
+    const Result<> result = apply(origin);
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
 
     QCOMPARE(storedFiles().size(), 2);
     QVERIFY(lastImage(left) != lastImage(right));
@@ -369,13 +369,13 @@ void XfceDesktopTest::aSecondApplyRemovesTheFirstFiles()
 {
     const Monitor monitor = x11Monitors().first();
     qputenv("KELVO_DESKTOP", "xfce");
-    DesktopResult result = apply(QPoint(10, 10));
-    QVERIFY2(result.done, qPrintable(result.reason));
+    Result<> result = apply(QPoint(10, 10));
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
     const QString first = lastImage(monitor);
     QVERIFY(QFile::exists(first));
 
     result = apply(QPoint(40, 40));
-    QVERIFY2(result.done, qPrintable(result.reason));
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
     const QString second = lastImage(monitor);
     QVERIFY(second != first);
     QVERIFY(!QFile::exists(first));
@@ -387,8 +387,8 @@ void XfceDesktopTest::aSecondApplyRemovesTheFirstFiles()
 void XfceDesktopTest::failsWithoutTheBusAndLeavesAllAsItWas()
 {
     qputenv("KELVO_DESKTOP", "xfce");
-    DesktopResult result = apply(QPoint(20, 20));
-    QVERIFY2(result.done, qPrintable(result.reason));
+    Result<> result = apply(QPoint(20, 20));
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
     const Monitor monitor = x11Monitors().first();
     const QString shown = lastImage(monitor);
     const QStringList before = storedFiles();
@@ -398,9 +398,9 @@ void XfceDesktopTest::failsWithoutTheBusAndLeavesAllAsItWas()
     result = apply(QPoint(70, 70));
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
 
-    QVERIFY(!result.done);
-    QVERIFY2(result.reason.startsWith(QLatin1String("xfce: ")), qPrintable(result.reason));
-    QVERIFY2(result.reason.contains(QLatin1String("bus")), qPrintable(result.reason));
+    QVERIFY(!result.has_value());
+    QVERIFY2(result.error().startsWith(QLatin1String("xfce: ")), qPrintable(result.error_or(QString())));
+    QVERIFY2(result.error().contains(QLatin1String("bus")), qPrintable(result.error_or(QString())));
     QCOMPARE(storedFiles(), before);
     QCOMPARE(lastImage(monitor), shown);
     verifySetting(monitor, shown);
@@ -412,8 +412,8 @@ void XfceDesktopTest::restoresWhatItChangedWhenXfconfRefusesOne()
     const QString channel = QStringLiteral("xfce4-desktop");
     const Monitor monitor = x11Monitors().first();
     qputenv("KELVO_DESKTOP", "xfce");
-    DesktopResult result = apply(QPoint(20, 20));
-    QVERIFY2(result.done, qPrintable(result.reason));
+    Result<> result = apply(QPoint(20, 20));
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
     // A backdrop kept for an eighth workspace, whose last-image is locked:
     // every other property is set before that one is refused.
     const QString workspace7 = monitorBase(monitor) + QStringLiteral("workspace7");
@@ -429,9 +429,9 @@ void XfceDesktopTest::restoresWhatItChangedWhenXfconfRefusesOne()
     QProcess::execute(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), channel, QStringLiteral("-p"), workspace7,
                                                        QStringLiteral("-r"), QStringLiteral("-R")});
 
-    QVERIFY(!result.done);
-    QVERIFY2(result.reason.startsWith(QLatin1String("xfce: ")), qPrintable(result.reason));
-    QVERIFY2(result.reason.contains(workspace7 + QStringLiteral("/last-image")), qPrintable(result.reason));
+    QVERIFY(!result.has_value());
+    QVERIFY2(result.error().startsWith(QLatin1String("xfce: ")), qPrintable(result.error_or(QString())));
+    QVERIFY2(result.error().contains(workspace7 + QStringLiteral("/last-image")), qPrintable(result.error_or(QString())));
     QCOMPARE(storedFiles(), files);
     QCOMPARE(xfconfListing(channel).replace(QRegularExpression(QStringLiteral(".*workspace7.*\n")), QString()),
              QString(before).replace(QRegularExpression(QStringLiteral(".*workspace7.*\n")), QString()));
@@ -447,8 +447,8 @@ void XfceDesktopTest::refusesAMonitorXfdesktopDoesNotShow()
     const QString output = x11Monitors().first().name;
     const QString renamed = QStringLiteral("Kelvo-renamed");
     qputenv("KELVO_DESKTOP", "xfce");
-    DesktopResult result = apply(QPoint(20, 20));
-    QVERIFY2(result.done, qPrintable(result.reason));
+    Result<> result = apply(QPoint(20, 20));
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
     const QString before = xfconfListing(channel);
     const QStringList files = storedFiles();
 
@@ -462,9 +462,9 @@ void XfceDesktopTest::refusesAMonitorXfdesktopDoesNotShow()
     QVERIFY(DesktopSession::waitUntil([&] { return x11Monitors().first().name == output; }, 5000));
 
     QVERIFY(seen);
-    QVERIFY(!result.done);
-    QVERIFY2(result.reason.startsWith(QLatin1String("xfce: ")), qPrintable(result.reason));
-    QVERIFY2(result.reason.contains(renamed) && result.reason.contains(output), qPrintable(result.reason));
+    QVERIFY(!result.has_value());
+    QVERIFY2(result.error().startsWith(QLatin1String("xfce: ")), qPrintable(result.error_or(QString())));
+    QVERIFY2(result.error().contains(renamed) && result.error().contains(output), qPrintable(result.error_or(QString())));
     QCOMPARE(xfconfListing(channel), before);
     QCOMPARE(storedFiles(), files);
 }
@@ -486,8 +486,8 @@ void XfceDesktopTest::endsXfconfdBeforeTheReadBack()
     QFETCH(int, signal);
     QFETCH(bool, kept);
     qputenv("KELVO_DESKTOP", "xfce");
-    DesktopResult result = apply(QPoint(20, 20));
-    QVERIFY2(result.done, qPrintable(result.reason));
+    Result<> result = apply(QPoint(20, 20));
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
     const QStringList files = storedFiles();
     const Monitor monitor = x11Monitors().first();
     const qint64 pid = xfconfdPid();
@@ -508,14 +508,14 @@ void XfceDesktopTest::endsXfconfdBeforeTheReadBack()
     QCOMPARE(hook.told, QStringList{QStringLiteral("xfce")});
     const bool wallpaperWritten = readBytes(windir->filePath(QStringLiteral("WIN.INI"))).contains("\nWallpaper=");
     if (kept) {
-        QVERIFY2(result.done, qPrintable(result.reason));
+        QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
         QVERIFY(wallpaperWritten);
         QVERIFY(!storedFiles().contains(files.first()));
         verifySetting(monitor, storedFiles().first());
         return;
     }
-    QVERIFY(!result.done);
-    QVERIFY2(result.reason.startsWith(QLatin1String("xfce: Xfconf did not keep ")), qPrintable(result.reason));
+    QVERIFY(!result.has_value());
+    QVERIFY2(result.error().startsWith(QLatin1String("xfce: Xfconf did not keep ")), qPrintable(result.error_or(QString())));
     QVERIFY(!wallpaperWritten);
     QCOMPARE(storedFiles(), files);
     // The restarted xfconfd lost all the killed one held; what Kelvo had

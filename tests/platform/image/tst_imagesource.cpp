@@ -6,7 +6,7 @@
 // hugely claimed files are refused with a reason.
 
 #include "platform/image/independentdecode.h"
-#include "platform/image/imagesource.h"
+#include "platform/image/openimage.h"
 #include "support/testsupport.h"
 
 #include <QColorSpace>
@@ -307,8 +307,8 @@ void ImageSourceTest::readsLikeTheIndependentDecoder()
     QVERIFY2(!expected.isNull(), qPrintable(error));
 
     const OpenedImage opened = openImageSource(path);
-    QVERIFY2(opened.source, qPrintable(opened.reason));
-    ImageSource& source = *opened.source;
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    ImageSource& source = **opened;
     QCOMPARE(source.size(), expected.size());
     QCOMPARE(source.bitDepth(), bitDepth);
     const std::optional<PictureHeader> header = readPictureHeader(path);
@@ -386,11 +386,11 @@ void ImageSourceTest::refusesBrokenFiles()
     writeBytes(path, bytes);
 
     const OpenedImage opened = openImageSource(path);
-    if (!opened.source) {
-        QVERIFY(!opened.reason.isEmpty());
+    if (!opened) {
+        QVERIFY(!opened.error().isEmpty());
         return;
     }
-    ImageSource& source = *opened.source;
+    ImageSource& source = **opened;
     const QRect all(QPoint(0, 0), source.size());
     QImage whole;
     QVERIFY2(!source.readRectInto(all, whole), "the whole picture decoded");
@@ -434,8 +434,8 @@ void ImageSourceTest::unreadableFilesSayWhy()
     ::chmod(QFile::encodeName(here.path()).constData(), 0777);
     const UnprivilegedFileAccess asUser;
     const OpenedImage opened = openImageSource(path);
-    QVERIFY(!opened.source);
-    QCOMPARE(opened.reason, reason);
+    QVERIFY(!opened);
+    QCOMPARE(opened.error(), reason);
     QVERIFY(!readPictureHeader(path));
 }
 
@@ -457,15 +457,15 @@ void ImageSourceTest::refusesAHugeHeaderBeforeAllocating()
     const long before = peakRssKilobytes();
 
     const OpenedImage opened = openImageSource(path);
-    if (opened.source) {
-        ImageSource& source = *opened.source;
+    if (opened) {
+        ImageSource& source = **opened;
         QImage rect;
         QVERIFY(!source.readRectInto(QRect(0, 0, 640, 480), rect));
         QVERIFY(!source.errorString().isEmpty());
         QVERIFY(source.readScaledPart(QSize(640, 480), QRect(0, 0, 640, 480)).isNull());
         QVERIFY(!source.errorString().isEmpty());
     } else {
-        QVERIFY(!opened.reason.isEmpty());
+        QVERIFY(!opened.error().isEmpty());
     }
     QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
 }
@@ -484,14 +484,14 @@ void ImageSourceTest::readsALargeDeepPicture()
     QVERIFY(picture.save(path));
 
     const OpenedImage opened = openImageSource(path);
-    QVERIFY2(opened.source, qPrintable(opened.reason));
-    QCOMPARE(opened.source->bitDepth(), 64);
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    QCOMPARE((*opened)->bitDepth(), 64);
     const QRect rect(2990, 0, 700, 500);
     QImage read;
-    QVERIFY2(opened.source->readRectInto(rect, read), qPrintable(opened.source->errorString()));
+    QVERIFY2((*opened)->readRectInto(rect, read), qPrintable((*opened)->errorString()));
     QCOMPARE(firstDifference(read, picture.copy(rect).convertToFormat(ImageSource::imageFormat), 0), QString());
-    QVERIFY2(!opened.source->readScaledPart(QSize(1920, 1080), QRect(0, 0, 1920, 1080)).isNull(),
-             qPrintable(opened.source->errorString()));
+    QVERIFY2(!(*opened)->readScaledPart(QSize(1920, 1080), QRect(0, 0, 1920, 1080)).isNull(),
+             qPrintable((*opened)->errorString()));
 }
 
 QTEST_GUILESS_MAIN(ImageSourceTest)

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/image/imagesource.h"
+#include "platform/image/openimage.h"
 
 #include "platform/filesystem.h"
 #include "platform/image/imageformats.h"
@@ -37,7 +37,7 @@ OpenedImage openImageSource(const QString& path)
 {
     const FileContents head = readFileStart(path, kHeadBytes);
     if (head.status != ReadStatus::Ok)
-        return {nullptr, head.reason};
+        return Unexpected(head.reason);
     return kindOf(path, head.bytes).open(path);
 }
 
@@ -50,7 +50,8 @@ std::optional<PictureHeader> readPictureHeader(const QString& path)
     if (!kind.hasOwnHeader)
         return std::nullopt;
     const OpenedImage image = kind.open(path);
-    if (!image.source)
+    if (!image)
         return std::nullopt;
-    return PictureHeader{image.source->size().width(), image.source->size().height(), image.source->bitDepth()};
+    const ImageSource& source = **image;
+    return PictureHeader{source.size().width(), source.size().height(), source.bitDepth()};
 }
