@@ -20,7 +20,6 @@
 #include "bmpfixtures.h"
 
 #include "platform/desktop/desktopcomposer.h"
-#include "platform/desktop/desktopwallpaper.h"
 #include "platform/image/openimage.h"
 #include "platform/desktop/picturefiledesktop.h"
 #include "platform/desktop/x11desktopwindow.h"

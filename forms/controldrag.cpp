@@ -3,7 +3,6 @@
 #include "controldrag.h"
 
 #include "control.h"
-#include "screen.h"
 
 #include <QApplication>
 #include <QHash>

@@ -9,7 +9,6 @@
 
 #include "kelvo20.h"
 #include "savedsettings.h"
-#include "services/help.h"
 #include "windowing/systemmenu.h"
 #include "windows/aboutscr.h"
 

@@ -6,7 +6,6 @@
 #include "startup.h"
 
 #include "forms/application.h"
-#include "forms/screen.h"
 #include "kelvo20.h"
 #include "mainwindow.h"
 #include "platform/filesystem.h"

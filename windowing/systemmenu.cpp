@@ -94,7 +94,7 @@ QHash<quintptr, WindowSystemMenu*>& menusByNumber()
     return menus;
 }
 
-WindowSystemMenu::WindowSystemMenu(QWidget* window) : QObject(window), window(window)
+WindowSystemMenu::WindowSystemMenu(QWidget* owner) : QObject(owner), window(owner)
 {
     static quintptr lastNumber = 0;
     number_ = ++lastNumber;

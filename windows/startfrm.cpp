@@ -4,7 +4,6 @@
 
 #include "forms/application.h"
 #include "forms/messagebox.h"
-#include "forms/screen.h"
 #include "services/bevelframe.h"
 #include "startfrmdesign.h"
 #include "windowing/screendc.h"

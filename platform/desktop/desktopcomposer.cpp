@@ -193,7 +193,8 @@ bool WallpaperPicture::drawBand(QImage& band, QPoint at)
         band.fill(colour_);
         return true;
     }
-    // Only the pixels that RLE data skips show the colour beneath.
+    // Transparent pixels (those RLE data skips, a picture's alpha) show the
+    // colour beneath.
     const bool transparent = bitmap_->mayBeTransparent();
     const bool repeats = columns[0].repeats || rows[0].repeats;
     if ((transparent && repeats) || !coverAll(columns, band.width()) || !coverAll(rows, band.height()))

@@ -231,8 +231,8 @@ QImage QtImageSource::readScaledPart(QSize scaled, QRect part)
     if (scalesParts_) {
         // The stored pixels under the part, decoded straight to the part's
         // size: the plugin stops after the part's last row.
-        const QRect part = orientation_.storedRect(clipped, storedScaled);
-        return decode(sourceOf(part, storedScaled, stored_), part.size());
+        const QRect storedPart = orientation_.storedRect(clipped, storedScaled);
+        return decode(sourceOf(storedPart, storedScaled, stored_), storedPart.size());
     }
     if (scaled_.size() != scaled) {
         const QImage whole = decode(QRect(QPoint(0, 0), stored_));

@@ -321,11 +321,6 @@ int WritePrivateProfileString(const ProfileText& section, const ProfileText& key
     return writeValue(section, key, value, fileName).result;
 }
 
-ProfileWrite writeProfileStringWithReason(const ProfileText& section, const ProfileText& key, const ProfileText& value)
-{
-    return writeValue(section, key, value, winIniName);
-}
-
 ProfileWrite writePrivateProfileStringWithReason(const ProfileText& section, const ProfileText& key,
                                                  const ProfileText& value, const QString& fileName)
 {

@@ -62,10 +62,8 @@ struct ProfileWrite {
     QString reason;  // empty when the write succeeded
 };
 
-// WriteProfileString and WritePrivateProfileString with the reason of a
-// failure, for code of our own that reports it; the program keeps the 0 or 1.
-[[nodiscard]] ProfileWrite writeProfileStringWithReason(const ProfileText& section, const ProfileText& key,
-                                                        const ProfileText& value);
+// WritePrivateProfileString with the reason of a failure, for code of our own
+// that reports it; the program keeps the 0 or 1.
 [[nodiscard]] ProfileWrite writePrivateProfileStringWithReason(const ProfileText& section, const ProfileText& key,
                                                                const ProfileText& value, const QString& fileName);
 

@@ -5,10 +5,8 @@
 // when a step fails.
 
 #include "forms/application.h"
-#include "forms/messagebox.h"
 #include "forms/screen.h"
 #include "mainwindow/mainwindow.h"
-#include "platform/desktop/desktopwallpaper.h"
 #include "platform/desktop/recordingdesktop.h"
 #include "support/testsupport.h"
 #include "windowfixture.h"
@@ -242,7 +240,7 @@ void Applying::failures_data()
     QTest::addColumn<bool>("centre");
     QTest::addColumn<bool>("desktopFails");
     QTest::addColumn<bool>("privateFileReadOnly");
-    QTest::addColumn<QString>("boxes");
+    QTest::addColumn<QString>("shownTexts");
     QTest::newRow("apply, desktop fails") << false << true << false << "デスクトップの表示に失敗しました。 (0)";
     QTest::newRow("centre, desktop fails") << true << true << false << "デスクトップの再表示に失敗しました。 (64)";
     QTest::newRow("apply, Dorun.ini read-only") << false << false << true << "";
@@ -257,7 +255,7 @@ void Applying::failures()
     QFETCH(bool, centre);
     QFETCH(bool, desktopFails);
     QFETCH(bool, privateFileReadOnly);
-    QFETCH(QString, boxes);
+    QFETCH(QString, shownTexts);
     load(37, 12);
     w->UpdateWinIni = 0;
     const QString dorun = windows->filePath(QStringLiteral("Dorun.ini"));
@@ -276,7 +274,7 @@ void Applying::failures()
         centre ? w->CentreAndApply() : w->ApplyOrigin();
     }
     ::chmod(QFile::encodeName(windows->path()).constData(), 0700);
-    QCOMPARE(boxTexts(*this->boxes), boxes);
+    QCOMPARE(boxTexts(*boxes), shownTexts);
     for (const ProfileWrite& write : writes.writes) {
         const bool toPrivateFile = write.fileName == QLatin1String("Dorun.ini");
         QCOMPARE(write.result, toPrivateFile && privateFileReadOnly ? 0 : 1);

@@ -6,7 +6,6 @@
 
 #include "forms/application.h"
 #include "mainwindow/mainwindow.h"
-#include "core/privatesettings.h"
 #include "windowfixture.h"
 #include "windowing/systemmenu.h"
 

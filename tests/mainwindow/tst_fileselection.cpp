@@ -7,11 +7,9 @@
 
 #include "forms/application.h"
 #include "forms/commondialog.h"
-#include "forms/messagebox.h"
 #include "forms/screen.h"
 #include "mainwindow/fileselection.h"
 #include "mainwindow/mainwindow.h"
-#include "platform/desktop/desktopwallpaper.h"
 #include "core/privatesettings.h"
 #include "support/testsupport.h"
 #include "support/windowmanager.h"

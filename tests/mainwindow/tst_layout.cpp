@@ -3,11 +3,9 @@
 // The main window as designed: controls, menus, shortcuts, access keys, tab
 // order and frame.
 
-#include "forms/application.h"
 #include "forms/commondialog.h"
 #include "forms/messagebox.h"
 #include "mainwindow/mainwindow.h"
-#include "platform/desktop/desktopwallpaper.h"
 #include "platform/desktop/recordingdesktop.h"
 #include "support/testsupport.h"
 

@@ -6,13 +6,10 @@
 // cannot be shown.
 
 #include "forms/application.h"
-#include "forms/color.h"
-#include "forms/messagebox.h"
 #include "forms/numbertext.h"
 #include "forms/screen.h"
 #include "mainwindow/mainwindow.h"
 #include "core/previewmath.h"
-#include "platform/desktop/desktopwallpaper.h"
 #include "platform/desktop/recordingdesktop.h"
 #include "platform/dib/dibfixtures.h"
 #include "platform/syscolors.h"

@@ -22,7 +22,6 @@
 #include "forms/messagebox.h"
 #include "forms/screen.h"
 #include "mainwindow/mainwindow.h"
-#include "platform/desktop/desktopwallpaper.h"
 #include "platform/desktop/recordingdesktop.h"
 #include "support/testsupport.h"
 

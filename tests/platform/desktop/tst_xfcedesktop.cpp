@@ -298,7 +298,7 @@ void XfceDesktopTest::verifySetting(const Monitor& monitor, const QString& path)
 void XfceDesktopTest::showsThePictureOnEveryWorkspace_data()
 {
     QTest::addColumn<QPoint>("origin");
-    QTest::addColumn<QByteArray>("session");
+    QTest::addColumn<QByteArray>("sessionName");
     QTest::addColumn<bool>("png");  // the same pixels as a PNG rather than a bitmap
     QTest::newRow("at 300,200, XFCE session") << QPoint(300, 200) << QByteArray("XFCE") << false;
     QTest::newRow("centred, XFCE session") << QPoint(0, 0) << QByteArray("XFCE") << false;
@@ -309,7 +309,7 @@ void XfceDesktopTest::showsThePictureOnEveryWorkspace_data()
 void XfceDesktopTest::showsThePictureOnEveryWorkspace()
 {
     QFETCH(QPoint, origin);
-    QFETCH(QByteArray, session);
+    QFETCH(QByteArray, sessionName);
     QFETCH(bool, png);
     const QList<Monitor> monitors = x11Monitors();
     if (monitors.size() != 1)
@@ -318,8 +318,8 @@ void XfceDesktopTest::showsThePictureOnEveryWorkspace()
         bitmapPath = windir->filePath(QStringLiteral("paper.png"));
         writeBytes(bitmapPath, wallpaperPng(bitmapSize));
     }
-    if (!session.isEmpty())
-        qputenv("XDG_CURRENT_DESKTOP", session);
+    if (!sessionName.isEmpty())
+        qputenv("XDG_CURRENT_DESKTOP", sessionName);
     const QRect screen = monitors.first().geometry;
     const QPoint shownAt =
         origin.isNull() ? QPoint((screen.width() - bitmapSize.width()) / 2, (screen.height() - bitmapSize.height()) / 2)
