@@ -82,8 +82,8 @@ QStringList profileArguments(const X11DesktopWindow& window)
 const Pcmanfm lxqt{QStringLiteral("pcmanfm-qt"), "pcmanfm-qt", QStringLiteral("org.pcmanfm.PCManFM"), noArguments};
 const Pcmanfm lxde{QStringLiteral("pcmanfm"), "pcmanfm", {}, profileArguments};
 
-// Runs the command and waits for it; empty when it ended well, else why not.
-QString runCommand(const QString& program, const QStringList& arguments)
+// Runs the command and waits for it: done when it ended well, else why not.
+Result<> runCommand(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.setProgram(program);
@@ -91,18 +91,18 @@ QString runCommand(const QString& program, const QStringList& arguments)
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(commandTimeoutMs))
-        return QStringLiteral("cannot run %1: %2").arg(program, process.errorString());
+        return Unexpected(QStringLiteral("cannot run %1: %2").arg(program, process.errorString()));
     if (!process.waitForFinished(commandTimeoutMs)) {
         // With no desktop to hand it to, pcmanfm stays on as one itself.
         process.kill();
         process.waitForFinished();
-        return QStringLiteral("%1 did not finish within %2 s").arg(program).arg(commandTimeoutMs / 1000);
+        return Unexpected(QStringLiteral("%1 did not finish within %2 s").arg(program).arg(commandTimeoutMs / 1000));
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QStringLiteral("%1 failed (exit status %2): %3")
-            .arg(program)
-            .arg(process.exitCode())
-            .arg(QString::fromLocal8Bit(process.readAllStandardError().trimmed()));
+        return Unexpected(QStringLiteral("%1 failed (exit status %2): %3")
+                              .arg(program)
+                              .arg(process.exitCode())
+                              .arg(QString::fromLocal8Bit(process.readAllStandardError().trimmed())));
     return {};
 }
 
@@ -313,8 +313,8 @@ private:
         // Neither pcmanfm can be asked what it shows, nor put back: from here
         // on a failure keeps the picture it may show.
         handingOver();
-        if (const QString why = runCommand(pcmanfm_.program, arguments); !why.isEmpty())
-            return Unexpected(failure(why));
+        if (const Result<> ran = runCommand(pcmanfm_.program, arguments); !ran)
+            return Unexpected(failure(ran.error()));
         aboutToReadBack();
         return waitUntilShown(pixels, *samples, *before);
     }

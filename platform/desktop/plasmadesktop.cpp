@@ -48,12 +48,8 @@ struct WallpaperSetting {
     QString colour;
 };
 
-struct ScriptResult {
-    bool ok = false;
-    QString output;  // what the script printed, or the error when not ok
-};
-
-ScriptResult evaluateScript(const QString& script)
+// What the script printed, or plasmashell's error.
+Result<QString> evaluateScript(const QString& script)
 {
     QDBusMessage call =
         QDBusMessage::createMethodCall(plasmaService, QStringLiteral("/PlasmaShell"),
@@ -62,10 +58,10 @@ ScriptResult evaluateScript(const QString& script)
     SessionBus bus;
     const QDBusMessage reply = bus.connection().call(call, QDBus::Block, scriptTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)
-        return {false, reply.errorMessage().trimmed().section(QLatin1Char('\n'), 0, 0)};
+        return Unexpected(reply.errorMessage().trimmed().section(QLatin1Char('\n'), 0, 0));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {false, QStringLiteral("no answer")};
-    return {true, reply.arguments().constFirst().toString()};
+        return Unexpected(QStringLiteral("no answer"));
+    return reply.arguments().constFirst().toString();
 }
 
 // `value` as a JavaScript expression: JSON, with the two line separators that
@@ -135,31 +131,24 @@ std::optional<PlasmaDesktopState> parseState(const QJsonValue& value)
 }
 
 // The desktops plasmashell shows on a screen now; a reason when it cannot tell.
-std::optional<QList<PlasmaDesktopState>> readDesktops(QString& reason)
+Result<QList<PlasmaDesktopState>> readDesktops()
 {
-    const ScriptResult read = evaluateScript(readScript);
-    if (!read.ok) {
-        reason = QStringLiteral("plasmashell did not answer (%1)").arg(read.output);
-        return std::nullopt;
-    }
-    const QJsonDocument json = QJsonDocument::fromJson(read.output.toUtf8());
-    if (!json.isArray()) {
-        reason = QStringLiteral("plasmashell gave an unreadable list of desktops");
-        return std::nullopt;
-    }
+    const Result<QString> read = evaluateScript(readScript);
+    if (!read)
+        return Unexpected(QStringLiteral("plasmashell did not answer (%1)").arg(read.error()));
+    const Unexpected unreadable(QStringLiteral("plasmashell gave an unreadable list of desktops"));
+    const QJsonDocument json = QJsonDocument::fromJson(read->toUtf8());
+    if (!json.isArray())
+        return unreadable;
     QList<PlasmaDesktopState> states;
     for (const QJsonValue& value : json.array()) {
         const std::optional<PlasmaDesktopState> state = parseState(value);
-        if (!state) {
-            reason = QStringLiteral("plasmashell gave an unreadable list of desktops");
-            return std::nullopt;
-        }
+        if (!state)
+            return unreadable;
         states.append(*state);
     }
-    if (states.isEmpty()) {
-        reason = QStringLiteral("plasmashell shows no desktop on any screen");
-        return std::nullopt;
-    }
+    if (states.isEmpty())
+        return Unexpected(QStringLiteral("plasmashell shows no desktop on any screen"));
     return states;
 }
 
@@ -215,7 +204,7 @@ bool holds(const PlasmaDesktopState& state, const WallpaperSetting& setting)
            plasmaColour(state.colour) == plasmaColour(setting.colour);
 }
 
-QString writeSettings(const QList<WallpaperSetting>& settings)
+Result<> writeSettings(const QList<WallpaperSetting>& settings)
 {
     QJsonArray list;
     for (const WallpaperSetting& s : settings)
@@ -224,8 +213,10 @@ QString writeSettings(const QList<WallpaperSetting>& settings)
                                 {QStringLiteral("image"), s.image},
                                 {QStringLiteral("fillMode"), s.fillMode},
                                 {QStringLiteral("colour"), s.colour}});
-    const ScriptResult written = evaluateScript(writeScript.arg(scriptLiteral(list)));
-    return written.ok ? QString() : written.output;
+    const Result<QString> written = evaluateScript(writeScript.arg(scriptLiteral(list)));
+    if (!written)
+        return Unexpected(written.error());
+    return {};
 }
 
 QString imageUrl(const QString& path)
@@ -251,10 +242,9 @@ private:
 
 Result<> PlasmaDesktop::readMonitors(QList<Monitor>& monitors)
 {
-    QString reason;
-    const std::optional<QList<PlasmaDesktopState>> states = readDesktops(reason);
+    const Result<QList<PlasmaDesktopState>> states = readDesktops();
     if (!states)
-        return Unexpected(failure(reason));
+        return Unexpected(failure(states.error()));
     const QList<Monitor> xMonitors = x11Monitors();
     monitors = plasmaScreens(*states, xMonitors);
     // A scaled Plasma lays its screens out in other units than X's pixels,
@@ -288,10 +278,9 @@ Result<> PlasmaDesktop::plan(const QList<PictureFile>& files, QRgb colour, const
 
 Result<> PlasmaDesktop::verify(const QList<WallpaperSetting>& wanted) const
 {
-    QString reason;
-    const std::optional<QList<PlasmaDesktopState>> states = readDesktops(reason);
+    const Result<QList<PlasmaDesktopState>> states = readDesktops();
     if (!states)
-        return Unexpected(failure(reason));
+        return Unexpected(failure(states.error()));
     for (const WallpaperSetting& setting : wanted) {
         const auto state = std::find_if(states->begin(), states->end(),
                                         [&](const PlasmaDesktopState& s) { return s.id == setting.id; });
@@ -304,24 +293,23 @@ Result<> PlasmaDesktop::verify(const QList<WallpaperSetting>& wanted) const
 
 Result<> PlasmaDesktop::set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>&)
 {
-    QString reason;
-    const std::optional<QList<PlasmaDesktopState>> states = readDesktops(reason);
+    const Result<QList<PlasmaDesktopState>> states = readDesktops();
     if (!states)
-        return Unexpected(failure(reason));
+        return Unexpected(failure(states.error()));
     QList<WallpaperSetting> wanted;
     QList<WallpaperSetting> before;
     if (Result<> planned = plan(files, colour, *states, wanted, before); !planned)
         return planned;
     Result<> result;
     handingOver();
-    if (const QString error = writeSettings(wanted); !error.isEmpty())
-        result = Unexpected(failure(QStringLiteral("the wallpaper script failed (%1)").arg(error)));
+    if (const Result<> written = writeSettings(wanted); !written)
+        result = Unexpected(failure(QStringLiteral("the wallpaper script failed (%1)").arg(written.error())));
     else {
         aboutToReadBack();
         result = verify(wanted);
     }
     // plasmashell may be gone; then it comes back with what it saved.
-    if (!result && writeSettings(before).isEmpty() && verify(before))
+    if (!result && writeSettings(before) && verify(before))
         putBack();
     return result;
 }

@@ -60,26 +60,24 @@ public:
         return {};
     }
 
-    // Empty error and the property (or its absence), else why it could not be read.
-    [[nodiscard]] std::optional<Stored> get(const QString& channel, const QString& property, QString& error)
+    // The property (or its absence), else why it could not be read.
+    [[nodiscard]] Result<Stored> get(const QString& channel, const QString& property)
     {
         const QDBusMessage reply = call(QStringLiteral("GetProperty"), {channel, property});
         if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1)
             return Stored{true, plainValue(reply.arguments().first().value<QDBusVariant>().variant())};
         if (reply.errorName() == QLatin1String("org.xfce.Xfconf.Error.PropertyNotFound"))
             return Stored{};
-        error = failed(QStringLiteral("read"), property, reply);
-        return std::nullopt;
+        return Unexpected(failed(QStringLiteral("read"), property, reply));
     }
 
-    [[nodiscard]] bool set(const QString& property, const QVariant& value, QString& error)
+    [[nodiscard]] Result<> set(const QString& property, const QVariant& value)
     {
         const QDBusMessage reply =
             call(QStringLiteral("SetProperty"), {desktopChannel, property, QVariant::fromValue(QDBusVariant(value))});
         if (reply.type() == QDBusMessage::ReplyMessage)
-            return true;
-        error = failed(QStringLiteral("set"), property, reply);
-        return false;
+            return {};
+        return Unexpected(failed(QStringLiteral("set"), property, reply));
     }
 
     [[nodiscard]] bool remove(const QString& property)
@@ -89,7 +87,7 @@ public:
     }
 
     // Every property under `base` (no trailing slash) with its plain value.
-    [[nodiscard]] std::optional<QVariantMap> properties(const QString& base, QString& error)
+    [[nodiscard]] Result<QVariantMap> properties(const QString& base)
     {
         const QDBusMessage reply = call(QStringLiteral("GetAllProperties"), {desktopChannel, base});
         if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
@@ -102,8 +100,7 @@ public:
         // A base with nothing under it is an error to xfconfd, not an empty map.
         if (reply.errorName() == QLatin1String("org.xfce.Xfconf.Error.PropertyNotFound"))
             return QVariantMap();
-        error = failed(QStringLiteral("list"), base, reply);
-        return std::nullopt;
+        return Unexpected(failed(QStringLiteral("list"), base, reply));
     }
 
 private:
@@ -201,35 +198,33 @@ public:
 
     // A property that holds the value already is left alone: every change
     // makes xfdesktop draw again.
-    [[nodiscard]] bool apply(const Change& change, QString& error)
+    [[nodiscard]] Result<> apply(const Change& change)
     {
         const auto old = before_.constFind(change.property.toLower());
         if (old != before_.cend() && *old == change.value)
-            return true;
+            return {};
         // A set that is refused has changed nothing.
-        if (!xfconf_.set(change.property, change.value, error))
-            return false;
+        if (Result<> set = xfconf_.set(change.property, change.value); !set)
+            return set;
         saved_.append({change.property, old == before_.cend() ? Stored{} : Stored{true, *old}});
-        return true;
+        return {};
     }
 
     // Every property reads back as it was set, in one read of them all.
-    [[nodiscard]] bool verify(const QList<Change>& changes, QString& error)
+    [[nodiscard]] Result<> verify(const QList<Change>& changes)
     {
-        const std::optional<QVariantMap> now = xfconf_.properties(QStringLiteral("/backdrop"), error);
+        const Result<QVariantMap> now = xfconf_.properties(QStringLiteral("/backdrop"));
         if (!now)
-            return false;
+            return Unexpected(now.error());
         QVariantMap held;
         for (auto it = now->cbegin(); it != now->cend(); ++it)
             held.insert(it.key().toLower(), it.value());
         for (const Change& change : changes) {
             const auto value = held.constFind(change.property.toLower());
-            if (value == held.cend() || *value != change.value) {
-                error = QStringLiteral("Xfconf did not keep %1").arg(change.property);
-                return false;
-            }
+            if (value == held.cend() || *value != change.value)
+                return Unexpected(QStringLiteral("Xfconf did not keep %1").arg(change.property));
         }
-        return true;
+        return {};
     }
 
     // Whether every property changed holds its old value again.
@@ -237,9 +232,8 @@ public:
     {
         bool all = true;
         for (auto it = saved_.crbegin(); it != saved_.crend(); ++it) {
-            QString ignored;
             if (it->second.exists)
-                all = xfconf_.set(it->first, it->second.value, ignored) && all;
+                all = xfconf_.set(it->first, it->second.value).has_value() && all;
             else
                 all = xfconf_.remove(it->first) && all;
         }
@@ -263,12 +257,12 @@ private:
         Xfconf xfconf;
         if (const QString why = xfconf.unreachable(); !why.isEmpty())
             return Unexpected(failure(why));
-        QString error;
-        const std::optional<QVariantMap> backdrop = xfconf.properties(QStringLiteral("/backdrop"), error);
-        const std::optional<Stored> count =
-            xfconf.get(windowManagerChannel, QStringLiteral("/general/workspace_count"), error);
-        if (!backdrop || !count)
-            return Unexpected(failure(error));
+        const Result<QVariantMap> backdrop = xfconf.properties(QStringLiteral("/backdrop"));
+        if (!backdrop)
+            return Unexpected(failure(backdrop.error()));
+        const Result<Stored> count = xfconf.get(windowManagerChannel, QStringLiteral("/general/workspace_count"));
+        if (!count)
+            return Unexpected(failure(count.error()));
         QList<Change> changes;
         for (qsizetype i = 0; i < files.size(); ++i) {
             const QString name = monitorName(files[i].monitor, i);
@@ -286,15 +280,14 @@ private:
     [[nodiscard]] Result<> apply(Xfconf& xfconf, const QVariantMap& before, const QList<Change>& changes)
     {
         Transaction transaction(xfconf, before);
-        QString error;
         handingOver();
         for (const Change& change : changes) {
-            if (!transaction.apply(change, error))
-                return undone(transaction, error);
+            if (const Result<> applied = transaction.apply(change); !applied)
+                return undone(transaction, applied.error());
         }
         aboutToReadBack();
-        if (!transaction.verify(changes, error))
-            return undone(transaction, error);
+        if (const Result<> kept = transaction.verify(changes); !kept)
+            return undone(transaction, kept.error());
         return {};
     }
 
