@@ -131,9 +131,9 @@ QString unsettable(GSettingsSchema* schema, const Setting& setting)
     return {};
 }
 
-// Drops the optional settings the schema cannot take; why a required one
-// cannot be set, else empty.
-QString keepSettable(GSettingsSchema* schema, std::vector<Setting>& settings)
+// Drops the optional settings the schema cannot take; fails with the reason
+// a required one cannot be set.
+Result<> keepSettable(GSettingsSchema* schema, std::vector<Setting>& settings)
 {
     std::vector<Setting> settable;
     for (Setting& setting : settings) {
@@ -141,7 +141,7 @@ QString keepSettable(GSettingsSchema* schema, std::vector<Setting>& settings)
         if (why.isEmpty())
             settable.push_back(std::move(setting));
         else if (setting.required)
-            return why;
+            return Unexpected(why);
     }
     settings = std::move(settable);
     return {};
@@ -252,8 +252,8 @@ private:
         const Connection bus = sharedSessionConnection();
         const Schema schema = lookupSchema(background_.schema);
         std::vector<Setting> wanted = wantedSettings(background_, files.first().path, colour, monitors.size() > 1);
-        if (const QString why = keepSettable(schema.get(), wanted); !why.isEmpty())
-            return Unexpected(failure(why));
+        if (const Result<> kept = keepSettable(schema.get(), wanted); !kept)
+            return Unexpected(failure(kept.error()));
         const Settings settings(g_settings_new_full(schema.get(), nullptr, nullptr));
         const std::vector<SavedValue> saved = userValues(settings.get(), wanted);
         handingOver();
