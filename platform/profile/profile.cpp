@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/profile/profile.h"
 
+#include "platform/expected.h"
 #include "platform/filesystem.h"
 #include "platform/profile/inifile.h"
 #include "platform/windowsdirectory.h"
@@ -184,20 +185,9 @@ bool readsBackAsWritten(const QByteArray& edited, const QByteArray& note, const 
     return value ? stored == trimBlanks(*value) : !stored;
 }
 
-// What a write came to: 1, or 0 and why.
-struct WriteOutcome {
-    int result = 0;
-    QString reason;
-};
-
-WriteOutcome refused(QString reason)
+Unexpected<QString> refusedIn(const QString& path, const QString& reason)
 {
-    return {0, std::move(reason)};
-}
-
-WriteOutcome refusedIn(const QString& path, const QString& reason)
-{
-    return refused(QStringLiteral("%1: %2").arg(path, reason));
+    return Unexpected(QStringLiteral("%1: %2").arg(path, reason));
 }
 
 QString encodingName(IniEncoding encoding)
@@ -207,7 +197,7 @@ QString encodingName(IniEncoding encoding)
 
 // Under the lock on its directory: reads the file, edits it in memory, and
 // replaces it only when the edit reads back as asked.
-WriteOutcome editLockedFile(const QString& path, const QString& section, const ProfileText& key,
+Result<> editLockedFile(const QString& path, const QString& section, const ProfileText& key,
                             const ProfileText& value)
 {
     FileContents contents = readWholeFile(path);
@@ -219,7 +209,7 @@ WriteOutcome editLockedFile(const QString& path, const QString& section, const P
     QByteArray edited;
     switch (editDocument(document, section, key, value, edited)) {
     case IniDocument::Edit::Unchanged:
-        return {1, {}};
+        return {};
     case IniDocument::Edit::Unencodable:
         return refusedIn(
             path,
@@ -231,27 +221,29 @@ WriteOutcome editLockedFile(const QString& path, const QString& section, const P
     if (!readsBackAsWritten(edited, note, section, key, value))
         return refusedIn(path, QStringLiteral("the edited file would not read back as written"));
     QString why;
-    return replaceFileAtomically(path, edited, note, &why) ? WriteOutcome{1, {}} : refusedIn(path, why);
+    if (!replaceFileAtomically(path, edited, note, &why))
+        return refusedIn(path, why);
+    return {};
 }
 
-WriteOutcome editFile(const ProfileText& section, const ProfileText& key, const ProfileText& value,
-                      const QString& fileName)
+Result<> editFile(const ProfileText& section, const ProfileText& key, const ProfileText& value,
+                  const QString& fileName)
 {
     const ProfileText s = trimmedName(section);
     const ProfileText k = trimmedName(key);
     const ProfileText v = k ? valueToWrite(value) : std::nullopt;  // a section deletion has no value
     if (fileName.isEmpty())
-        return refused(QStringLiteral("no profile file named"));
+        return Unexpected(QStringLiteral("no profile file named"));
     if (QString why = unwritableReason(s, k, v); !why.isEmpty())
-        return refused(why);
+        return Unexpected(why);
     if (isBareName(fileName)) {
         if (const WindowsDirectoryState windows = ensureWindowsDirectory(); !windows)
-            return refused(QStringLiteral("cannot make the Windows directory: ") + windows.reason);
+            return Unexpected(QStringLiteral("cannot make the Windows directory: ") + windows.reason);
     }
     const QString path = resolveSymlinks(profilePath(fileName));
     const DirectoryLock lock(QFileInfo(path).absolutePath());
     if (!lock.isLocked())
-        return refused(lock.reason());
+        return Unexpected(lock.reason());
     removeStaleTemporaries(path, lock);
     return editLockedFile(path, *s, k, v);
 }
@@ -259,8 +251,8 @@ WriteOutcome editFile(const ProfileText& section, const ProfileText& key, const 
 ProfileWrite writeValue(const ProfileText& section, const ProfileText& key, const ProfileText& value,
                         const QString& fileName)
 {
-    WriteOutcome outcome = editFile(section, key, value, fileName);
-    const ProfileWrite write{fileName, section, key, value, outcome.result, std::move(outcome.reason)};
+    const Result<> outcome = editFile(section, key, value, fileName);
+    const ProfileWrite write{fileName, section, key, value, outcome ? 1 : 0, outcome.error_or(QString())};
     if (writeObserver)
         writeObserver->written(write);
     return write;
