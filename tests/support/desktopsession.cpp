@@ -61,23 +61,22 @@ bool giveTo(const QString& path, SessionUser user)
 // the session directory, which only root and the session's own users reach.
 QByteArray busConfig(const QString& socketPath)
 {
-    return QByteArrayLiteral(
-               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n"
-               "  <type>session</type>\n"
-               "  <listen>unix:path=")
-        + QFile::encodeName(socketPath)
-        + QByteArrayLiteral("</listen>\n"
-                            "  <auth>EXTERNAL</auth>\n"
-                            "  <standard_session_servicedirs/>\n"
-                            "  <policy context=\"default\">\n"
-                            "    <allow user=\"*\"/>\n"
-                            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                            "    <allow eavesdrop=\"true\"/>\n"
-                            "    <allow own=\"*\"/>\n"
-                            "  </policy>\n"
-                            "</busconfig>\n");
+    return QByteArrayLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig>\n"
+                             "  <type>session</type>\n"
+                             "  <listen>unix:path=") +
+           QFile::encodeName(socketPath) +
+           QByteArrayLiteral("</listen>\n"
+                             "  <auth>EXTERNAL</auth>\n"
+                             "  <standard_session_servicedirs/>\n"
+                             "  <policy context=\"default\">\n"
+                             "    <allow user=\"*\"/>\n"
+                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                             "    <allow eavesdrop=\"true\"/>\n"
+                             "    <allow own=\"*\"/>\n"
+                             "  </policy>\n"
+                             "</busconfig>\n");
 }
 
 // Runs in the child between fork and exec, so only async-signal-safe calls.
@@ -108,7 +107,7 @@ QString userName(uid_t uid)
     return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
 }
 
-} // namespace
+}  // namespace
 
 DesktopSession::DesktopSession()
 {
@@ -248,8 +247,8 @@ bool DesktopSession::prepareUser(SessionUser user)
         return true;
     const QString base = userBase(dir_.path(), user.uid);
     // The user passes through the session directory to its own and the bus.
-    bool ok = ::chmod(QFile::encodeName(dir_.path()).constData(), 0711) == 0 && makePrivateDir(base)
-        && giveTo(base, user);
+    bool ok =
+        ::chmod(QFile::encodeName(dir_.path()).constData(), 0711) == 0 && makePrivateDir(base) && giveTo(base, user);
     for (const char* name : sessionSubdirs) {
         const QString path = base + QLatin1Char('/') + QLatin1StringView(name);
         ok = ok && makePrivateDir(path) && giveTo(path, user);
@@ -276,7 +275,8 @@ qint64 DesktopSession::startAs(SessionUser user, const QString& program, const Q
     const QString base = userDir(user.uid);
     QProcessEnvironment env = environment();
     for (std::size_t i = 0; i < std::size(sessionVariables); ++i)
-        env.insert(QString::fromLatin1(sessionVariables[i]), base + QLatin1Char('/') + QLatin1StringView(sessionSubdirs[i]));
+        env.insert(QString::fromLatin1(sessionVariables[i]),
+                   base + QLatin1Char('/') + QLatin1StringView(sessionSubdirs[i]));
     env.insert(QStringLiteral("USER"), userName(user.uid));
     env.insert(QStringLiteral("LOGNAME"), userName(user.uid));
     for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it) {
@@ -303,7 +303,8 @@ qint64 DesktopSession::startUnprivileged(const QString& program, const QStringLi
 
 QString DesktopSession::newLogPath(const QString& program)
 {
-    return subdir("logs") + QStringLiteral("/%1-%2.log").arg(++logCount_, 2, 10, QLatin1Char('0')).arg(QFileInfo(program).fileName());
+    return subdir("logs") +
+           QStringLiteral("/%1-%2.log").arg(++logCount_, 2, 10, QLatin1Char('0')).arg(QFileInfo(program).fileName());
 }
 
 qint64 DesktopSession::launch(const QString& program, const QStringList& args, const QProcessEnvironment& env,
@@ -381,8 +382,8 @@ QByteArray DesktopSession::logs() const
 {
     QByteArray out = "==> dbus-daemon <==\n" + readBytes(subdir("logs/bus.log"));
     for (const auto& child : children_) {
-        out += "==> " + QFile::encodeName(child->process->program()) + " (pid " + QByteArray::number(child->pid)
-            + ") <==\n" + readBytes(child->logPath);
+        out += "==> " + QFile::encodeName(child->process->program()) + " (pid " + QByteArray::number(child->pid) +
+               ") <==\n" + readBytes(child->logPath);
     }
     return out;
 }
@@ -418,8 +419,7 @@ using ImageHandle = std::unique_ptr<XImage, ImageDestroyer>;
 struct XFreer {
     void operator()(void* data) const { XFree(data); }
 };
-template <typename T>
-using XData = std::unique_ptr<T, XFreer>;
+template <typename T> using XData = std::unique_ptr<T, XFreer>;
 
 // Windows come and go while the tree is read: their errors are ignored while
 // one of these lives, on every Xlib connection of the process.
@@ -463,8 +463,8 @@ QImage toQImage(XImage* image, const Visual* visual)
     const unsigned long green = image->green_mask ? image->green_mask : visual->green_mask;
     const unsigned long blue = image->blue_mask ? image->blue_mask : visual->blue_mask;
     QImage out(image->width, image->height, QImage::Format_RGB32);
-    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && red == 0xff0000
-        && green == 0xff00 && blue == 0xff;
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && red == 0xff0000 &&
+                        green == 0xff00 && blue == 0xff;
     for (int y = 0; y < image->height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         if (direct) {
@@ -504,8 +504,7 @@ bool isDesktopType(Display* display, Window window, Atom typeAtom, Atom desktopA
     unsigned long after = 0;
     unsigned char* raw = nullptr;
     if (XGetWindowProperty(display, window, typeAtom, 0, 32, False, XA_ATOM, &actualType, &format, &count, &after,
-                           &raw)
-        != Success)
+                           &raw) != Success)
         return false;
     const XData<unsigned char> data(raw);
     if (actualType != XA_ATOM || format != 32 || !data)
@@ -532,8 +531,8 @@ bool isViewable(Display* display, Window window)
 
 bool findDesktopWindow(Display* display, Window window, const QByteArray& wmClass, Atom typeAtom, Atom desktopAtom)
 {
-    if (isViewable(display, window) && isDesktopType(display, window, typeAtom, desktopAtom)
-        && hasClass(display, window, wmClass))
+    if (isViewable(display, window) && isDesktopType(display, window, typeAtom, desktopAtom) &&
+        hasClass(display, window, wmClass))
         return true;
     Window root = None;
     Window parent = None;
@@ -549,7 +548,7 @@ bool findDesktopWindow(Display* display, Window window, const QByteArray& wmClas
     return false;
 }
 
-} // namespace
+}  // namespace
 
 QImage grabScreen()
 {
@@ -571,12 +570,11 @@ unsigned long rootPixmapNamed(const char* property)
     unsigned long after = 0;
     unsigned char* raw = nullptr;
     if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 1, False, XA_PIXMAP, &type,
-                           &format, &count, &after, &raw)
-        != Success)
+                           &format, &count, &after, &raw) != Success)
         return None;
     const XData<unsigned char> data(raw);
     return data && type == XA_PIXMAP && format == 32 && count == 1 ? *reinterpret_cast<const unsigned long*>(raw)
-                                                                    : None;
+                                                                   : None;
 }
 
 QImage grabPixmap(unsigned long pixmap, const QRect& rect)

@@ -5,8 +5,8 @@
 // orientation, the bit depth, the header), and that broken, foreign and
 // hugely claimed files are refused with a reason.
 
-#include "platform/image/independentdecode.h"
 #include "platform/image/imagesource.h"
+#include "platform/image/independentdecode.h"
 #include "support/testsupport.h"
 
 #include <QColorSpace>
