@@ -3,12 +3,12 @@
 #include "filesystem.h"
 
 #include "asciicase.h"
+#include "platform/errnotext.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
@@ -50,7 +50,7 @@ constexpr int temporaryRandomLength = 6;  // mkostemp's XXXXXX
 
 QString systemReason(const QString& what, int error)
 {
-    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("%1: %2").arg(what, errnoText(error));
 }
 
 // 0, or the error that stopped the write.

@@ -14,6 +14,7 @@
 #include "platform/desktop/desktopchoice.h"
 #include "platform/desktop/desktopkinds.h"
 #include "platform/desktop/picturefiledesktop.h"
+#include "platform/errnotext.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -61,11 +62,6 @@ private:
     int fd_;
 };
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 // One connection to the compositor's IPC socket; every call gives up after
 // ipcTimeoutMs.
 class SwayIpc {
@@ -92,10 +88,10 @@ QString SwayIpc::connectTo(const QByteArray& socketPath)
     std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
     fd_ = std::make_unique<FileDescriptor>(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd_->get() < 0)
-        return systemError();
+        return errnoText(errno);
     // A Unix socket connects at once or not at all.
     if (::connect(fd_->get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const QString why = systemError();
+        const QString why = errnoText(errno);
         fd_.reset();
         return why;
     }
@@ -122,7 +118,7 @@ QString SwayIpc::sendAll(const QByteArray& data, const QDeadlineTimer& deadline)
             return QStringLiteral("the compositor does not answer");
         const ssize_t n = ::send(fd_->get(), data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno != EINTR && errno != EAGAIN)
-            return systemError();
+            return errnoText(errno);
         if (n > 0)
             sent += n;
     }
@@ -139,7 +135,7 @@ QString SwayIpc::receive(char* data, int size, const QDeadlineTimer& deadline)
         if (n == 0)
             return QStringLiteral("the compositor closed the connection");
         if (n < 0 && errno != EINTR && errno != EAGAIN)
-            return systemError();
+            return errnoText(errno);
         if (n > 0)
             received += int(n);
     }

@@ -4,6 +4,8 @@
 
 #include "testsupport.h"
 
+#include "platform/errnotext.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,7 +21,6 @@
 #include <algorithm>
 #include <bit>
 #include <csignal>
-#include <cstring>
 
 #include <grp.h>
 #include <pwd.h>
@@ -143,7 +144,7 @@ bool DesktopSession::makeDirectories()
 {
     for (const char* name : sessionSubdirs) {
         if (!makePrivateDir(subdir(name))) {
-            error_ = QStringLiteral("cannot make %1: %2").arg(subdir(name), QString::fromLocal8Bit(strerror(errno)));
+            error_ = QStringLiteral("cannot make %1: %2").arg(subdir(name), errnoText(errno));
             return false;
         }
     }
@@ -254,9 +255,7 @@ bool DesktopSession::prepareUser(SessionUser user)
         ok = ok && makePrivateDir(path) && giveTo(path, user);
     }
     if (!ok) {
-        error_ = QStringLiteral("cannot prepare the directories of uid %1: %2")
-                     .arg(user.uid)
-                     .arg(QString::fromLocal8Bit(strerror(errno)));
+        error_ = QStringLiteral("cannot prepare the directories of uid %1: %2").arg(user.uid).arg(errnoText(errno));
         return false;
     }
     preparedUsers_.push_back(user.uid);
