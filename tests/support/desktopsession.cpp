@@ -14,9 +14,9 @@
 #include <QProcess>
 #include <QThread>
 
+#include "platform/x11/x11handles.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <bit>
@@ -405,21 +405,6 @@ bool DesktopSession::waitUntil(const std::function<bool()>& condition, int timeo
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
-
-struct ImageDestroyer {
-    void operator()(XImage* image) const { XDestroyImage(image); }
-};
-using ImageHandle = std::unique_ptr<XImage, ImageDestroyer>;
-
-struct XFreer {
-    void operator()(void* data) const { XFree(data); }
-};
-template <typename T> using XData = std::unique_ptr<T, XFreer>;
-
 // Windows come and go while the tree is read: their errors are ignored while
 // one of these lives, on every Xlib connection of the process.
 class IgnoredErrors {
@@ -439,9 +424,9 @@ private:
     XErrorHandler previous_;
 };
 
-DisplayHandle openDisplay()
+X11Display openDisplay()
 {
-    return DisplayHandle(XOpenDisplay(nullptr));
+    return X11Display(XOpenDisplay(nullptr));
 }
 
 // A channel scaled to 8 bits, whatever the visual's mask.
@@ -482,8 +467,8 @@ QImage toQImage(XImage* image, const Visual* visual)
 
 QImage grabRect(Display* display, const QRect& rect, Drawable drawable = None)
 {
-    const ImageHandle image(XGetImage(display, drawable ? drawable : DefaultRootWindow(display), rect.x(), rect.y(),
-                                      uint(rect.width()), uint(rect.height()), AllPlanes, ZPixmap));
+    const X11OwnedImage image(XGetImage(display, drawable ? drawable : DefaultRootWindow(display), rect.x(), rect.y(),
+                                        uint(rect.width()), uint(rect.height()), AllPlanes, ZPixmap));
     if (!image)
         return {};
     return toQImage(image.get(), DefaultVisual(display, DefaultScreen(display)));
@@ -505,7 +490,7 @@ bool isDesktopType(Display* display, Window window, Atom typeAtom, Atom desktopA
     if (XGetWindowProperty(display, window, typeAtom, 0, 32, False, XA_ATOM, &actualType, &format, &count, &after,
                            &raw) != Success)
         return false;
-    const XData<unsigned char> data(raw);
+    const X11Data<unsigned char> data(raw);
     if (actualType != XA_ATOM || format != 32 || !data)
         return false;
     const auto* atoms = reinterpret_cast<const Atom*>(data.get());
@@ -517,8 +502,8 @@ bool hasClass(Display* display, Window window, const QByteArray& wmClass)
     XClassHint hint{};
     if (XGetClassHint(display, window, &hint) == 0)
         return false;
-    const XData<char> name(hint.res_name);
-    const XData<char> klass(hint.res_class);
+    const X11Data<char> name(hint.res_name);
+    const X11Data<char> klass(hint.res_class);
     return (name && wmClass == name.get()) || (klass && wmClass == klass.get());
 }
 
@@ -539,7 +524,7 @@ bool findDesktopWindow(Display* display, Window window, const QByteArray& wmClas
     unsigned int count = 0;
     if (XQueryTree(display, window, &root, &parent, &rawChildren, &count) == 0)
         return false;
-    const XData<Window> children(rawChildren);
+    const X11Data<Window> children(rawChildren);
     for (unsigned int i = 0; i < count; ++i) {
         if (findDesktopWindow(display, children.get()[i], wmClass, typeAtom, desktopAtom))
             return true;
@@ -551,7 +536,7 @@ bool findDesktopWindow(Display* display, Window window, const QByteArray& wmClas
 
 QImage grabScreen()
 {
-    const DisplayHandle display = openDisplay();
+    const X11Display display = openDisplay();
     if (!display)
         return {};
     return grabRect(display.get(), screenRect(display.get()));
@@ -559,7 +544,7 @@ QImage grabScreen()
 
 unsigned long rootPixmapNamed(const char* property)
 {
-    const DisplayHandle display = openDisplay();
+    const X11Display display = openDisplay();
     if (!display)
         return None;
     Display* d = display.get();
@@ -571,20 +556,20 @@ unsigned long rootPixmapNamed(const char* property)
     if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 1, False, XA_PIXMAP, &type,
                            &format, &count, &after, &raw) != Success)
         return None;
-    const XData<unsigned char> data(raw);
+    const X11Data<unsigned char> data(raw);
     return data && type == XA_PIXMAP && format == 32 && count == 1 ? *reinterpret_cast<const unsigned long*>(raw)
                                                                    : None;
 }
 
 QImage grabPixmap(unsigned long pixmap, const QRect& rect)
 {
-    const DisplayHandle display = openDisplay();
+    const X11Display display = openDisplay();
     return display && pixmap != None ? grabRect(display.get(), rect, pixmap) : QImage();
 }
 
 QRgb screenPixel(QPoint point)
 {
-    const DisplayHandle display = openDisplay();
+    const X11Display display = openDisplay();
     if (!display || !screenRect(display.get()).contains(point))
         return 0;
     const QImage pixel = grabRect(display.get(), QRect(point, QSize(1, 1)));
@@ -598,7 +583,7 @@ bool waitForScreen(const std::function<bool(const QImage&)>& check, int timeoutM
 
 bool hasDesktopWindow(const QByteArray& wmClass)
 {
-    const DisplayHandle display = openDisplay();
+    const X11Display display = openDisplay();
     if (!display)
         return false;
     const Atom typeAtom = XInternAtom(display.get(), "_NET_WM_WINDOW_TYPE", False);

@@ -10,6 +10,7 @@
 
 #include "platform/desktop/desktopwallpaper.h"
 #include "platform/desktop/x11rootwallpaper.h"
+#include "platform/handle.h"
 #include "support/testsupport.h"
 #include "platform/desktop/wallpaperfixtures.h"
 
@@ -35,15 +36,13 @@
 
 namespace {
 
-struct XcbDisconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
+using Connection = UniqueHandle<PointerTraits<xcb_connection_t, xcb_disconnect>>;
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+void freeReply(void* reply)
+{
+    std::free(reply);
+}
+template <typename T> using Reply = UniqueHandle<PointerTraits<T, freeReply>>;
 
 const char rootPixmapId[] = "_XROOTPMAP_ID";
 const char esetrootPixmapId[] = "ESETROOT_PMAP_ID";
@@ -106,8 +105,7 @@ void deleteRootProperties(xcb_connection_t* c)
 
 bool exists(xcb_connection_t* c, quint32 drawable)
 {
-    return Reply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(c, xcb_get_geometry(c, drawable), nullptr)) !=
-           nullptr;
+    return Reply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(c, xcb_get_geometry(c, drawable), nullptr)).isValid();
 }
 
 // Gone as the server says it: the id names no drawable any more.
