@@ -161,8 +161,8 @@ public:
             runSetter(ending, display, pair[1]);
         }
         close(pair[1]);
-        channel_ = pair[0];
-        if (read(channel_, &pixmap_, sizeof pixmap_) != sizeof pixmap_)
+        channel_.reset(pair[0]);
+        if (read(channel_.get(), &pixmap_, sizeof pixmap_) != sizeof pixmap_)
             pixmap_ = 0;
         if (ending == Exits)
             (void)finish();
@@ -175,12 +175,11 @@ public:
     // connection; the process is reaped.
     int finish()
     {
-        if (channel_ >= 0) {
+        if (channel_) {
             // A byte rather than the end of the channel: later children hold copies of it.
             const char go = 1;
-            (void)send(channel_, &go, 1, MSG_NOSIGNAL);
-            close(channel_);
-            channel_ = -1;
+            (void)send(channel_.get(), &go, 1, MSG_NOSIGNAL);
+            channel_.reset();
         }
         if (pid_ > 0) {
             int status = 0;
@@ -215,7 +214,7 @@ private:
     }
 
     pid_t pid_ = -1;
-    int channel_ = -1;
+    FileDescriptor channel_;
     int status_ = -1;
     quint32 pixmap_ = 0;
 };
