@@ -40,8 +40,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "platform/x11/x11handles.h"
 
 #include <algorithm>
 #include <array>
@@ -52,7 +51,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -147,19 +145,12 @@ Timing measureRuns(const std::function<Spawn()>& run)
 
 // --- The screen, as an independent reader sees it ---------------------------
 
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-struct ImageDestroyer {
-    void operator()(XImage* i) const { XDestroyImage(i); }
-};
-
 // The root window's contents (the desktop window on it included) on a
 // connection of our own.
 class ScreenReader {
 public:
     ScreenReader() : display_(XOpenDisplay(nullptr)) {}
-    [[nodiscard]] bool isOpen() const { return display_ != nullptr; }
+    [[nodiscard]] bool isOpen() const { return display_.isValid(); }
     [[nodiscard]] QSize size() const
     {
         Screen* screen = DefaultScreenOfDisplay(display_.get());
@@ -169,8 +160,8 @@ public:
     // 0xRRGGBB at `point`, on a 24-bit TrueColor screen.
     [[nodiscard]] std::optional<quint32> pixel(QPoint point) const
     {
-        const std::unique_ptr<XImage, ImageDestroyer> image(XGetImage(display_.get(), DefaultRootWindow(display_.get()),
-                                                                      point.x(), point.y(), 1, 1, AllPlanes, ZPixmap));
+        const X11OwnedImage image(XGetImage(display_.get(), DefaultRootWindow(display_.get()), point.x(), point.y(), 1,
+                                            1, AllPlanes, ZPixmap));
         if (!image)
             return std::nullopt;
         return quint32(XGetPixel(image.get(), 0, 0) & 0xFFFFFF);
@@ -190,7 +181,7 @@ public:
     }
 
 private:
-    std::unique_ptr<Display, DisplayCloser> display_;
+    X11Display display_;
 };
 
 QRect visibleBitmap(QSize screen, QSize bitmap)

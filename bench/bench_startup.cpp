@@ -13,8 +13,9 @@
 #include <QList>
 #include <QTemporaryDir>
 
+#include "platform/x11/x11handles.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,20 +55,13 @@ public:
     {
         if (!display_)
             return;
-        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
-        pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
-        motifHintsAtom_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
-        XSync(display_, False);
+        XSelectInput(display_.get(), DefaultRootWindow(display_.get()), SubstructureNotifyMask);
+        pidAtom_ = XInternAtom(display_.get(), "_NET_WM_PID", False);
+        motifHintsAtom_ = XInternAtom(display_.get(), "_MOTIF_WM_HINTS", False);
+        XSync(display_.get(), False);
     }
-    ~Watcher()
-    {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    Watcher(const Watcher&) = delete;
-    Watcher& operator=(const Watcher&) = delete;
 
-    [[nodiscard]] bool isOpen() const { return display_ != nullptr; }
+    [[nodiscard]] bool isOpen() const { return display_.isValid(); }
 
     // Waits for a top-level window of `pid` that is no dialog to be mapped;
     // gives up when the program ends first or after `timeoutMs`.
@@ -75,16 +69,16 @@ public:
     {
         const double deadline = nowMs() + timeoutMs;
         while (nowMs() < deadline) {
-            while (XPending(display_) > 0) {
+            while (XPending(display_.get()) > 0) {
                 XEvent event;
-                XNextEvent(display_, &event);
+                XNextEvent(display_.get(), &event);
                 if (event.type == MapNotify && isMainWindowOf(event.xmap.window, pid))
                     return true;
             }
             siginfo_t ended{};
             if (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid)
                 return false;
-            pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+            pollfd fd{ConnectionNumber(display_.get()), POLLIN, 0};
             poll(&fd, 1, 50);
         }
         return false;
@@ -95,7 +89,7 @@ private:
     {
         const std::vector<unsigned long> pids = longsProperty(window, pidAtom_, 1);
         Window owner = None;
-        return pids.size() == 1 && pid_t(pids[0]) == pid && !XGetTransientForHint(display_, window, &owner) &&
+        return pids.size() == 1 && pid_t(pids[0]) == pid && !XGetTransientForHint(display_.get(), window, &owner) &&
                isDecorated(window);
     }
 
@@ -116,18 +110,17 @@ private:
         unsigned long after = 0;
         unsigned char* data = nullptr;
         std::vector<unsigned long> values;
-        if (XGetWindowProperty(display_, window, atom, 0, most, False, AnyPropertyType, &type, &format, &count, &after,
-                               &data) == Success &&
-            data && format == 32) {
+        const bool answered = XGetWindowProperty(display_.get(), window, atom, 0, most, False, AnyPropertyType, &type,
+                                                 &format, &count, &after, &data) == Success;
+        const X11Data<unsigned char> owned(data);
+        if (answered && owned && format == 32) {
             const auto* longs = reinterpret_cast<const unsigned long*>(data);
             values.assign(longs, longs + count);
         }
-        if (data)
-            XFree(data);
         return values;
     }
 
-    Display* display_;
+    X11Display display_;
     Atom pidAtom_ = None;
     Atom motifHintsAtom_ = None;
 };

@@ -8,32 +8,18 @@
 #include <QRect>
 
 // Xlib's macros (None, Bool) clash with Qt's names: X11 headers last.
+#include "platform/x11/x11handles.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <vector>
 
 namespace bench {
 
-namespace {
-
-struct ImageDestroyer {
-    void operator()(XImage* image) const { XDestroyImage(image); }
-};
-struct XFreer {
-    void operator()(unsigned char* p) const { XFree(p); }
-};
-
-}  // namespace
-
-void DesktopRoot::Closer::operator()(_XDisplay* display) const
-{
-    XCloseDisplay(display);
-}
-
 DesktopRoot::DesktopRoot() : display_(XOpenDisplay(nullptr)) {}
+
+DesktopRoot::~DesktopRoot() = default;
 
 QSize DesktopRoot::size() const
 {
@@ -52,7 +38,7 @@ unsigned long DesktopRoot::wallpaperPixmap() const
     if (atom == None || XGetWindowProperty(display_.get(), DefaultRootWindow(display_.get()), atom, 0, 1, False,
                                            XA_PIXMAP, &type, &format, &count, &after, &raw) != Success)
         return None;
-    const std::unique_ptr<unsigned char, XFreer> data(raw);
+    const X11Data<unsigned char> data(raw);
     if (!data || type != XA_PIXMAP || format != 32 || count != 1)
         return None;
     return Pixmap(*reinterpret_cast<const unsigned long*>(data.get()));
@@ -61,16 +47,33 @@ unsigned long DesktopRoot::wallpaperPixmap() const
 std::optional<quint32> DesktopRoot::pixel(unsigned long pixmap, QPoint point) const
 {
     XSync(display_.get(), False);
-    const std::unique_ptr<XImage, ImageDestroyer> image(
-        XGetImage(display_.get(), pixmap, point.x(), point.y(), 1, 1, AllPlanes, ZPixmap));
+    const X11OwnedImage image(XGetImage(display_.get(), pixmap, point.x(), point.y(), 1, 1, AllPlanes, ZPixmap));
     if (!image)
         return std::nullopt;
     return quint32(XGetPixel(image.get(), 0, 0) & 0xFFFFFF);
 }
 
+namespace {
+
+// The screen's size filled by the server, `upload` pixels of it sent from memory.
+void drawBareRoot(Display* d, Screen* screen, Pixmap pixmap, QSize upload)
+{
+    const X11Gc gc({d, XCreateGC(d, pixmap, 0, nullptr)});
+    XSetForeground(d, gc.get().id, 0x008080);
+    XFillRectangle(d, pixmap, gc.get().id, 0, 0, unsigned(WidthOfScreen(screen)), unsigned(HeightOfScreen(screen)));
+    const int width = std::min(upload.width(), WidthOfScreen(screen));
+    const int height = std::min(upload.height(), HeightOfScreen(screen));
+    std::vector<char> pixels(size_t(width) * size_t(height) * 4, 0x40);
+    const X11Image image(XCreateImage(d, DefaultVisualOfScreen(screen), unsigned(DefaultDepthOfScreen(screen)), ZPixmap,
+                                      0, pixels.data(), unsigned(width), unsigned(height), 32, 0));
+    XPutImage(d, pixmap, gc.get().id, image.get(), 0, 0, 0, 0, unsigned(width), unsigned(height));
+}
+
+}  // namespace
+
 bool bareRootSetter(QSize upload)
 {
-    const std::unique_ptr<Display, decltype(&XCloseDisplay)> display(XOpenDisplay(nullptr), &XCloseDisplay);
+    const X11Display display(XOpenDisplay(nullptr));
     if (!display)
         return false;
     Display* d = display.get();
@@ -78,18 +81,7 @@ bool bareRootSetter(QSize upload)
     Screen* screen = DefaultScreenOfDisplay(d);
     const Pixmap pixmap = XCreatePixmap(d, root, unsigned(WidthOfScreen(screen)), unsigned(HeightOfScreen(screen)),
                                         unsigned(DefaultDepthOfScreen(screen)));
-    const GC gc = XCreateGC(d, pixmap, 0, nullptr);
-    XSetForeground(d, gc, 0x008080);
-    XFillRectangle(d, pixmap, gc, 0, 0, unsigned(WidthOfScreen(screen)), unsigned(HeightOfScreen(screen)));
-    const int width = std::min(upload.width(), WidthOfScreen(screen));
-    const int height = std::min(upload.height(), HeightOfScreen(screen));
-    std::vector<char> pixels(size_t(width) * size_t(height) * 4, 0x40);
-    XImage* image = XCreateImage(d, DefaultVisualOfScreen(screen), unsigned(DefaultDepthOfScreen(screen)), ZPixmap, 0,
-                                 pixels.data(), unsigned(width), unsigned(height), 32, 0);
-    XPutImage(d, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
-    image->data = nullptr;
-    XDestroyImage(image);
-    XFreeGC(d, gc);
+    drawBareRoot(d, screen, pixmap, upload);
     const DesktopRoot previous;
     const Pixmap old = previous.wallpaperPixmap();
     for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})

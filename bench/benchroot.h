@@ -8,6 +8,8 @@
 
 #include "benchutil.h"
 
+#include "platform/x11/x11display.h"
+
 #include <QDir>
 #include <QPoint>
 #include <QSize>
@@ -15,10 +17,7 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <optional>
-
-struct _XDisplay;
 
 namespace bench {
 
@@ -27,7 +26,8 @@ namespace bench {
 class DesktopRoot {
 public:
     DesktopRoot();
-    [[nodiscard]] bool isOpen() const { return display_ != nullptr; }
+    ~DesktopRoot();  // in the source, where the display's close is known
+    [[nodiscard]] bool isOpen() const { return display_.isValid(); }
     [[nodiscard]] QSize size() const;
     // 0 when no setter left one.
     [[nodiscard]] unsigned long wallpaperPixmap() const;
@@ -35,10 +35,7 @@ public:
     [[nodiscard]] std::optional<quint32> pixel(unsigned long pixmap, QPoint point) const;
 
 private:
-    struct Closer {
-        void operator()(_XDisplay* display) const;
-    };
-    std::unique_ptr<_XDisplay, Closer> display_;
+    X11Display display_;
 };
 
 // The least a setter of a new root pixmap does, in plain Xlib with nothing to

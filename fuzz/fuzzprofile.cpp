@@ -20,6 +20,7 @@
 // before, and the file byte for byte when there was nothing to delete.
 
 #include "fuzzinput.h"
+#include "platform/handle.h"
 
 #include "platform/profile/inicodec.h"
 #include "platform/profile/profile.h"
@@ -92,10 +93,8 @@ void placeFile(const QString& path, const Input& in)
     ::unlink(name.constData());
     if (in.choice & 8)
         return;
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    const bool written = fd >= 0 && ::write(fd, in.file.constData(), size_t(in.file.size())) == in.file.size();
-    if (fd >= 0)
-        ::close(fd);
+    const FileDescriptor fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    const bool written = fd && ::write(fd.get(), in.file.constData(), size_t(in.file.size())) == in.file.size();
     if (!written)
         fuzzFailure(QStringLiteral("cannot write ") + path);
 }

@@ -3,12 +3,12 @@
 #include "filesystem.h"
 
 #include "asciicase.h"
+#include "platform/errnotext.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
@@ -17,27 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Closes a file descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-    void reset() { (void)close(); }
-
-private:
-    int fd_;
-};
 
 QByteArray native(const QString& path)
 {
@@ -50,7 +29,7 @@ constexpr int temporaryRandomLength = 6;  // mkostemp's XXXXXX
 
 QString systemReason(const QString& what, int error)
 {
-    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("%1: %2").arg(what, errnoText(error));
 }
 
 // 0, or the error that stopped the write.
@@ -74,8 +53,8 @@ int writeAll(int fd, const QByteArray& bytes)
 
 void syncDirectory(const QString& dir)
 {
-    Fd fd(::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid())
+    const FileDescriptor fd(::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd)
         (void)::fsync(fd.get());
 }
 
@@ -174,8 +153,8 @@ FileContents readFailure(ReadStatus status, QString reason)
 // FIFO of that name is refused instead of waited on.
 FileContents readRegularFile(const QString& path, qint64 limit)
 {
-    Fd fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) {
+    const FileDescriptor fd(::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) {
         const int error = errno;
         const bool missing = error == ENOENT || error == ENOTDIR;
         return readFailure(missing ? ReadStatus::Missing : ReadStatus::Failed, cannotOpenReason(error));
@@ -319,7 +298,7 @@ QString fillTemporary(int fd, const QByteArray& bytes, const QByteArray& note)
 }
 
 // Fills and closes the temporary, then renames it over `path`.
-QString finishTemporary(Fd& fd, const QByteArray& tmpPath, const QString& path, const QByteArray& bytes,
+QString finishTemporary(FileDescriptor& fd, const QByteArray& tmpPath, const QString& path, const QByteArray& bytes,
                         const QByteArray& note)
 {
     QString why = copyPermissions(fd.get(), path);
@@ -340,8 +319,8 @@ QString replaceFile(const QString& path, const QByteArray& bytes, const QByteArr
     const QFileInfo info(path);
     const QString dir = info.absolutePath();
     QByteArray tmpl = native(dir + QLatin1Char('/') + temporaryPrefix(info) + QLatin1String("XXXXXX"));
-    Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
-    if (!fd.valid())
+    FileDescriptor fd(::mkostemp(tmpl.data(), O_CLOEXEC));
+    if (!fd)
         return systemReason(QStringLiteral("cannot make a temporary file beside it"), errno);
     if (QString why = finishTemporary(fd, tmpl, path, bytes, note); !why.isEmpty()) {
         ::unlink(tmpl.constData());
@@ -363,26 +342,19 @@ bool replaceFileAtomically(const QString& path, const QByteArray& bytes, const Q
 
 DirectoryLock::DirectoryLock(const QString& dir)
 {
-    fd_ = ::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) {
+    fd_.reset(::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd_) {
         const int error = errno;
         reason_ = systemReason(QStringLiteral("cannot open the directory %1 to lock it").arg(dir), error);
         return;
     }
     int rc;
     do {
-        rc = ::flock(fd_, LOCK_EX);
+        rc = ::flock(fd_.get(), LOCK_EX);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         const int error = errno;
         reason_ = systemReason(QStringLiteral("cannot lock the directory %1").arg(dir), error);
-        ::close(fd_);
-        fd_ = -1;
+        fd_.reset();
     }
-}
-
-DirectoryLock::~DirectoryLock()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
 }

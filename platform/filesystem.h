@@ -5,6 +5,8 @@
 // case, as the old desktop's file system did, and files replaced whole and
 // atomically so that a failed write never leaves a half-written file behind.
 
+#include "platform/handle.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -75,15 +77,12 @@ struct FileContents {
 class DirectoryLock {
 public:
     explicit DirectoryLock(const QString& dir);
-    ~DirectoryLock();
-    DirectoryLock(const DirectoryLock&) = delete;
-    DirectoryLock& operator=(const DirectoryLock&) = delete;
-    [[nodiscard]] bool isLocked() const { return fd_ >= 0; }
+    [[nodiscard]] bool isLocked() const { return fd_.isValid(); }
     // Why the lock could not be taken: the directory and the system's error.
     [[nodiscard]] QString reason() const { return reason_; }
 
 private:
-    int fd_ = -1;
+    FileDescriptor fd_;
     QString reason_;
 };
 

@@ -39,25 +39,25 @@ HINSTANCE programInstance()
     return theInstance;
 }
 
-void LibraryCloser::operator()(void* handle) const
+bool LibraryTraits::close(Type handle) noexcept
 {
-    dlclose(handle);
+    return dlclose(handle) == 0;
 }
 
 LoadedLibrary LoadLibrary(const QString& dir, const QString& fileName)
 {
     if (!isBareFileName(fileName))
-        return {nullptr, LoadLibraryError::InvalidName, QString()};
+        return {{}, LoadLibraryError::InvalidName, QString()};
     // An absolute path: the loader then opens that file and searches nowhere.
     const QString path = QFileInfo(findFileIgnoringCase(dir, fileName)).absoluteFilePath();
     if (!QFileInfo(path).isFile())
-        return {nullptr, LoadLibraryError::NotFound, path};
+        return {{}, LoadLibraryError::NotFound, path};
     // Every symbol resolved now, so that a library that cannot be linked
     // fails here rather than in the middle of a call.
     HMODULE module(dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
     if (!module) {
         const char* reason = dlerror();
-        return {nullptr, LoadLibraryError::NotLoadable, reason ? QString::fromLocal8Bit(reason) : path};
+        return {{}, LoadLibraryError::NotLoadable, reason ? QString::fromLocal8Bit(reason) : path};
     }
     return {std::move(module), LoadLibraryError::None, QString()};
 }

@@ -4,10 +4,10 @@
 // Modules: the program's own instance, and libraries loaded at run time from
 // the program's directory by file name.
 
+#include "platform/handle.h"
+
 #include <QString>
 #include <QtGlobal>
-
-#include <memory>
 
 // A 16-bit instance handle; 0 is none.
 using HINSTANCE = quint16;
@@ -19,13 +19,15 @@ using HINSTANCE = quint16;
 // The instance every window of this process belongs to.
 [[nodiscard]] HINSTANCE programInstance();
 
-struct LibraryCloser {
-    void operator()(void* handle) const;
+struct LibraryTraits {
+    using Type = void*;
+    static Type invalidValue() noexcept { return nullptr; }
+    static bool close(Type handle) noexcept;
 };
 // A loaded library; it is released with its owner, but its code stays mapped
 // for the rest of the run, since what it made (styles, filters) may outlive
 // the handle.
-using HMODULE = std::unique_ptr<void, LibraryCloser>;
+using HMODULE = UniqueHandle<LibraryTraits>;
 
 enum class LoadLibraryError {
     None,

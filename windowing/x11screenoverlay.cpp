@@ -118,7 +118,7 @@ std::unique_ptr<X11ScreenOverlay> X11ScreenOverlay::open()
     if (!XGetWindowAttributes(display.get(), state->root, &attributes))
         return nullptr;
     state->screen = QRect(0, 0, attributes.width, attributes.height);
-    state->gc = X11Gc(XCreateGC(display.get(), state->root, 0, nullptr), X11GcFreer{display.get()});
+    state->gc = X11Gc({display.get(), XCreateGC(display.get(), state->root, 0, nullptr)});
     state->display = std::move(display);
     return std::unique_ptr<X11ScreenOverlay>(new X11ScreenOverlay(std::move(state)));
 }
@@ -251,9 +251,9 @@ void X11ScreenOverlay::drawRectangle(const QRect& area, COLORREF fill, COLORREF 
         return;
     X11ErrorTrap trap(state_->display.get());
     state_->cover(visible);
-    XSetForeground(state_->display.get(), state_->gc.get(), state_->pixelOf(fill));
+    XSetForeground(state_->display.get(), state_->gc.get().id, state_->pixelOf(fill));
     state_->fill(visible);
-    XSetForeground(state_->display.get(), state_->gc.get(), state_->pixelOf(outline));
+    XSetForeground(state_->display.get(), state_->gc.get().id, state_->pixelOf(outline));
     const std::array<QRect, 4> edges{
         QRect(area.left(), area.top(), area.width(), 1), QRect(area.left(), area.bottom(), area.width(), 1),
         QRect(area.left(), area.top(), 1, area.height()), QRect(area.right(), area.top(), 1, area.height())};
@@ -267,7 +267,7 @@ void X11ScreenOverlay::State::fill(const QRect& area)
 {
     if (area.isEmpty())
         return;
-    XFillRectangle(display.get(), window, gc.get(), area.x() - covered.x(), area.y() - covered.y(),
+    XFillRectangle(display.get(), window, gc.get().id, area.x() - covered.x(), area.y() - covered.y(),
                    unsigned(area.width()), unsigned(area.height()));
 }
 

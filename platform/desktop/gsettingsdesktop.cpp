@@ -13,6 +13,7 @@
 #include "platform/desktop/desktopkinds.h"
 #include "platform/desktop/picturefiledesktop.h"
 #include "platform/desktop/sessionbus.h"
+#include "platform/handle.h"
 
 #include <QFile>
 
@@ -21,31 +22,15 @@
 
 namespace {
 
-struct SchemaUnref {
-    void operator()(GSettingsSchema* schema) const { g_settings_schema_unref(schema); }
-};
-using Schema = std::unique_ptr<GSettingsSchema, SchemaUnref>;
+// A reference to a GObject of type T.
+template <typename T> using GLibObject = UniqueHandle<PointerTraits<T, g_object_unref>>;
+using Settings = GLibObject<GSettings>;
+using SettingsBackend = GLibObject<GSettingsBackend>;
 
-struct SchemaKeyUnref {
-    void operator()(GSettingsSchemaKey* key) const { g_settings_schema_key_unref(key); }
-};
-using SchemaKey = std::unique_ptr<GSettingsSchemaKey, SchemaKeyUnref>;
-
-struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-using Settings = std::unique_ptr<GSettings, ObjectUnref>;
-using SettingsBackend = std::unique_ptr<GSettingsBackend, ObjectUnref>;
-
-struct VariantUnref {
-    void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
-
-struct Free {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
-using OwnedText = std::unique_ptr<gchar, Free>;
+using Schema = UniqueHandle<PointerTraits<GSettingsSchema, g_settings_schema_unref>>;
+using SchemaKey = UniqueHandle<PointerTraits<GSettingsSchemaKey, g_settings_schema_key_unref>>;
+using Variant = UniqueHandle<PointerTraits<GVariant, g_variant_unref>>;
+using OwnedText = UniqueHandle<PointerTraits<gchar, g_free>>;
 
 const char dconfService[] = "ca.desrt.dconf";
 const char dconfBackendType[] = "DConfSettingsBackend";
@@ -155,7 +140,7 @@ bool isDconf(GSettingsBackend* backend)
 // GLib's shared session connection, which dconf writes through. By default
 // it ends the whole process when the bus goes away; Kelvo reports the failure
 // instead. Held while dconf is used, so that dconf takes this one over.
-using Connection = std::unique_ptr<GDBusConnection, ObjectUnref>;
+using Connection = GLibObject<GDBusConnection>;
 
 Connection sharedSessionConnection()
 {

@@ -154,11 +154,6 @@ std::optional<QList<Sample>> samplesOf(const PictureFile& file, QRgb colour)
     return samples;
 }
 
-struct XImageDestroyer {
-    void operator()(XImage* image) const { XDestroyImage(image); }
-};
-using OwnedXImage = std::unique_ptr<XImage, XImageDestroyer>;
-
 // Whether `pixel` of `visual` is `colour` at the visual's precision.
 bool pixelIs(unsigned long pixel, const Visual* visual, QRgb colour)
 {
@@ -230,7 +225,7 @@ public:
                 shown.append(std::nullopt);
                 continue;
             }
-            const OwnedXImage image(
+            const X11OwnedImage image(
                 XGetImage(display, window_, sample.at.x() - x, sample.at.y() - y, 1, 1, AllPlanes, ZPixmap));
             if (!image || trap.failed())
                 return std::nullopt;

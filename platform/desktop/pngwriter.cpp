@@ -33,16 +33,14 @@ PngWriter::~PngWriter()
 {
     if (stream_)
         deflateEnd(stream_.get());
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
 bool PngWriter::open(const QString& path, QSize size)
 {
     if (size.isEmpty())
         return false;
-    fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd_ < 0)
+    fd_.reset(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd_)
         return false;
     size_ = size;
     stream_ = std::make_unique<z_stream_s>();
@@ -87,9 +85,7 @@ bool PngWriter::finish()
     stream_->avail_in = 0;
     if (!deflateInto(Z_FINISH) || !writeChunk("IEND", nullptr, 0))
         return false;
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
+    return fd_.close();
 }
 
 // Runs the compressor over what it was given, writing each full output
@@ -127,7 +123,7 @@ bool PngWriter::writeAll(const void* data, size_t length)
 {
     const auto* bytes = static_cast<const char*>(data);
     while (length > 0 && !failed_) {
-        const ssize_t n = ::write(fd_, bytes, length);
+        const ssize_t n = ::write(fd_.get(), bytes, length);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

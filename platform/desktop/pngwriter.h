@@ -4,6 +4,8 @@
 // A PNG file written row by row (8-bit RGB, no filter), so that a picture
 // the size of a screen is never held whole.
 
+#include "platform/handle.h"
+
 #include <QRgb>
 #include <QSize>
 #include <QString>
@@ -34,7 +36,7 @@ private:
     [[nodiscard]] bool writeAll(const void* data, size_t length);
 
     int level_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     QSize size_;
     int rowsWritten_ = 0;
     bool failed_ = false;

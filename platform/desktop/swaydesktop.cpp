@@ -13,6 +13,8 @@
 
 #include "platform/desktop/desktopkinds.h"
 #include "platform/desktop/picturefiledesktop.h"
+#include "platform/errnotext.h"
+#include "platform/handle.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -43,28 +45,6 @@ constexpr std::uint32_t getOutputs = 3;
 constexpr int ipcTimeoutMs = 5000;
 constexpr int largestReply = 16 * 1024 * 1024;
 
-// A file descriptor, closed when it goes.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 // One connection to the compositor's IPC socket; every call gives up after
 // ipcTimeoutMs.
 class SwayIpc {
@@ -79,7 +59,7 @@ private:
     [[nodiscard]] QString sendAll(const QByteArray& data, const QDeadlineTimer& deadline);
     [[nodiscard]] QString receive(char* data, int size, const QDeadlineTimer& deadline);
 
-    std::unique_ptr<FileDescriptor> fd_;
+    FileDescriptor fd_;
 };
 
 QString SwayIpc::connectTo(const QByteArray& socketPath)
@@ -89,12 +69,12 @@ QString SwayIpc::connectTo(const QByteArray& socketPath)
     if (socketPath.isEmpty() || size_t(socketPath.size()) >= sizeof address.sun_path)
         return QStringLiteral("SWAYSOCK is not a socket path");
     std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
-    fd_ = std::make_unique<FileDescriptor>(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd_->get() < 0)
-        return systemError();
+    fd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd_)
+        return errnoText(errno);
     // A Unix socket connects at once or not at all.
-    if (::connect(fd_->get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const QString why = systemError();
+    if (::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const QString why = errnoText(errno);
         fd_.reset();
         return why;
     }
@@ -103,7 +83,7 @@ QString SwayIpc::connectTo(const QByteArray& socketPath)
 
 bool SwayIpc::waitFor(short events, const QDeadlineTimer& deadline)
 {
-    pollfd entry{fd_->get(), events, 0};
+    pollfd entry{fd_.get(), events, 0};
     for (;;) {
         const int ready = ::poll(&entry, 1, int(deadline.remainingTime()));
         if (ready > 0)
@@ -119,9 +99,9 @@ QString SwayIpc::sendAll(const QByteArray& data, const QDeadlineTimer& deadline)
     while (sent < data.size()) {
         if (!waitFor(POLLOUT, deadline))
             return QStringLiteral("the compositor does not answer");
-        const ssize_t n = ::send(fd_->get(), data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd_.get(), data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno != EINTR && errno != EAGAIN)
-            return systemError();
+            return errnoText(errno);
         if (n > 0)
             sent += n;
     }
@@ -134,11 +114,11 @@ QString SwayIpc::receive(char* data, int size, const QDeadlineTimer& deadline)
     while (received < size) {
         if (!waitFor(POLLIN, deadline))
             return QStringLiteral("the compositor does not answer");
-        const ssize_t n = ::recv(fd_->get(), data + received, size_t(size - received), 0);
+        const ssize_t n = ::recv(fd_.get(), data + received, size_t(size - received), 0);
         if (n == 0)
             return QStringLiteral("the compositor closed the connection");
         if (n < 0 && errno != EINTR && errno != EAGAIN)
-            return systemError();
+            return errnoText(errno);
         if (n > 0)
             received += int(n);
     }

@@ -31,8 +31,8 @@ QList<Monitor> randrMonitors(Display* display)
         major * 100 + minor < 105)
         return {};
     int count = 0;
-    XRRMonitorInfo* raw = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
-    const std::unique_ptr<XRRMonitorInfo, decltype(&XRRFreeMonitors)> infos(raw, &XRRFreeMonitors);
+    const UniqueHandle<PointerTraits<XRRMonitorInfo, XRRFreeMonitors>> infos(
+        XRRGetMonitors(display, DefaultRootWindow(display), True, &count));
     QList<Monitor> monitors;
     for (int i = 0; infos && i < count; ++i) {
         const XRRMonitorInfo& info = infos.get()[i];

@@ -131,7 +131,7 @@ std::optional<pid_t> ownerProcess(Display* display, XID id, X11ErrorTrap& trap)
     long count = 0;
     XResClientIdValue* values = nullptr;
     const Status status = XResQueryClientIds(display, 1, &spec, &count, &values);
-    const X11ClientIds ids(values, X11ClientIdsDestroyer{count});
+    const X11ClientIds ids({count, values});
     if (trap.failed() || status != Success)
         return std::nullopt;
     for (long i = 0; i < count; ++i) {
@@ -229,7 +229,7 @@ X11Image bandImage(Display* display, const Root& root, const QImage& band, std::
     X11Image image(XCreateImage(display, root.visual, unsigned(root.depth), ZPixmap, 0, nullptr, unsigned(band.width()),
                                 unsigned(band.height()), 32, 0));
     if (!image)
-        return nullptr;
+        return {};
     if (takesRgb32(*image) && image->bytes_per_line == band.bytesPerLine()) {
         // XPutImage only reads the pixels.
         image->data = const_cast<char*>(reinterpret_cast<const char*>(band.constBits()));
@@ -295,8 +295,8 @@ QString unfitRoot(const std::optional<Root>& root, QSize size)
 // Draws the whole picture into the new pixmap before the root sees it.
 QString paintPixmap(Display* display, const Root& root, Pixmap pixmap, DesktopPicture& picture, X11ErrorTrap& trap)
 {
-    const X11Gc gc(XCreateGC(display, pixmap, 0, nullptr), X11GcFreer{display});
-    if (!gc || !drawPicture(display, root, pixmap, gc.get(), picture) || trap.failed())
+    const X11Gc gc({display, XCreateGC(display, pixmap, 0, nullptr)});
+    if (!gc || !drawPicture(display, root, pixmap, gc.get().id, picture) || trap.failed())
         return failure(QStringLiteral("the picture could not be drawn"));
     return {};
 }
@@ -306,7 +306,7 @@ QString paintPixmap(Display* display, const Root& root, Pixmap pixmap, DesktopPi
 QString installPixmap(Display* display, const Root& root, X11Pixmap& pixmap, X11ErrorTrap& trap)
 {
     const auto previous = releasablePixmap(display, root, trap);
-    setRootPixmap(display, root.window, pixmap.id());
+    setRootPixmap(display, root.window, pixmap.get().id);
     if (trap.failed())
         return failure(QStringLiteral("the X server refused the root's background"));
     if (previous)
@@ -314,41 +314,34 @@ QString installPixmap(Display* display, const Root& root, X11Pixmap& pixmap, X11
     // The previous owner may have gone meanwhile; that changes nothing here.
     (void)trap.failed();
     XSetCloseDownMode(display, RetainPermanent);
-    pixmap.keep();
+    // From now on the pixmap lives on without us.
+    (void)pixmap.release();
     return {};
 }
 
 }  // namespace
 
-X11RootDesktop::~X11RootDesktop()
-{
-    (void)X11Display(takeDisplay());
-}
+// Both here, where the display's close is known.
+X11RootDesktop::X11RootDesktop() = default;
+X11RootDesktop::~X11RootDesktop() = default;
 
 // The connection is opened here and kept for the show() that follows, which
 // closes it.
 Result<QSize> X11RootDesktop::screen()
 {
     if (!display_)
-        display_ = XOpenDisplay(nullptr);
+        display_.reset(XOpenDisplay(nullptr));
     if (!display_)
         return Unexpected(noDisplay());
-    const auto root = rootOf(display_);
+    const auto root = rootOf(display_.get());
     if (!root)
         return Unexpected(failure(QStringLiteral("cannot measure the root window")));
     return root->size;
 }
 
-Display* X11RootDesktop::takeDisplay()
-{
-    Display* display = display_;
-    display_ = nullptr;
-    return display;
-}
-
 Result<> X11RootDesktop::show(DesktopPicture& picture)
 {
-    X11Display display(takeDisplay());
+    X11Display display = std::move(display_);
     if (!display)
         display.reset(XOpenDisplay(nullptr));
     if (!display)
@@ -359,11 +352,11 @@ Result<> X11RootDesktop::show(DesktopPicture& picture)
         return Unexpected(why);
 
     X11ErrorTrap trap(d);
-    X11Pixmap pixmap(d, XCreatePixmap(d, root->window, unsigned(root->size.width()), unsigned(root->size.height()),
-                                      unsigned(root->depth)));
+    X11Pixmap pixmap({d, XCreatePixmap(d, root->window, unsigned(root->size.width()), unsigned(root->size.height()),
+                                       unsigned(root->depth))});
     if (trap.failed())
         return Unexpected(failure(QStringLiteral("the X server refused a pixmap of the root's size")));
-    QString why = paintPixmap(d, *root, pixmap.id(), picture, trap);
+    QString why = paintPixmap(d, *root, pixmap.get().id, picture, trap);
     if (why.isEmpty())
         why = installPixmap(d, *root, pixmap, trap);
     return why.isEmpty() ? Result<>() : Unexpected(why);

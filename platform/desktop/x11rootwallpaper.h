@@ -9,11 +9,11 @@
 
 #include "platform/desktop/desktopbackend.h"
 
-struct _XDisplay;
+#include "platform/x11/x11display.h"
 
 class X11RootDesktop final : public DesktopBackend {
 public:
-    X11RootDesktop() = default;
+    X11RootDesktop();
     ~X11RootDesktop() override;
     X11RootDesktop(const X11RootDesktop&) = delete;
     X11RootDesktop& operator=(const X11RootDesktop&) = delete;
@@ -25,7 +25,5 @@ public:
     [[nodiscard]] Result<> show(DesktopPicture& picture) override;
 
 private:
-    [[nodiscard]] _XDisplay* takeDisplay();
-
-    _XDisplay* display_ = nullptr;  // opened by screen() for show()
+    X11Display display_;  // opened by screen() for show()
 };

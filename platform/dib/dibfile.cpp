@@ -13,12 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-DibFile::~DibFile()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 bool DibFile::open(const QString& path, QString* error)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -26,15 +20,15 @@ bool DibFile::open(const QString& path, QString* error)
         *error = cannotOpenReason(errno);
         return false;
     }
-    fd_ = fd;
+    fd_.reset(fd);
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         *error = notRegularFileReason();
         return false;
     }
     size_ = st.st_size;
     // The pixel rows are read front to back; let the kernel read ahead.
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
 }
 
@@ -43,7 +37,7 @@ qint64 DibFile::readAt(void* buffer, qint64 count, qint64 offset) const
     auto* out = static_cast<char*>(buffer);
     qint64 done = 0;
     while (done < count) {
-        const ssize_t n = ::pread(fd_, out + done, size_t(count - done), off_t(offset + done));
+        const ssize_t n = ::pread(fd_.get(), out + done, size_t(count - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

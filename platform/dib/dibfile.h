@@ -4,6 +4,8 @@
 // File access for the bitmap reader: one owned descriptor read with pread, so
 // that decodes never share a file position and no page of the file is mapped.
 
+#include "platform/handle.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -11,11 +13,6 @@
 
 class DibFile {
 public:
-    DibFile() = default;
-    ~DibFile();
-    DibFile(const DibFile&) = delete;
-    DibFile& operator=(const DibFile&) = delete;
-
     // Opens a regular file for reading; on failure says why.
     [[nodiscard]] bool open(const QString& path, QString* error);
     [[nodiscard]] qint64 size() const { return size_; }
@@ -25,7 +22,7 @@ public:
     [[nodiscard]] bool readExactly(void* buffer, qint64 count, qint64 offset) const;
 
 private:
-    int fd_ = -1;
+    FileDescriptor fd_;
     qint64 size_ = 0;
 };
 

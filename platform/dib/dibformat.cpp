@@ -3,6 +3,7 @@
 #include "platform/dib/dibformat.h"
 
 #include "platform/dib/dibfile.h"
+#include "platform/errnotext.h"
 
 #include <algorithm>
 #include <bit>
@@ -171,8 +172,7 @@ bool readHead(const DibFile& file, DibHead* head, QString* error)
         return fail(error, QStringLiteral("The file is empty"));
     head->got = file.readAt(head->bytes, sizeof head->bytes, 0);
     if (head->got < 0)
-        return fail(error,
-                    QStringLiteral("Cannot read the file: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(error, QStringLiteral("Cannot read the file: %1").arg(errnoText(errno)));
     head->packed = !(head->got >= 2 && head->bytes[0] == 'B' && head->bytes[1] == 'M');
     if (head->packed && !looksPacked(head->bytes, head->got))
         return fail(error, foreignFileReason(head->bytes, head->got));

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/profile/inicodec.h"
 
+#include "platform/handle.h"
+
 #include <QCryptographicHash>
 
 #include <algorithm>
@@ -20,32 +22,32 @@ bool isAscii(QByteArrayView bytes)
     return true;
 }
 
+// iconv_open's descriptor, (iconv_t)-1 when it failed.
+struct IconvTraits {
+    using Type = iconv_t;
+    static Type invalidValue() noexcept { return reinterpret_cast<iconv_t>(-1); }
+    static bool close(Type cd) noexcept { return iconv_close(cd) == 0; }
+};
+
 // One conversion descriptor per direction and thread, opened on first use.
 class Iconv {
 public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Iconv()
-    {
-        if (valid())
-            iconv_close(cd_);
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
 
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    bool valid() const { return cd_.isValid(); }
 
     // Converts `in`; on an unconvertible sequence calls `onError`, which returns
     // how many input bytes to skip (0 to give up).
     template <typename OnError> bool convert(QByteArrayView in, QByteArray& out, OnError onError)
     {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        iconv(cd_.get(), nullptr, nullptr, nullptr, nullptr);
         char* inPtr = const_cast<char*>(in.data());
         size_t inLeft = in.size();
         out.resize(in.size() * 4 + 16);
         char* outPtr = out.data();
         size_t outLeft = out.size();
         while (inLeft > 0) {
-            if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1))
+            if (iconv(cd_.get(), &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1))
                 continue;
             if (errno == E2BIG) {
                 const qsizetype used = outPtr - out.data();
@@ -59,14 +61,14 @@ public:
                 return false;
             inPtr += skip;
             inLeft -= skip;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            iconv(cd_.get(), nullptr, nullptr, nullptr, nullptr);
         }
         out.resize(outPtr - out.data());
         return true;
     }
 
 private:
-    iconv_t cd_;
+    UniqueHandle<IconvTraits> cd_;
 };
 
 Iconv& cp932ToUtf16()

@@ -4,15 +4,12 @@
 
 #include <QtGlobal>
 
-#include <X11/Xlib.h>
+// Xlib's macros (Bool, Status, None) clash with Qt's names: X11 headers last.
+#include "platform/x11/x11handles.h"
 
 bool isDisplayReachable()
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    XCloseDisplay(display);
-    return true;
+    return X11Display(XOpenDisplay(nullptr)).isValid();
 }
 
 QString displayName()

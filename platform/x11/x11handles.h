@@ -1,73 +1,88 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Owners for Xlib's handles, and a trap that turns one connection's X errors
-// into a result instead of Xlib's default of ending the process.
+// The kinds of Xlib's handles, each a UniqueHandle, and a trap that turns one
+// connection's X errors into a result instead of Xlib's default of ending the
+// process.
+
+#include "platform/handle.h"
+#include "platform/x11/x11display.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 
-#include <memory>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
-struct X11DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using X11Display = std::unique_ptr<Display, X11DisplayCloser>;
+inline bool X11DisplayTraits::close(Type display) noexcept
+{
+    XCloseDisplay(display);
+    return true;
+}
 
 // Data that Xlib allocated for the caller (properties, lists).
-struct X11Freer {
-    void operator()(void* data) const { XFree(data); }
-};
-template <typename T> using X11Data = std::unique_ptr<T, X11Freer>;
+template <typename T> using X11Data = UniqueHandle<PointerTraits<T, XFree>>;
 
-struct X11GcFreer {
+// A resource of the server, freed on the connection that made it.
+template <typename Id> struct X11Resource {
     Display* display = nullptr;
-    void operator()(GC gc) const { XFreeGC(display, gc); }
+    Id id{};
+    // Told by its id alone: the display only says where it is freed.
+    friend bool operator==(const X11Resource& a, const X11Resource& b) { return a.id == b.id; }
 };
-using X11Gc = std::unique_ptr<std::remove_pointer_t<GC>, X11GcFreer>;
+template <typename Id, auto freeFunction> struct X11ResourceTraits {
+    using Type = X11Resource<Id>;
+    static Type invalidValue() noexcept { return {}; }
+    static bool close(Type resource) noexcept
+    {
+        freeFunction(resource.display, resource.id);
+        return true;
+    }
+};
+// A pixmap, freed with its owner unless released to live on without it.
+using X11Pixmap = UniqueHandle<X11ResourceTraits<Pixmap, XFreePixmap>>;
+using X11Gc = UniqueHandle<X11ResourceTraits<GC, XFreeGC>>;
 
 // The answers of one XResQueryClientIds, freed together.
-struct X11ClientIdsDestroyer {
+struct X11ClientIdList {
     long count = 0;
-    void operator()(XResClientIdValue* ids) const { XResClientIdsDestroy(count, ids); }
+    XResClientIdValue* ids = nullptr;
+    friend bool operator==(const X11ClientIdList& a, const X11ClientIdList& b) { return a.ids == b.ids; }
 };
-using X11ClientIds = std::unique_ptr<XResClientIdValue, X11ClientIdsDestroyer>;
+struct X11ClientIdsTraits {
+    using Type = X11ClientIdList;
+    static Type invalidValue() noexcept { return {}; }
+    static bool close(Type list) noexcept
+    {
+        XResClientIdsDestroy(list.count, list.ids);
+        return true;
+    }
+};
+using X11ClientIds = UniqueHandle<X11ClientIdsTraits>;
+
+// An image with pixels of its own, as XGetImage makes one.
+struct X11OwnedImageTraits {
+    using Type = XImage*;
+    static Type invalidValue() noexcept { return nullptr; }
+    static bool close(Type image) noexcept
+    {
+        XDestroyImage(image);
+        return true;
+    }
+};
+using X11OwnedImage = UniqueHandle<X11OwnedImageTraits>;
 
 // An image header around pixels that someone else owns: destroying it leaves
 // the pixels alone.
-struct X11ImageDestroyer {
-    void operator()(XImage* image) const
+struct X11ImageTraits : X11OwnedImageTraits {
+    static bool close(Type image) noexcept
     {
         image->data = nullptr;
-        XDestroyImage(image);
+        return X11OwnedImageTraits::close(image);
     }
 };
-using X11Image = std::unique_ptr<XImage, X11ImageDestroyer>;
-
-// A pixmap freed with its owner unless kept.
-class X11Pixmap {
-public:
-    X11Pixmap(Display* display, Pixmap id) : display_(display), id_(id) {}
-    ~X11Pixmap()
-    {
-        if (id_ != None)
-            XFreePixmap(display_, id_);
-    }
-    X11Pixmap(const X11Pixmap&) = delete;
-    X11Pixmap& operator=(const X11Pixmap&) = delete;
-
-    [[nodiscard]] Pixmap id() const { return id_; }
-    // From now on the pixmap lives on without us.
-    void keep() { id_ = None; }
-
-private:
-    Display* display_;
-    Pixmap id_;
-};
+using X11Image = UniqueHandle<X11ImageTraits>;
 
 // While it lives, X errors on `display` are collected here; errors of other
 // connections (Qt's own) go on to the handler that was installed before.

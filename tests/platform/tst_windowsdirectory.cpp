@@ -3,6 +3,7 @@
 // Where the Windows directory is, how GetWindowsDirectory hands it over, and
 // how a missing one is made.
 
+#include "platform/errnotext.h"
 #include "platform/windowsdirectory.h"
 #include "support/testsupport.h"
 
@@ -12,7 +13,6 @@
 #include <QTest>
 
 #include <cerrno>
-#include <cstring>
 
 #include <sys/stat.h>
 
@@ -135,8 +135,8 @@ void WindowsDirectory::failureKeepsItsReason_data()
 {
     QTest::addColumn<QString>("blocked");  // what cannot be made, under the test's directory
     QTest::addColumn<QString>("error");
-    QTest::newRow("parent read-only") << "ro/kelvo" << QString::fromLocal8Bit(std::strerror(EACCES));
-    QTest::newRow("a file in the way") << "file" << QString::fromLocal8Bit(std::strerror(EEXIST));
+    QTest::newRow("parent read-only") << "ro/kelvo" << errnoText(EACCES);
+    QTest::newRow("a file in the way") << "file" << errnoText(EEXIST);
 }
 
 // What cannot be made is named in the reason, and nothing is made under it.

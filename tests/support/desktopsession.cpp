@@ -4,6 +4,8 @@
 
 #include "testsupport.h"
 
+#include "platform/errnotext.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,14 +14,13 @@
 #include <QProcess>
 #include <QThread>
 
+#include "platform/x11/x11handles.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <bit>
 #include <csignal>
-#include <cstring>
 
 #include <grp.h>
 #include <pwd.h>
@@ -61,23 +62,22 @@ bool giveTo(const QString& path, SessionUser user)
 // the session directory, which only root and the session's own users reach.
 QByteArray busConfig(const QString& socketPath)
 {
-    return QByteArrayLiteral(
-               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n"
-               "  <type>session</type>\n"
-               "  <listen>unix:path=")
-        + QFile::encodeName(socketPath)
-        + QByteArrayLiteral("</listen>\n"
-                            "  <auth>EXTERNAL</auth>\n"
-                            "  <standard_session_servicedirs/>\n"
-                            "  <policy context=\"default\">\n"
-                            "    <allow user=\"*\"/>\n"
-                            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                            "    <allow eavesdrop=\"true\"/>\n"
-                            "    <allow own=\"*\"/>\n"
-                            "  </policy>\n"
-                            "</busconfig>\n");
+    return QByteArrayLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig>\n"
+                             "  <type>session</type>\n"
+                             "  <listen>unix:path=") +
+           QFile::encodeName(socketPath) +
+           QByteArrayLiteral("</listen>\n"
+                             "  <auth>EXTERNAL</auth>\n"
+                             "  <standard_session_servicedirs/>\n"
+                             "  <policy context=\"default\">\n"
+                             "    <allow user=\"*\"/>\n"
+                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                             "    <allow eavesdrop=\"true\"/>\n"
+                             "    <allow own=\"*\"/>\n"
+                             "  </policy>\n"
+                             "</busconfig>\n");
 }
 
 // Runs in the child between fork and exec, so only async-signal-safe calls.
@@ -108,7 +108,7 @@ QString userName(uid_t uid)
     return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
 }
 
-} // namespace
+}  // namespace
 
 DesktopSession::DesktopSession()
 {
@@ -144,7 +144,7 @@ bool DesktopSession::makeDirectories()
 {
     for (const char* name : sessionSubdirs) {
         if (!makePrivateDir(subdir(name))) {
-            error_ = QStringLiteral("cannot make %1: %2").arg(subdir(name), QString::fromLocal8Bit(strerror(errno)));
+            error_ = QStringLiteral("cannot make %1: %2").arg(subdir(name), errnoText(errno));
             return false;
         }
     }
@@ -248,16 +248,14 @@ bool DesktopSession::prepareUser(SessionUser user)
         return true;
     const QString base = userBase(dir_.path(), user.uid);
     // The user passes through the session directory to its own and the bus.
-    bool ok = ::chmod(QFile::encodeName(dir_.path()).constData(), 0711) == 0 && makePrivateDir(base)
-        && giveTo(base, user);
+    bool ok =
+        ::chmod(QFile::encodeName(dir_.path()).constData(), 0711) == 0 && makePrivateDir(base) && giveTo(base, user);
     for (const char* name : sessionSubdirs) {
         const QString path = base + QLatin1Char('/') + QLatin1StringView(name);
         ok = ok && makePrivateDir(path) && giveTo(path, user);
     }
     if (!ok) {
-        error_ = QStringLiteral("cannot prepare the directories of uid %1: %2")
-                     .arg(user.uid)
-                     .arg(QString::fromLocal8Bit(strerror(errno)));
+        error_ = QStringLiteral("cannot prepare the directories of uid %1: %2").arg(user.uid).arg(errnoText(errno));
         return false;
     }
     preparedUsers_.push_back(user.uid);
@@ -276,7 +274,8 @@ qint64 DesktopSession::startAs(SessionUser user, const QString& program, const Q
     const QString base = userDir(user.uid);
     QProcessEnvironment env = environment();
     for (std::size_t i = 0; i < std::size(sessionVariables); ++i)
-        env.insert(QString::fromLatin1(sessionVariables[i]), base + QLatin1Char('/') + QLatin1StringView(sessionSubdirs[i]));
+        env.insert(QString::fromLatin1(sessionVariables[i]),
+                   base + QLatin1Char('/') + QLatin1StringView(sessionSubdirs[i]));
     env.insert(QStringLiteral("USER"), userName(user.uid));
     env.insert(QStringLiteral("LOGNAME"), userName(user.uid));
     for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it) {
@@ -303,7 +302,8 @@ qint64 DesktopSession::startUnprivileged(const QString& program, const QStringLi
 
 QString DesktopSession::newLogPath(const QString& program)
 {
-    return subdir("logs") + QStringLiteral("/%1-%2.log").arg(++logCount_, 2, 10, QLatin1Char('0')).arg(QFileInfo(program).fileName());
+    return subdir("logs") +
+           QStringLiteral("/%1-%2.log").arg(++logCount_, 2, 10, QLatin1Char('0')).arg(QFileInfo(program).fileName());
 }
 
 qint64 DesktopSession::launch(const QString& program, const QStringList& args, const QProcessEnvironment& env,
@@ -381,8 +381,8 @@ QByteArray DesktopSession::logs() const
 {
     QByteArray out = "==> dbus-daemon <==\n" + readBytes(subdir("logs/bus.log"));
     for (const auto& child : children_) {
-        out += "==> " + QFile::encodeName(child->process->program()) + " (pid " + QByteArray::number(child->pid)
-            + ") <==\n" + readBytes(child->logPath);
+        out += "==> " + QFile::encodeName(child->process->program()) + " (pid " + QByteArray::number(child->pid) +
+               ") <==\n" + readBytes(child->logPath);
     }
     return out;
 }
@@ -405,22 +405,6 @@ bool DesktopSession::waitUntil(const std::function<bool()>& condition, int timeo
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
-
-struct ImageDestroyer {
-    void operator()(XImage* image) const { XDestroyImage(image); }
-};
-using ImageHandle = std::unique_ptr<XImage, ImageDestroyer>;
-
-struct XFreer {
-    void operator()(void* data) const { XFree(data); }
-};
-template <typename T>
-using XData = std::unique_ptr<T, XFreer>;
-
 // Windows come and go while the tree is read: their errors are ignored while
 // one of these lives, on every Xlib connection of the process.
 class IgnoredErrors {
@@ -440,9 +424,9 @@ private:
     XErrorHandler previous_;
 };
 
-DisplayHandle openDisplay()
+X11Display openDisplay()
 {
-    return DisplayHandle(XOpenDisplay(nullptr));
+    return X11Display(XOpenDisplay(nullptr));
 }
 
 // A channel scaled to 8 bits, whatever the visual's mask.
@@ -463,8 +447,8 @@ QImage toQImage(XImage* image, const Visual* visual)
     const unsigned long green = image->green_mask ? image->green_mask : visual->green_mask;
     const unsigned long blue = image->blue_mask ? image->blue_mask : visual->blue_mask;
     QImage out(image->width, image->height, QImage::Format_RGB32);
-    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && red == 0xff0000
-        && green == 0xff00 && blue == 0xff;
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && red == 0xff0000 &&
+                        green == 0xff00 && blue == 0xff;
     for (int y = 0; y < image->height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         if (direct) {
@@ -483,8 +467,8 @@ QImage toQImage(XImage* image, const Visual* visual)
 
 QImage grabRect(Display* display, const QRect& rect, Drawable drawable = None)
 {
-    const ImageHandle image(XGetImage(display, drawable ? drawable : DefaultRootWindow(display), rect.x(), rect.y(),
-                                      uint(rect.width()), uint(rect.height()), AllPlanes, ZPixmap));
+    const X11OwnedImage image(XGetImage(display, drawable ? drawable : DefaultRootWindow(display), rect.x(), rect.y(),
+                                        uint(rect.width()), uint(rect.height()), AllPlanes, ZPixmap));
     if (!image)
         return {};
     return toQImage(image.get(), DefaultVisual(display, DefaultScreen(display)));
@@ -504,10 +488,9 @@ bool isDesktopType(Display* display, Window window, Atom typeAtom, Atom desktopA
     unsigned long after = 0;
     unsigned char* raw = nullptr;
     if (XGetWindowProperty(display, window, typeAtom, 0, 32, False, XA_ATOM, &actualType, &format, &count, &after,
-                           &raw)
-        != Success)
+                           &raw) != Success)
         return false;
-    const XData<unsigned char> data(raw);
+    const X11Data<unsigned char> data(raw);
     if (actualType != XA_ATOM || format != 32 || !data)
         return false;
     const auto* atoms = reinterpret_cast<const Atom*>(data.get());
@@ -519,8 +502,8 @@ bool hasClass(Display* display, Window window, const QByteArray& wmClass)
     XClassHint hint{};
     if (XGetClassHint(display, window, &hint) == 0)
         return false;
-    const XData<char> name(hint.res_name);
-    const XData<char> klass(hint.res_class);
+    const X11Data<char> name(hint.res_name);
+    const X11Data<char> klass(hint.res_class);
     return (name && wmClass == name.get()) || (klass && wmClass == klass.get());
 }
 
@@ -532,8 +515,8 @@ bool isViewable(Display* display, Window window)
 
 bool findDesktopWindow(Display* display, Window window, const QByteArray& wmClass, Atom typeAtom, Atom desktopAtom)
 {
-    if (isViewable(display, window) && isDesktopType(display, window, typeAtom, desktopAtom)
-        && hasClass(display, window, wmClass))
+    if (isViewable(display, window) && isDesktopType(display, window, typeAtom, desktopAtom) &&
+        hasClass(display, window, wmClass))
         return true;
     Window root = None;
     Window parent = None;
@@ -541,7 +524,7 @@ bool findDesktopWindow(Display* display, Window window, const QByteArray& wmClas
     unsigned int count = 0;
     if (XQueryTree(display, window, &root, &parent, &rawChildren, &count) == 0)
         return false;
-    const XData<Window> children(rawChildren);
+    const X11Data<Window> children(rawChildren);
     for (unsigned int i = 0; i < count; ++i) {
         if (findDesktopWindow(display, children.get()[i], wmClass, typeAtom, desktopAtom))
             return true;
@@ -549,11 +532,11 @@ bool findDesktopWindow(Display* display, Window window, const QByteArray& wmClas
     return false;
 }
 
-} // namespace
+}  // namespace
 
 QImage grabScreen()
 {
-    const DisplayHandle display = openDisplay();
+    const X11Display display = openDisplay();
     if (!display)
         return {};
     return grabRect(display.get(), screenRect(display.get()));
@@ -561,7 +544,7 @@ QImage grabScreen()
 
 unsigned long rootPixmapNamed(const char* property)
 {
-    const DisplayHandle display = openDisplay();
+    const X11Display display = openDisplay();
     if (!display)
         return None;
     Display* d = display.get();
@@ -571,23 +554,22 @@ unsigned long rootPixmapNamed(const char* property)
     unsigned long after = 0;
     unsigned char* raw = nullptr;
     if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, property, False), 0, 1, False, XA_PIXMAP, &type,
-                           &format, &count, &after, &raw)
-        != Success)
+                           &format, &count, &after, &raw) != Success)
         return None;
-    const XData<unsigned char> data(raw);
+    const X11Data<unsigned char> data(raw);
     return data && type == XA_PIXMAP && format == 32 && count == 1 ? *reinterpret_cast<const unsigned long*>(raw)
-                                                                    : None;
+                                                                   : None;
 }
 
 QImage grabPixmap(unsigned long pixmap, const QRect& rect)
 {
-    const DisplayHandle display = openDisplay();
+    const X11Display display = openDisplay();
     return display && pixmap != None ? grabRect(display.get(), rect, pixmap) : QImage();
 }
 
 QRgb screenPixel(QPoint point)
 {
-    const DisplayHandle display = openDisplay();
+    const X11Display display = openDisplay();
     if (!display || !screenRect(display.get()).contains(point))
         return 0;
     const QImage pixel = grabRect(display.get(), QRect(point, QSize(1, 1)));
@@ -601,7 +583,7 @@ bool waitForScreen(const std::function<bool(const QImage&)>& check, int timeoutM
 
 bool hasDesktopWindow(const QByteArray& wmClass)
 {
-    const DisplayHandle display = openDisplay();
+    const X11Display display = openDisplay();
     if (!display)
         return false;
     const Atom typeAtom = XInternAtom(display.get(), "_NET_WM_WINDOW_TYPE", False);

@@ -9,21 +9,16 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <xcb/xproto.h>
+#include "platform/x11/x11handles.h"
 
-#include <memory>
+#include <X11/Xatom.h>
+#include <xcb/xproto.h>
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
 Display* display()
 {
-    static std::unique_ptr<Display, DisplayCloser> connection(XOpenDisplay(nullptr));
+    static const X11Display connection(XOpenDisplay(nullptr));
     return connection.get();
 }
 
@@ -37,14 +32,13 @@ QList<unsigned long> property(Window window, const char* name, Atom type)
     unsigned long after = 0;
     unsigned char* data = nullptr;
     const Atom atom = XInternAtom(display(), name, False);
-    if (XGetWindowProperty(display(), window, atom, 0, 4096, False, type, &actualType, &format, &count, &after,
-                           &data) == Success &&
-        format == 32) {
+    const bool answered = XGetWindowProperty(display(), window, atom, 0, 4096, False, type, &actualType, &format,
+                                             &count, &after, &data) == Success;
+    const X11Data<unsigned char> owned(data);
+    if (answered && format == 32) {
         const auto* values = reinterpret_cast<const unsigned long*>(data);
         items = QList<unsigned long>(values, values + count);
     }
-    if (data)
-        XFree(data);
     return items;
 }
 
@@ -225,11 +219,8 @@ QStringList netWmState(QWidget* window)
 {
     QStringList names;
     for (const unsigned long atom : property(xWindow(window), "_NET_WM_STATE", XA_ATOM)) {
-        char* name = XGetAtomName(display(), atom);
-        if (name) {
-            names << QString::fromLatin1(name);
-            XFree(name);
-        }
+        if (const X11Data<char> name(XGetAtomName(display(), atom)); name)
+            names << QString::fromLatin1(name.get());
     }
     return names;
 }

@@ -16,7 +16,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include <X11/Xlib.h>
+#include "platform/x11/x11handles.h"
 
 namespace {
 
@@ -63,16 +63,9 @@ QList<quintptr> windowsBottomToTop()
         const QList<unsigned long> managed = stackingOrder();
         return QList<quintptr>(managed.begin(), managed.end());
     }
-    Display* display = XOpenDisplay(nullptr);
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    QList<quintptr> order(children, children + count);
-    XFree(children);
-    XCloseDisplay(display);
-    return order;
+    const X11Display display(XOpenDisplay(nullptr));
+    const std::optional<X11Tree> tree = x11QueryTree(display.get(), DefaultRootWindow(display.get()));
+    return tree ? QList<quintptr>(tree->children.begin(), tree->children.end()) : QList<quintptr>();
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/x11/x11handles.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <memory>
 
@@ -23,10 +23,6 @@ namespace {
 
 const char* const kVariables[] = {"KELVO_DESKTOP", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "WAYLAND_DISPLAY",
                                   "SWAYSOCK"};
-
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
 
 // A window of the desktop type with the given WM_CLASS covering the screen,
 // as a desktop maps it, for as long as the object lives.
@@ -56,7 +52,7 @@ public:
     }
 
 private:
-    std::unique_ptr<Display, DisplayCloser> display_;
+    X11Display display_;
     Window window_ = 0;
 };
 

@@ -19,8 +19,9 @@
 #include <memory>
 
 // Xlib's macros clash with Qt's names: X11 headers last.
+#include "platform/x11/x11handles.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -50,14 +51,10 @@ Window windowProperty(Display* display, Window window, const char* name)
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    Window value = None;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &remaining, &data) == Success &&
-        data && count == 1)
-        value = *reinterpret_cast<Window*>(data);
-    if (data)
-        XFree(data);
-    return value;
+    const bool answered = XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_WINDOW,
+                                             &type, &format, &count, &remaining, &data) == Success;
+    const X11Data<unsigned char> owned(data);
+    return answered && owned && count == 1 ? *reinterpret_cast<Window*>(data) : None;
 }
 
 int ignoreXError(Display*, XErrorEvent*)
@@ -69,7 +66,7 @@ int ignoreXError(Display*, XErrorEvent*)
 // it does only while the manager that made it lives.
 bool windowManagerRunning()
 {
-    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), &XCloseDisplay);
+    const X11Display display(XOpenDisplay(nullptr));
     if (!display)
         return false;
     const XErrorHandler previous = XSetErrorHandler(&ignoreXError);

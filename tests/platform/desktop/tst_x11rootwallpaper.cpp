@@ -10,6 +10,7 @@
 
 #include "platform/desktop/desktopwallpaper.h"
 #include "platform/desktop/x11rootwallpaper.h"
+#include "platform/handle.h"
 #include "support/testsupport.h"
 #include "platform/desktop/wallpaperfixtures.h"
 
@@ -35,15 +36,13 @@
 
 namespace {
 
-struct XcbDisconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
+using Connection = UniqueHandle<PointerTraits<xcb_connection_t, xcb_disconnect>>;
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+void freeReply(void* reply)
+{
+    std::free(reply);
+}
+template <typename T> using Reply = UniqueHandle<PointerTraits<T, freeReply>>;
 
 const char rootPixmapId[] = "_XROOTPMAP_ID";
 const char esetrootPixmapId[] = "ESETROOT_PMAP_ID";
@@ -106,8 +105,7 @@ void deleteRootProperties(xcb_connection_t* c)
 
 bool exists(xcb_connection_t* c, quint32 drawable)
 {
-    return Reply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(c, xcb_get_geometry(c, drawable), nullptr)) !=
-           nullptr;
+    return Reply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(c, xcb_get_geometry(c, drawable), nullptr)).isValid();
 }
 
 // Gone as the server says it: the id names no drawable any more.
@@ -163,8 +161,8 @@ public:
             runSetter(ending, display, pair[1]);
         }
         close(pair[1]);
-        channel_ = pair[0];
-        if (read(channel_, &pixmap_, sizeof pixmap_) != sizeof pixmap_)
+        channel_.reset(pair[0]);
+        if (read(channel_.get(), &pixmap_, sizeof pixmap_) != sizeof pixmap_)
             pixmap_ = 0;
         if (ending == Exits)
             (void)finish();
@@ -177,12 +175,11 @@ public:
     // connection; the process is reaped.
     int finish()
     {
-        if (channel_ >= 0) {
+        if (channel_) {
             // A byte rather than the end of the channel: later children hold copies of it.
             const char go = 1;
-            (void)send(channel_, &go, 1, MSG_NOSIGNAL);
-            close(channel_);
-            channel_ = -1;
+            (void)send(channel_.get(), &go, 1, MSG_NOSIGNAL);
+            channel_.reset();
         }
         if (pid_ > 0) {
             int status = 0;
@@ -217,7 +214,7 @@ private:
     }
 
     pid_t pid_ = -1;
-    int channel_ = -1;
+    FileDescriptor channel_;
     int status_ = -1;
     quint32 pixmap_ = 0;
 };

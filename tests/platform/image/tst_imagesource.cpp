@@ -5,6 +5,7 @@
 // orientation, the bit depth, the header), and that broken, foreign and
 // hugely claimed files are refused with a reason.
 
+#include "platform/errnotext.h"
 #include "platform/image/independentdecode.h"
 #include "platform/image/openimage.h"
 #include "support/testsupport.h"
@@ -17,7 +18,6 @@
 #include <QTest>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -403,9 +403,7 @@ void ImageSourceTest::unreadableFilesSayWhy_data()
 {
     QTest::addColumn<QString>("kind");  // what stands at the path
     QTest::addColumn<QString>("reason");
-    const auto cannotOpen = [](int error) {
-        return QStringLiteral("Cannot open the file: ") + QString::fromLocal8Bit(std::strerror(error));
-    };
+    const auto cannotOpen = [](int error) { return QStringLiteral("Cannot open the file: ") + errnoText(error); };
     QTest::newRow("no file") << QStringLiteral("none") << cannotOpen(ENOENT);
     QTest::newRow("a file in the directory's place") << QStringLiteral("under a file") << cannotOpen(ENOTDIR);
     QTest::newRow("unreadable") << QStringLiteral("mode 0000") << cannotOpen(EACCES);

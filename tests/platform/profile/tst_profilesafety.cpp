@@ -3,6 +3,7 @@
 // A profile write either happens whole or not at all: failures return 0 and
 // leave the old file byte for byte; concurrent writers lose nothing.
 
+#include "platform/errnotext.h"
 #include "platform/profile/profile.h"
 #include "platform/windowsdirectory.h"
 #include "support/testsupport.h"
@@ -14,7 +15,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -45,11 +45,6 @@ QStringList entries(const QString& dir)
 QByteArray nativePath(const QDir& dir, const char* name)
 {
     return QFile::encodeName(dir.filePath(QLatin1String(name)));
-}
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 struct stat statOf(const QString& path)
@@ -137,18 +132,18 @@ void ProfileSafety::failedWritesSayWhy_data()
     QTest::newRow("read-only file") << Setup::ReadOnlyFile << original << d << k << iniName
                                     << QStringLiteral("%p: the file is read-only");
     QTest::newRow("unreadable file") << Setup::UnreadableFile << original << d << k << iniName
-                                     << QStringLiteral("%p: Cannot open the file: ") + systemError(EACCES);
+                                     << QStringLiteral("%p: Cannot open the file: ") + errnoText(EACCES);
     QTest::newRow("read-only directory") << Setup::ReadOnlyDirectory << original << d << k << iniName
                                          << QStringLiteral("%p: cannot make a temporary file beside it: ") +
-                                                systemError(EACCES);
+                                                errnoText(EACCES);
     QTest::newRow("a directory in the way")
         << Setup::DirectoryInTheWay << QByteArray() << d << k << iniName << QStringLiteral("%p: Not a regular file");
     QTest::newRow("its directory missing")
         << Setup::Plain << original << d << k << QStringLiteral("%w/missing/TEST.INI")
-        << QStringLiteral("cannot open the directory %w/missing to lock it: ") + systemError(ENOENT);
+        << QStringLiteral("cannot open the directory %w/missing to lock it: ") + errnoText(ENOENT);
     QTest::newRow("Windows directory under a file")
         << Setup::WindowsDirUnmakable << original << d << k << iniName
-        << QStringLiteral("cannot make the Windows directory: %w/file: ") + systemError(EEXIST);
+        << QStringLiteral("cannot make the Windows directory: %w/file: ") + errnoText(EEXIST);
     // あ in code page 932; U+1F600 has no code there.
     QTest::newRow("a value the file's encoding cannot hold")
         << Setup::Plain << QByteArray("[d]\r\nk=\x82\xa0\r\n") << d << ProfileText(QStringLiteral("emoji")) << iniName
@@ -228,7 +223,7 @@ void ProfileSafety::fileTooLargeForTheDisk()
     std::signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(write.result, 0);
-    QCOMPARE(write.reason, path + QStringLiteral(": cannot write the temporary file: ") + systemError(EFBIG));
+    QCOMPARE(write.reason, path + QStringLiteral(": cannot write the temporary file: ") + errnoText(EFBIG));
     QCOMPARE(readBytes(path), original);
     QCOMPARE(leftoverTemporaries(windows.path()), QStringList());
 }
