@@ -97,41 +97,37 @@ QString resolveSymlinks(const QString& path)
 namespace {
 
 // Makes `dir` with mode 0700 unless it is there; the reason when it cannot.
-QString makeMissingDirectory(const QString& dir)
+Result<> makeMissingDirectory(const QString& dir)
 {
     const QByteArray path = native(dir);
     if (::mkdir(path.constData(), 0700) == 0) {
         // Exactly 0700, whatever the umask took away.
-        return ::chmod(path.constData(), 0700) == 0 ? QString() : systemReason(dir, errno);
+        if (::chmod(path.constData(), 0700) != 0)
+            return Unexpected(systemReason(dir, errno));
+        return {};
     }
     const int error = errno;
     if (error == EEXIST && QFileInfo(dir).isDir())
         return {};
-    return systemReason(dir, error);
+    return Unexpected(systemReason(dir, error));
 }
 
 }  // namespace
 
-bool makeDirectories(const QString& dir, QString* reason)
+Result<> makeDirectories(const QString& dir)
 {
     if (dir.isEmpty())
-        return false;
+        return Unexpected(QStringLiteral("no directory named"));
     const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
     if (QFileInfo(clean).isDir())
-        return true;
+        return {};
     // Each ancestor from the root down, then the directory itself.
     for (qsizetype slash = clean.indexOf(QLatin1Char('/'), 1); slash >= 0;
          slash = clean.indexOf(QLatin1Char('/'), slash + 1)) {
-        if (QString why = makeMissingDirectory(clean.left(slash)); !why.isEmpty()) {
-            if (reason)
-                *reason = why;
-            return false;
-        }
+        if (Result<> made = makeMissingDirectory(clean.left(slash)); !made)
+            return made;
     }
-    QString why = makeMissingDirectory(clean);
-    if (reason)
-        *reason = why;
-    return why.isEmpty();
+    return makeMissingDirectory(clean);
 }
 
 namespace {
@@ -270,13 +266,13 @@ namespace {
 
 // Gives the temporary the old file's permissions (and, for root, its owner);
 // a new file keeps mkostemp's 0600. The reason when it cannot.
-QString copyPermissions(int fd, const QString& path)
+Result<> copyPermissions(int fd, const QString& path)
 {
     struct stat old;
     if (::stat(native(path).constData(), &old) != 0)
         return {};
     if (::fchmod(fd, old.st_mode & 07777) != 0)
-        return systemReason(QStringLiteral("cannot give the temporary file the file's permissions"), errno);
+        return Unexpected(systemReason(QStringLiteral("cannot give the temporary file the file's permissions"), errno));
     if (geteuid() == 0) {
         // Where the owner cannot be given (a file system that refuses it),
         // the file becomes the writer's, as any other user's replace makes it.
@@ -286,58 +282,52 @@ QString copyPermissions(int fd, const QString& path)
 }
 
 // The note, then the bytes, flushed to the disk; the reason when it cannot.
-QString fillTemporary(int fd, const QByteArray& bytes, const QByteArray& note)
+Result<> fillTemporary(int fd, const QByteArray& bytes, const QByteArray& note)
 {
     if (!note.isEmpty() && ::fsetxattr(fd, noteAttribute, note.constData(), size_t(note.size()), 0) != 0)
-        return systemReason(QStringLiteral("cannot keep the note with the temporary file"), errno);
+        return Unexpected(systemReason(QStringLiteral("cannot keep the note with the temporary file"), errno));
     if (const int error = writeAll(fd, bytes))
-        return systemReason(QStringLiteral("cannot write the temporary file"), error);
+        return Unexpected(systemReason(QStringLiteral("cannot write the temporary file"), error));
     if (::fsync(fd) != 0)
-        return systemReason(QStringLiteral("cannot flush the temporary file"), errno);
+        return Unexpected(systemReason(QStringLiteral("cannot flush the temporary file"), errno));
     return {};
 }
 
 // Fills and closes the temporary, then renames it over `path`.
-QString finishTemporary(FileDescriptor& fd, const QByteArray& tmpPath, const QString& path, const QByteArray& bytes,
-                        const QByteArray& note)
+Result<> finishTemporary(FileDescriptor& fd, const QByteArray& tmpPath, const QString& path, const QByteArray& bytes,
+                         const QByteArray& note)
 {
-    QString why = copyPermissions(fd.get(), path);
-    if (why.isEmpty())
-        why = fillTemporary(fd.get(), bytes, note);
+    Result<> filled = copyPermissions(fd.get(), path);
+    if (filled)
+        filled = fillTemporary(fd.get(), bytes, note);
     const bool closed = fd.close();
-    if (why.isEmpty() && !closed)
-        why = systemReason(QStringLiteral("cannot close the temporary file"), errno);
-    if (why.isEmpty() && ::rename(tmpPath.constData(), native(path).constData()) != 0)
-        why = systemReason(QStringLiteral("cannot rename the temporary file over the file"), errno);
-    return why;
-}
-
-QString replaceFile(const QString& path, const QByteArray& bytes, const QByteArray& note)
-{
-    if (QString refusal = writeRefusal(path); !refusal.isEmpty())
-        return refusal;
-    const QFileInfo info(path);
-    const QString dir = info.absolutePath();
-    QByteArray tmpl = native(dir + QLatin1Char('/') + temporaryPrefix(info) + QLatin1String("XXXXXX"));
-    FileDescriptor fd(::mkostemp(tmpl.data(), O_CLOEXEC));
-    if (!fd)
-        return systemReason(QStringLiteral("cannot make a temporary file beside it"), errno);
-    if (QString why = finishTemporary(fd, tmpl, path, bytes, note); !why.isEmpty()) {
-        ::unlink(tmpl.constData());
-        return why;
-    }
-    syncDirectory(dir);
+    if (!filled)
+        return filled;
+    if (!closed)
+        return Unexpected(systemReason(QStringLiteral("cannot close the temporary file"), errno));
+    if (::rename(tmpPath.constData(), native(path).constData()) != 0)
+        return Unexpected(systemReason(QStringLiteral("cannot rename the temporary file over the file"), errno));
     return {};
 }
 
 }  // namespace
 
-bool replaceFileAtomically(const QString& path, const QByteArray& bytes, const QByteArray& note, QString* reason)
+Result<> replaceFileAtomically(const QString& path, const QByteArray& bytes, const QByteArray& note)
 {
-    const QString why = replaceFile(path, bytes, note);
-    if (reason)
-        *reason = why;
-    return why.isEmpty();
+    if (QString refusal = writeRefusal(path); !refusal.isEmpty())
+        return Unexpected(refusal);
+    const QFileInfo info(path);
+    const QString dir = info.absolutePath();
+    QByteArray tmpl = native(dir + QLatin1Char('/') + temporaryPrefix(info) + QLatin1String("XXXXXX"));
+    FileDescriptor fd(::mkostemp(tmpl.data(), O_CLOEXEC));
+    if (!fd)
+        return Unexpected(systemReason(QStringLiteral("cannot make a temporary file beside it"), errno));
+    if (Result<> finished = finishTemporary(fd, tmpl, path, bytes, note); !finished) {
+        ::unlink(tmpl.constData());
+        return finished;
+    }
+    syncDirectory(dir);
+    return {};
 }
 
 DirectoryLock::DirectoryLock(const QString& dir)

@@ -5,6 +5,7 @@
 // case, as the old desktop's file system did, and files replaced whole and
 // atomically so that a failed write never leaves a half-written file behind.
 
+#include "platform/expected.h"
 #include "platform/handle.h"
 
 #include <QByteArray>
@@ -27,9 +28,9 @@
 [[nodiscard]] QString resolveSymlinks(const QString& path);
 
 // Creates `dir` and any missing parents, each exactly mode 0700 whatever the
-// umask; directories that exist keep theirs. On failure `reason` (when given)
-// names the directory that could not be made and the system's error.
-[[nodiscard]] bool makeDirectories(const QString& dir, QString* reason = nullptr);
+// umask; directories that exist keep theirs. On failure the reason names the
+// directory that could not be made and the system's error.
+[[nodiscard]] Result<> makeDirectories(const QString& dir);
 
 enum class ReadStatus { Ok, Missing, Failed };
 
@@ -66,10 +67,9 @@ struct FileContents {
 // permissions (0600 for a new file). A non-empty `note` is kept with the new
 // file (the extended attribute user.kelvo.note, set before the rename; a file
 // system without them fails the write). A file that may not be written is not
-// replaced. On failure the old file is left as it was and false is returned,
-// with the step that failed and the system's error in `reason` (when given).
-[[nodiscard]] bool replaceFileAtomically(const QString& path, const QByteArray& bytes, const QByteArray& note = {},
-                                         QString* reason = nullptr);
+// replaced. On failure the old file is left as it was, and the reason names
+// the step that failed and the system's error.
+[[nodiscard]] Result<> replaceFileAtomically(const QString& path, const QByteArray& bytes, const QByteArray& note = {});
 
 // An exclusive advisory lock on a directory, held for the object's lifetime.
 // Writers of files in one directory take it around read-modify-write; the

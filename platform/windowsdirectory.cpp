@@ -42,11 +42,9 @@ QString windowsDirectoryPath()
     return withoutTrailingSlash(QDir::cleanPath(QDir::current().absoluteFilePath(dir)));
 }
 
-WindowsDirectoryState ensureWindowsDirectory()
+Result<> ensureWindowsDirectory()
 {
-    WindowsDirectoryState state;
-    state.exists = makeDirectories(windowsDirectoryPath(), &state.reason);
-    return state;
+    return makeDirectories(windowsDirectoryPath());
 }
 
 int GetWindowsDirectory(QString& buffer, int size)

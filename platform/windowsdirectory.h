@@ -5,20 +5,16 @@
 // files live. It is $KELVO_WINDIR when set, else $XDG_CONFIG_HOME/kelvo, else
 // ~/.config/kelvo, an absolute path without a trailing '/'.
 
+#include "platform/expected.h"
+
 #include <QString>
 
 [[nodiscard]] QString windowsDirectoryPath();
 
-// Whether the Windows directory exists, and why not when it does not.
-struct WindowsDirectoryState {
-    bool exists = false;
-    QString reason;  // the directory that could not be made and the system's error
-    explicit operator bool() const { return exists; }
-};
-
 // Creates the Windows directory when it is missing: it and each missing
-// parent, mode 0700. Directories that exist keep their mode.
-[[nodiscard]] WindowsDirectoryState ensureWindowsDirectory();
+// parent, mode 0700. Directories that exist keep their mode. On failure the
+// reason names the directory that could not be made and the system's error.
+[[nodiscard]] Result<> ensureWindowsDirectory();
 
 // Copies the Windows directory into `buffer` when it is shorter than `size`
 // characters and returns its length; when it does not fit, leaves `buffer`

@@ -51,7 +51,7 @@ QString WallpaperStore::directory()
 bool WallpaperStore::prepare() const
 {
     const QString dir = directory();
-    return makeDirectories(dir) && ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+    return makeDirectories(dir).has_value() && ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
 }
 
 QString WallpaperStore::prefix() const

@@ -220,9 +220,8 @@ Result<> editLockedFile(const QString& path, const QString& section, const Profi
     const QByteArray note = iniEncodingNote(edited, document.encoding());
     if (!readsBackAsWritten(edited, note, section, key, value))
         return refusedIn(path, QStringLiteral("the edited file would not read back as written"));
-    QString why;
-    if (!replaceFileAtomically(path, edited, note, &why))
-        return refusedIn(path, why);
+    if (Result<> replaced = replaceFileAtomically(path, edited, note); !replaced)
+        return refusedIn(path, replaced.error());
     return {};
 }
 
@@ -237,8 +236,8 @@ Result<> editFile(const ProfileText& section, const ProfileText& key, const Prof
     if (QString why = unwritableReason(s, k, v); !why.isEmpty())
         return Unexpected(why);
     if (isBareName(fileName)) {
-        if (const WindowsDirectoryState windows = ensureWindowsDirectory(); !windows)
-            return Unexpected(QStringLiteral("cannot make the Windows directory: ") + windows.reason);
+        if (const Result<> windows = ensureWindowsDirectory(); !windows)
+            return Unexpected(QStringLiteral("cannot make the Windows directory: ") + windows.error());
     }
     const QString path = resolveSymlinks(profilePath(fileName));
     const DirectoryLock lock(QFileInfo(path).absolutePath());

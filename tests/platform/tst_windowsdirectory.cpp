@@ -120,10 +120,10 @@ void WindowsDirectory::missingDirectoriesAreMade()
         makeDirectory(root.filePath(existing), 0751);
     qputenv("KELVO_WINDIR", QFile::encodeName(root.filePath(QStringLiteral("a/b/kelvo/"))));
     const mode_t previous = ::umask(mode_t(umask));
-    const WindowsDirectoryState state = ensureWindowsDirectory();
+    const Result<> state = ensureWindowsDirectory();
     ::umask(previous);
-    QVERIFY2(state.exists, qPrintable(state.reason));
-    QVERIFY(state.reason.isEmpty());
+    QVERIFY2(state.has_value(), qPrintable(state.error_or(QString())));
+    QVERIFY(state.error_or(QString()).isEmpty());
     for (const QString& dir : made)
         QCOMPARE(modeOf(root.filePath(dir)), 0700);
     if (!existing.isEmpty())
@@ -149,14 +149,14 @@ void WindowsDirectory::failureKeepsItsReason()
     makeDirectory(root.filePath(QStringLiteral("ro")), 0555);
     writeBytes(root.filePath(QStringLiteral("file")), "not a directory");
     qputenv("KELVO_WINDIR", QFile::encodeName(root.filePath(blocked + QStringLiteral("/sub"))));
-    WindowsDirectoryState state;
+    Result<> state;
     {
         const UnprivilegedFileAccess asUser;
         state = ensureWindowsDirectory();
     }
-    QVERIFY(!state.exists);
+    QVERIFY(!state.has_value());
     QVERIFY(!state);
-    QCOMPARE(state.reason, root.filePath(blocked) + QStringLiteral(": ") + error);
+    QCOMPARE(state.error(), root.filePath(blocked) + QStringLiteral(": ") + error);
     QVERIFY(!QFileInfo(root.filePath(blocked)).isDir());
 }
 
