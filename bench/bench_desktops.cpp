@@ -20,9 +20,9 @@
 #include "bmpfixtures.h"
 
 #include "platform/desktop/desktopcomposer.h"
-#include "platform/image/openimage.h"
 #include "platform/desktop/picturefiledesktop.h"
 #include "platform/desktop/x11desktopwindow.h"
+#include "platform/image/openimage.h"
 #include "support/desktopsession.h"
 
 #include <QCoreApplication>
@@ -226,8 +226,8 @@ bool withPicture(QSize screen, const QString& bitmap, const std::function<bool(D
     const OpenedImage image = openImageSource(bitmap);
     if (!image)
         return false;
-    WallpaperPicture picture(screen, DesktopColour, image->get(),
-                             wallpaperOrigin(screen, (*image)->size(), Origin), false);
+    WallpaperPicture picture(screen, DesktopColour, image->get(), wallpaperOrigin(screen, (*image)->size(), Origin),
+                             false);
     return work(picture);
 }
 

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/desktopkeys.h"
 
-#include "platform/profile/profile.h"
 #include "core/privatesettings.h"
+#include "platform/profile/profile.h"
 
 namespace {
 

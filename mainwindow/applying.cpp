@@ -7,11 +7,11 @@
 
 #include "mainwindow.h"
 
+#include "core/previewmath.h"
 #include "forms/messagebox.h"
 #include "forms/numbertext.h"
 #include "forms/screen.h"
 #include "platform/desktop/desktopwallpaper.h"
-#include "core/previewmath.h"
 #include "savedsettings.h"
 
 void MainWindow::ApplyOrigin()

@@ -7,13 +7,13 @@
 
 #include "fileselection.h"
 
+#include "core/previewmath.h"
+#include "core/privatesettings.h"
 #include "forms/application.h"
 #include "forms/messagebox.h"
 #include "forms/picture.h"
 #include "kelvo20.h"
 #include "mainwindow.h"
-#include "core/previewmath.h"
-#include "core/privatesettings.h"
 
 void MainWindow::OpenBitmapFile()
 {

@@ -6,6 +6,7 @@
 
 #include "mainwindow.h"
 
+#include "core/previewmath.h"
 #include "forms/messagebox.h"
 #include "forms/numbertext.h"
 #include "forms/picture.h"
@@ -13,7 +14,6 @@
 #include "platform/filesystem.h"
 #include "platform/image/openimage.h"
 #include "platform/syscolors.h"
-#include "core/previewmath.h"
 #include "services/bevelframe.h"
 
 #include <QtEndian>

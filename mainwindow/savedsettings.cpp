@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "savedsettings.h"
 
+#include "core/privatesettings.h"
+#include "core/windowsdir.h"
 #include "forms/messagebox.h"
 #include "kelvo20.h"
 #include "mainwindowstate.h"
-#include "core/windowsdir.h"
-#include "core/privatesettings.h"
 
 void LoadPrivateSettings(MainWindowState& w)
 {

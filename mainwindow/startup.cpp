@@ -5,6 +5,8 @@
 
 #include "startup.h"
 
+#include "core/privatesettings.h"
+#include "core/windowsdir.h"
 #include "forms/application.h"
 #include "kelvo20.h"
 #include "mainwindow.h"
@@ -13,8 +15,6 @@
 #include "savedsettings.h"
 #include "services/ctl3d.h"
 #include "services/cursor.h"
-#include "core/windowsdir.h"
-#include "core/privatesettings.h"
 #include "windowing/winhelp.h"
 
 namespace {

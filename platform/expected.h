@@ -26,19 +26,19 @@ private:
 
 template <typename E> Unexpected(E) -> Unexpected<E>;
 
+// A failure of type G can stand for one of type E.
+template <typename G, typename E>
+concept ReasonFor = std::is_constructible_v<E, G>;
+
 template <typename T, typename E> class [[nodiscard]] Expected {
 public:
     using value_type = T;
     using error_type = E;
 
-    Expected()
-        requires std::is_default_constructible_v<T>
-        : state_(std::in_place_index<0>)
-    {
-    }
+    // A default value, where T has one.
+    Expected() : state_(std::in_place_index<0>) {}
     Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    template <typename G>
-        requires std::is_constructible_v<E, G>
+    template <ReasonFor<E> G>
     Expected(Unexpected<G> failure) : state_(std::in_place_index<1>, std::move(failure).error())
     {
     }
@@ -86,11 +86,7 @@ public:
     using error_type = E;
 
     Expected() = default;
-    template <typename G>
-        requires std::is_constructible_v<E, G>
-    Expected(Unexpected<G> failure) : error_(std::move(failure).error())
-    {
-    }
+    template <ReasonFor<E> G> Expected(Unexpected<G> failure) : error_(std::move(failure).error()) {}
 
     [[nodiscard]] bool has_value() const { return !error_.has_value(); }
     explicit operator bool() const { return has_value(); }

@@ -294,8 +294,7 @@ private:
         const PictureFile& file = files.first();
         const std::optional<QList<Sample>> samples = samplesOf(file, colour);
         if (!samples)
-            return Unexpected(
-                failure(QStringLiteral("cannot read back the picture \"%1\"").arg(file.path)));
+            return Unexpected(failure(QStringLiteral("cannot read back the picture \"%1\"").arg(file.path)));
         DesktopWindowPixels pixels(window.id);
         const auto before = pixels.read(*samples);
         if (!before)
@@ -315,7 +314,7 @@ private:
     }
 
     [[nodiscard]] Result<> waitUntilShown(DesktopWindowPixels& pixels, const QList<Sample>& samples,
-                                               const QList<std::optional<bool>>& before) const
+                                          const QList<std::optional<bool>>& before) const
     {
         const QDeadlineTimer deadline(shownTimeoutMs);
         std::unique_ptr<DesktopWindowPixels> replaced;

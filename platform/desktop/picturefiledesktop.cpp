@@ -79,7 +79,7 @@ QList<Monitor> PictureFileDesktop::regions(const QList<Monitor>& monitors) const
 }
 
 Result<> PictureFileDesktop::writeFiles(DesktopPicture& picture, const QList<Monitor>& regions,
-                                             QList<PictureFile>& files)
+                                        QList<PictureFile>& files)
 {
     WallpaperStore store(name_);
     if (!store.prepare())

@@ -41,7 +41,7 @@ protected:
     // done only when the desktop holds them. On failure the desktop should be
     // left as it was where the desktop allows it.
     [[nodiscard]] virtual Result<> set(const QList<PictureFile>& files, QRgb colour,
-                                            const QList<Monitor>& monitors) = 0;
+                                       const QList<Monitor>& monitors) = 0;
 
     // Tells the read-back observer, if any, that the desktop has been given
     // the pictures and its setting is about to be read back.
@@ -60,7 +60,7 @@ protected:
 private:
     [[nodiscard]] QList<Monitor> regions(const QList<Monitor>& monitors) const;
     [[nodiscard]] Result<> writeFiles(DesktopPicture& picture, const QList<Monitor>& regions,
-                                           QList<PictureFile>& files);
+                                      QList<PictureFile>& files);
 
     QString name_;
     Layout layout_;

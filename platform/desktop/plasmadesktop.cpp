@@ -231,12 +231,10 @@ public:
 
 private:
     [[nodiscard]] Result<> readMonitors(QList<Monitor>& monitors) override;
-    [[nodiscard]] Result<> set(const QList<PictureFile>& files, QRgb colour,
-                                    const QList<Monitor>& monitors) override;
+    [[nodiscard]] Result<> set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>& monitors) override;
 
-    [[nodiscard]] Result<> plan(const QList<PictureFile>& files, QRgb colour,
-                                     const QList<PlasmaDesktopState>& states, QList<WallpaperSetting>& wanted,
-                                     QList<WallpaperSetting>& before) const;
+    [[nodiscard]] Result<> plan(const QList<PictureFile>& files, QRgb colour, const QList<PlasmaDesktopState>& states,
+                                QList<WallpaperSetting>& wanted, QList<WallpaperSetting>& before) const;
     [[nodiscard]] Result<> verify(const QList<WallpaperSetting>& wanted) const;
 };
 
@@ -255,7 +253,7 @@ Result<> PlasmaDesktop::readMonitors(QList<Monitor>& monitors)
 }
 
 Result<> PlasmaDesktop::plan(const QList<PictureFile>& files, QRgb colour, const QList<PlasmaDesktopState>& states,
-                                  QList<WallpaperSetting>& wanted, QList<WallpaperSetting>& before) const
+                             QList<WallpaperSetting>& wanted, QList<WallpaperSetting>& before) const
 {
     for (const PictureFile& file : files) {
         bool shown = false;
@@ -270,8 +268,8 @@ Result<> PlasmaDesktop::plan(const QList<PictureFile>& files, QRgb colour, const
         }
         if (!shown)
             return Unexpected(failure(QStringLiteral("Plasma has no desktop on the screen at %1,%2")
-                                                      .arg(file.monitor.geometry.x())
-                                                      .arg(file.monitor.geometry.y())));
+                                          .arg(file.monitor.geometry.x())
+                                          .arg(file.monitor.geometry.y())));
     }
     return {};
 }

@@ -78,9 +78,9 @@ private:
     const qint64 sourceWidth_;
     const qint64 sourceHeight_;
     const bool topFirst_;
-    std::vector<quint32> columnSums_;  // one source row's sums, four per target column
+    std::vector<quint32> columnSums_;         // one source row's sums, four per target column
     std::pair<qint64, qint64> summed_{0, 0};  // the target columns [first, second) it touched
-    std::vector<quint32> converted_;   // a source row as ARGB, when it needs converting
-    std::vector<OpenRow> open_;        // target rows still taking source rows
+    std::vector<quint32> converted_;          // a source row as ARGB, when it needs converting
+    std::vector<OpenRow> open_;               // target rows still taking source rows
     std::vector<OpenRow> spare_;
 };

@@ -197,8 +197,7 @@ QString encodingName(IniEncoding encoding)
 
 // Under the lock on its directory: reads the file, edits it in memory, and
 // replaces it only when the edit reads back as asked.
-Result<> editLockedFile(const QString& path, const QString& section, const ProfileText& key,
-                            const ProfileText& value)
+Result<> editLockedFile(const QString& path, const QString& section, const ProfileText& key, const ProfileText& value)
 {
     FileContents contents = readWholeFile(path);
     if (contents.status == ReadStatus::Failed)
@@ -225,8 +224,7 @@ Result<> editLockedFile(const QString& path, const QString& section, const Profi
     return {};
 }
 
-Result<> editFile(const ProfileText& section, const ProfileText& key, const ProfileText& value,
-                  const QString& fileName)
+Result<> editFile(const ProfileText& section, const ProfileText& key, const ProfileText& value, const QString& fileName)
 {
     const ProfileText s = trimmedName(section);
     const ProfileText k = trimmedName(key);

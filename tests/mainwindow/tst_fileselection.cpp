@@ -5,12 +5,12 @@
 // with each combination of the icon options (bitmaps and JPEGs alike), and
 // the picture let go where no control takes it.
 
+#include "core/privatesettings.h"
 #include "forms/application.h"
 #include "forms/commondialog.h"
 #include "forms/screen.h"
 #include "mainwindow/fileselection.h"
 #include "mainwindow/mainwindow.h"
-#include "core/privatesettings.h"
 #include "support/testsupport.h"
 #include "support/windowmanager.h"
 #include "windowfixture.h"

@@ -5,11 +5,11 @@
 // pictures that are no bitmaps shown, placed and set, and the files that
 // cannot be shown.
 
+#include "core/previewmath.h"
 #include "forms/application.h"
 #include "forms/numbertext.h"
 #include "forms/screen.h"
 #include "mainwindow/mainwindow.h"
-#include "core/previewmath.h"
 #include "platform/desktop/recordingdesktop.h"
 #include "platform/dib/dibfixtures.h"
 #include "platform/syscolors.h"

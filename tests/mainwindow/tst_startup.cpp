@@ -3,6 +3,8 @@
 // Start-up and shutdown: the steps in their order, the window centred before
 // it is first shown, and the same shutdown for every cause of closing.
 
+#include "core/privatesettings.h"
+#include "core/windowsdir.h"
 #include "forms/application.h"
 #include "forms/messagebox.h"
 #include "forms/screen.h"
@@ -13,8 +15,6 @@
 #include "mainwindow/startup.h"
 #include "services/ctl3d.h"
 #include "services/help.h"
-#include "core/windowsdir.h"
-#include "core/privatesettings.h"
 #include "support/testsupport.h"
 #include "support/windowmanager.h"
 
