@@ -8,10 +8,11 @@
 // takes one picture spanning both.
 
 #include "platform/desktop/desktopwallpaper.h"
+#include "platform/desktop/gsettingsrow.h"
+#include "platform/desktop/wallpaperfixtures.h"
 #include "platform/desktop/wallpaperstore.h"
 #include "support/desktopsession.h"
 #include "support/testsupport.h"
-#include "platform/desktop/wallpaperfixtures.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -35,47 +36,6 @@
 namespace {
 
 constexpr QSize kBitmapSize(101, 61);
-const char dconfService[] = "ca.desrt.dconf";
-
-// Where each desktop keeps its background, as its own tool names it.
-struct Desktop {
-    QString name;  // as KELVO_DESKTOP names it
-    QString schema;
-    QString pictureKey;
-    bool pictureIsUri;
-    QStringList otherKeys;  // what else Kelvo sets there
-};
-
-const QList<Desktop>& desktops()
-{
-    static const QList<Desktop> all{
-        {QStringLiteral("gnome"),
-         QStringLiteral("org.gnome.desktop.background"),
-         QStringLiteral("picture-uri"),
-         true,
-         {QStringLiteral("picture-uri-dark"), QStringLiteral("picture-options"), QStringLiteral("primary-color"),
-          QStringLiteral("color-shading-type")}},
-        {QStringLiteral("cinnamon"),
-         QStringLiteral("org.cinnamon.desktop.background"),
-         QStringLiteral("picture-uri"),
-         true,
-         {QStringLiteral("picture-options"), QStringLiteral("primary-color"), QStringLiteral("color-shading-type")}},
-        {QStringLiteral("mate"),
-         QStringLiteral("org.mate.background"),
-         QStringLiteral("picture-filename"),
-         false,
-         {QStringLiteral("picture-options"), QStringLiteral("primary-color"), QStringLiteral("color-shading-type")}},
-    };
-    return all;
-}
-
-const Desktop& desktopNamed(const QString& name)
-{
-    for (const Desktop& desktop : desktops())
-        if (desktop.name == name)
-            return desktop;
-    qFatal("no desktop %s", qPrintable(name));
-}
 
 QStringList storedFiles()
 {
@@ -122,14 +82,11 @@ private slots:
     void failsWithTheBusDown();
 
 private:
-    [[nodiscard]] QString read(const Desktop& desktop, const QString& key) const;
-    [[nodiscard]] QString readText(const Desktop& desktop, const QString& key) const;
-    [[nodiscard]] QString picturePath(const Desktop& desktop) const;
-    [[nodiscard]] Result<> apply(const Desktop& desktop, QPoint origin);
+    [[nodiscard]] Result<> apply(const GSettingsBackground& desktop, QPoint origin);
     void checkPicture(const QString& path, QPoint origin);
     void takeTheBusDown();
     // A dconf profile whose system database locks the picture of `desktop`.
-    [[nodiscard]] QString lockingProfile(const Desktop& desktop);
+    [[nodiscard]] QString lockingProfile(const GSettingsBackground& desktop);
 
     std::unique_ptr<DesktopSession> session;
     std::unique_ptr<TemporaryWindowsDir> windir;
@@ -140,11 +97,8 @@ void GSettingsDesktopTest::initTestCase()
     QCOMPARE(QGuiApplication::screens().size(), expectedMonitors());
     session = std::make_unique<DesktopSession>();
     QVERIFY2(session->isValid(), qPrintable(session->errorString()));
-    const qint64 dconf = session->start(QStringLiteral("/usr/libexec/dconf-service"));
-    QVERIFY2(dconf > 0, qPrintable(session->errorString()));
-    QVERIFY2(DesktopSession::waitUntil(
-                 [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(dconfService); }, 10000),
-             session->logs().constData());
+    const Result<> dconf = startDconf(*session);
+    QVERIFY2(dconf, qPrintable(dconf.error_or(QString())));
 }
 
 void GSettingsDesktopTest::init()
@@ -163,36 +117,7 @@ void GSettingsDesktopTest::cleanup()
         qInfo().noquote() << session->logs();
 }
 
-// The value as `gsettings get` prints it: GVariant text ('centered', 100).
-QString GSettingsDesktopTest::read(const Desktop& desktop, const QString& key) const
-{
-    QProcess gsettings;
-    gsettings.setProcessEnvironment(session->environment());
-    gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("get"), desktop.schema, key});
-    if (!gsettings.waitForFinished() || gsettings.exitCode() != 0)
-        return QStringLiteral("(gsettings failed: %1)").arg(QString::fromLocal8Bit(gsettings.readAllStandardError()));
-    return QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed();
-}
-
-// A string value without its quotes (none of Kelvo's values holds one).
-QString GSettingsDesktopTest::readText(const Desktop& desktop, const QString& key) const
-{
-    QString value = read(desktop, key);
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
-        value = value.mid(1, value.size() - 2);
-    return value;
-}
-
-QString GSettingsDesktopTest::picturePath(const Desktop& desktop) const
-{
-    const QString picture = readText(desktop, desktop.pictureKey);
-    if (!desktop.pictureIsUri)
-        return picture;
-    const QUrl uri(picture);
-    return uri.isLocalFile() ? uri.toLocalFile() : QStringLiteral("(not a file URI: %1)").arg(picture);
-}
-
-Result<> GSettingsDesktopTest::apply(const Desktop& desktop, QPoint origin)
+Result<> GSettingsDesktopTest::apply(const GSettingsBackground& desktop, QPoint origin)
 {
     writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, 0));
     qputenv("KELVO_DESKTOP", desktop.name.toUtf8());
@@ -231,35 +156,35 @@ void GSettingsDesktopTest::showsThePicture()
 {
     QFETCH(QString, desktop);
     QFETCH(QPoint, origin);
-    const Desktop& under = desktopNamed(desktop);
+    const GSettingsBackground& under = gsettingsBackground(desktop);
 
     const Result<> result = apply(under, origin);
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
 
-    const QString path = picturePath(under);
+    const QString path = gsettingsPicture(under);
     QCOMPARE(storedFiles(), QStringList{QFileInfo(path).fileName()});
     QCOMPARE(QFileInfo(path).absolutePath(), WallpaperStore::directory());
     checkPicture(path, origin);
     const bool spanning = QGuiApplication::screens().size() > 1;
-    QCOMPARE(readText(under, QStringLiteral("picture-options")),
+    QCOMPARE(gsettingsText(under, QStringLiteral("picture-options")),
              spanning ? QStringLiteral("spanned") : QStringLiteral("centered"));
-    QCOMPARE(readText(under, QStringLiteral("primary-color")), QStringLiteral("#008080"));
-    QCOMPARE(readText(under, QStringLiteral("color-shading-type")), QStringLiteral("solid"));
+    QCOMPARE(gsettingsText(under, QStringLiteral("primary-color")), QStringLiteral("#008080"));
+    QCOMPARE(gsettingsText(under, QStringLiteral("color-shading-type")), QStringLiteral("solid"));
     if (under.otherKeys.contains(QStringLiteral("picture-uri-dark")))
-        QCOMPARE(read(under, QStringLiteral("picture-uri-dark")), read(under, under.pictureKey));
+        QCOMPARE(gsettingsGet(under, QStringLiteral("picture-uri-dark")), gsettingsGet(under, under.pictureKey));
 }
 
 void GSettingsDesktopTest::secondApplyReplacesTheFirst_data()
 {
     QTest::addColumn<QString>("desktop");
-    for (const Desktop& desktop : desktops())
+    for (const GSettingsBackground& desktop : gsettingsBackgrounds())
         QTest::newRow(qPrintable(desktop.name)) << desktop.name;
 }
 
 void GSettingsDesktopTest::secondApplyReplacesTheFirst()
 {
     QFETCH(QString, desktop);
-    const Desktop& under = desktopNamed(desktop);
+    const GSettingsBackground& under = gsettingsBackground(desktop);
     // Another desktop's picture, named as Kelvo names its own.
     QVERIFY(WallpaperStore(QStringLiteral("other")).prepare());
     const QString others = WallpaperStore(QStringLiteral("xfce")).newPath(0);
@@ -267,11 +192,11 @@ void GSettingsDesktopTest::secondApplyReplacesTheFirst()
 
     const Result<> first = apply(under, QPoint(300, 200));
     QVERIFY2(first.has_value(), qPrintable(first.error_or(QString())));
-    const QString firstPath = picturePath(under);
+    const QString firstPath = gsettingsPicture(under);
     const Result<> second = apply(under, QPoint(40, 30));
     QVERIFY2(second.has_value(), qPrintable(second.error_or(QString())));
 
-    const QString secondPath = picturePath(under);
+    const QString secondPath = gsettingsPicture(under);
     QVERIFY(secondPath != firstPath);
     QStringList expected{QFileInfo(others).fileName(), QFileInfo(secondPath).fileName()};
     expected.sort();
@@ -279,7 +204,7 @@ void GSettingsDesktopTest::secondApplyReplacesTheFirst()
     checkPicture(secondPath, QPoint(40, 30));
 }
 
-QString GSettingsDesktopTest::lockingProfile(const Desktop& desktop)
+QString GSettingsDesktopTest::lockingProfile(const GSettingsBackground& desktop)
 {
     const QString keyfiles = windir->filePath(QStringLiteral("dconf"));
     const QString path = QLatin1Char('/') + QString(desktop.schema).replace(QLatin1Char('.'), QLatin1Char('/'));
@@ -314,12 +239,12 @@ void GSettingsDesktopTest::failsWhenTheSettingDoesNotHold()
 {
     QFETCH(QString, variable);
     QFETCH(QString, reason);
-    const Desktop& gnome = desktopNamed(QStringLiteral("gnome"));
+    const GSettingsBackground& gnome = gsettingsBackground(QStringLiteral("gnome"));
     QVERIFY2(apply(gnome, QPoint(300, 200)).has_value(), "the first apply failed");
     const QStringList keys = QStringList{gnome.pictureKey} + gnome.otherKeys;
     QStringList before;
     for (const QString& key : keys)
-        before.append(read(gnome, key));
+        before.append(gsettingsGet(gnome, key));
     const QStringList files = storedFiles();
     const QString value = variable == QLatin1String("DCONF_PROFILE") ? lockingProfile(gnome) : QStringLiteral("memory");
     QVERIFY(!value.isEmpty());
@@ -343,7 +268,7 @@ void GSettingsDesktopTest::failsWhenTheSettingDoesNotHold()
     QCOMPARE(storedFiles(), files);
     QStringList after;
     for (const QString& key : keys)
-        after.append(read(gnome, key));
+        after.append(gsettingsGet(gnome, key));
     QCOMPARE(after, before);
 }
 
@@ -367,22 +292,23 @@ void GSettingsDesktopTest::failsWithTheBusDown_data()
 void GSettingsDesktopTest::failsWithTheBusDown()
 {
     QFETCH(QString, desktop);
-    const Desktop& under = desktopNamed(desktop);
+    const GSettingsBackground& under = gsettingsBackground(desktop);
     // What the earlier tests left; gsettings reads dconf's file, bus or none.
     const QStringList keys = QStringList{under.pictureKey} + under.otherKeys;
     QStringList before;
     for (const QString& key : keys)
-        before.append(read(under, key));
+        before.append(gsettingsGet(under, key));
     QVERIFY2(before.first().contains(QStringLiteral("kelvo-") + desktop), qPrintable(before.first()));
     takeTheBusDown();
 
     const Result<> result = apply(under, QPoint(300, 200));
     QVERIFY(!result.has_value());
-    QVERIFY2(result.error().startsWith(desktop + QStringLiteral(": no session bus")), qPrintable(result.error_or(QString())));
+    QVERIFY2(result.error().startsWith(desktop + QStringLiteral(": no session bus")),
+             qPrintable(result.error_or(QString())));
     QCOMPARE(storedFiles(), QStringList());
     QStringList after;
     for (const QString& key : keys)
-        after.append(read(under, key));
+        after.append(gsettingsGet(under, key));
     QCOMPARE(after, before);
 }
 

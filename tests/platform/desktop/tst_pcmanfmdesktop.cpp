@@ -5,11 +5,13 @@
 // asked what it shows, so the screen's pixels, read from the root window by
 // the suite itself, are the reader.
 
+#include "platform/desktop/desktoprows.h"
 #include "platform/desktop/desktopwallpaper.h"
+#include "platform/desktop/pcmanfmrow.h"
 #include "platform/desktop/readbackhook.h"
+#include "platform/desktop/wallpaperfixtures.h"
 #include "support/desktopsession.h"
 #include "support/testsupport.h"
-#include "platform/desktop/wallpaperfixtures.h"
 
 #include <QDir>
 #include <QTest>
@@ -18,72 +20,13 @@
 
 #include <memory>
 
-// Xlib's macros clash with Qt's names: X11 headers last.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 namespace {
 
 constexpr QSize bitmapSize(100, 60);
-constexpr int desktopStartMs = 20000;
-
-struct Desktop {
-    QByteArray kelvoName;  // KELVO_DESKTOP
-    QByteArray session;    // XDG_CURRENT_DESKTOP
-    QString program;
-    QStringList arguments;
-    QByteArray windowClass;
-};
-
-const Desktop lxqt{"lxqt", "LXQt", QStringLiteral("pcmanfm-qt"), {QStringLiteral("--desktop")}, "pcmanfm-qt"};
-const Desktop lxde{"lxde",
-                   "LXDE",
-                   QStringLiteral("pcmanfm"),
-                   {QStringLiteral("--desktop"), QStringLiteral("--profile"), QStringLiteral("LXDE")},
-                   "pcmanfm"};
-
-// The window a property of `window` names, or None.
-Window windowProperty(Display* display, Window window, const char* name)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    Window value = None;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &remaining, &data) == Success &&
-        data && count == 1)
-        value = *reinterpret_cast<Window*>(data);
-    if (data)
-        XFree(data);
-    return value;
-}
-
-int ignoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-// Whether a window manager runs: the root's check window names itself, as
-// it does only while the manager that made it lives.
-bool windowManagerRunning()
-{
-    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), &XCloseDisplay);
-    if (!display)
-        return false;
-    const XErrorHandler previous = XSetErrorHandler(&ignoreXError);
-    const Window check = windowProperty(display.get(), DefaultRootWindow(display.get()), "_NET_SUPPORTING_WM_CHECK");
-    const bool running = check != None && windowProperty(display.get(), check, "_NET_SUPPORTING_WM_CHECK") == check;
-    XSync(display.get(), False);
-    XSetErrorHandler(previous);
-    return running;
-}
-
 // How the suite points Kelvo at the desktop.
 enum class Choice { ByName, BySession, ByWindow };
 
-void setChoice(Choice choice, const Desktop& desktop)
+void setChoice(Choice choice, const PcmanfmDesktop& desktop)
 {
     qunsetenv("KELVO_DESKTOP");
     qunsetenv("XDG_CURRENT_DESKTOP");
@@ -104,24 +47,7 @@ QPoint placed(QPoint origin, QSize screen)
 // with the desktop colour just outside them; else what differs.
 QString bitmapMismatch(const QImage& screen, QPoint at)
 {
-    const QRect bitmap(at, bitmapSize);
-    QStringList wrong;
-    const auto expect = [&](QPoint point, QRgb colour) {
-        if (const QRgb seen = screen.pixel(point) | 0xFF000000; seen != colour)
-            wrong.append(QStringLiteral("(%1,%2) is #%3, not #%4")
-                             .arg(point.x())
-                             .arg(point.y())
-                             .arg(seen & 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                             .arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0')));
-    };
-    for (const QPoint corner : {bitmap.topLeft(), bitmap.topRight(), bitmap.bottomLeft(), bitmap.bottomRight()}) {
-        const QPoint inBitmap = corner - at;
-        expect(corner, wallpaperPixel(inBitmap.x(), inBitmap.y()) | 0xFF000000);
-        const QPoint outward(corner.x() == bitmap.left() ? -1 : 1, corner.y() == bitmap.top() ? -1 : 1);
-        expect(corner + outward, wallpaperDesktopColour);
-    }
-    expect(QPoint(screen.width() - 1, screen.height() - 1), wallpaperDesktopColour);
-    return wrong.join(QStringLiteral("; "));
+    return samplesMismatch(screen, bitmapSamples(at, bitmapSize, QRect(QPoint(0, 0), screen.size())));
 }
 
 QStringList wallpaperFiles(const QString& dataHome)
@@ -131,7 +57,6 @@ QStringList wallpaperFiles(const QString& dataHome)
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Desktop)
 Q_DECLARE_METATYPE(Choice)
 
 class TestPcmanfmDesktop : public QObject {
@@ -150,8 +75,8 @@ private slots:
     void desktopKilledBeforeTheReadBack();
 
 private:
-    // The session and its window manager and desktop; false with a reason logged.
-    [[nodiscard]] bool startDesktop(const Desktop& desktop);
+    // The session's window manager and desktop; false when they did not come up.
+    [[nodiscard]] bool startDesktop(const PcmanfmDesktop& desktop);
     void writeWinIni(QPoint origin);
     void addDesktopRows();
 
@@ -181,23 +106,13 @@ void TestPcmanfmDesktop::cleanup()
     desktopPid = -1;
 }
 
-bool TestPcmanfmDesktop::startDesktop(const Desktop& desktop)
+bool TestPcmanfmDesktop::startDesktop(const PcmanfmDesktop& desktop)
 {
-    // A window manager that comes after the desktop reframes its window.
-    if (session->start(QStringLiteral("openbox")) < 0 ||
-        !DesktopSession::waitUntil(windowManagerRunning, desktopStartMs))
-        return false;
-    // Now and then, on a loaded machine, pcmanfm leaves its desktop window
-    // unmapped for good under openbox; a desktop started again maps it.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        desktopPid = session->start(desktop.program, desktop.arguments);
-        if (desktopPid < 0)
-            return false;
-        if (waitForDesktopWindow(desktop.windowClass, desktopStartMs / 2))
-            return true;
-        session->end(desktopPid);
-    }
-    return false;
+    const Result<qint64> pid = startPcmanfm(*session, desktop);
+    desktopPid = pid.value_or(-1);
+    if (!pid)
+        qWarning("%s", qPrintable(pid.error()));
+    return pid.has_value();
 }
 
 void TestPcmanfmDesktop::writeWinIni(QPoint origin)
@@ -207,17 +122,17 @@ void TestPcmanfmDesktop::writeWinIni(QPoint origin)
 
 void TestPcmanfmDesktop::addDesktopRows()
 {
-    QTest::addColumn<Desktop>("desktop");
-    QTest::newRow("lxqt") << lxqt;
-    QTest::newRow("lxde") << lxde;
+    QTest::addColumn<PcmanfmDesktop>("desktop");
+    QTest::newRow("lxqt") << lxqtDesktop();
+    QTest::newRow("lxde") << lxdeDesktop();
 }
 
 void TestPcmanfmDesktop::apply_data()
 {
-    QTest::addColumn<Desktop>("desktop");
+    QTest::addColumn<PcmanfmDesktop>("desktop");
     QTest::addColumn<Choice>("choice");
     QTest::addColumn<QPoint>("origin");
-    for (const Desktop& desktop : {lxqt, lxde}) {
+    for (const PcmanfmDesktop& desktop : {lxqtDesktop(), lxdeDesktop()}) {
         const QByteArray name = desktop.kelvoName;
         QTest::addRow("%s, named, at (300,200)", name.constData()) << desktop << Choice::ByName << QPoint(300, 200);
         QTest::addRow("%s, the session's, centred", name.constData()) << desktop << Choice::BySession << QPoint();
@@ -228,7 +143,7 @@ void TestPcmanfmDesktop::apply_data()
 
 void TestPcmanfmDesktop::apply()
 {
-    QFETCH(Desktop, desktop);
+    QFETCH(PcmanfmDesktop, desktop);
     QFETCH(Choice, choice);
     QFETCH(QPoint, origin);
     QVERIFY2(startDesktop(desktop), "the desktop did not come up");
@@ -254,7 +169,7 @@ void TestPcmanfmDesktop::secondApplyRemovesTheFirstFiles_data()
 
 void TestPcmanfmDesktop::secondApplyRemovesTheFirstFiles()
 {
-    QFETCH(Desktop, desktop);
+    QFETCH(PcmanfmDesktop, desktop);
     QVERIFY2(startDesktop(desktop), "the desktop did not come up");
     setChoice(Choice::ByName, desktop);
 
@@ -282,7 +197,7 @@ void TestPcmanfmDesktop::desktopGone_data()
 
 void TestPcmanfmDesktop::desktopGone()
 {
-    QFETCH(Desktop, desktop);
+    QFETCH(PcmanfmDesktop, desktop);
     QVERIFY2(startDesktop(desktop), "the desktop did not come up");
     session->end(desktopPid);
     QVERIFY(!hasDesktopWindow(desktop.windowClass));
@@ -306,13 +221,13 @@ void TestPcmanfmDesktop::desktopKilledBeforeTheReadBack_data()
 // Killed once it has been handed the picture, before its window shows it.
 void TestPcmanfmDesktop::desktopKilledBeforeTheReadBack()
 {
-    QFETCH(Desktop, desktop);
+    QFETCH(PcmanfmDesktop, desktop);
     QVERIFY2(startDesktop(desktop), "the desktop did not come up");
     writeWinIni(QPoint(300, 200));
     setChoice(Choice::ByName, desktop);
     ReadBackHook hook([&] {
         ::kill(pid_t(desktopPid), SIGKILL);
-        QVERIFY(DesktopSession::waitUntil([&] { return !hasDesktopWindow(desktop.windowClass); }, desktopStartMs));
+        QVERIFY(DesktopSession::waitUntil([&] { return !hasDesktopWindow(desktop.windowClass); }, 20000));
     });
 
     const Result<> result = setDesktopWallpaper(bitmapPath, SPIF_UPDATEINIFILE);

@@ -6,9 +6,10 @@
 // screenshot tool of its own, 1:1.
 
 #include "platform/desktop/desktopwallpaper.h"
+#include "platform/desktop/swayrow.h"
+#include "platform/desktop/wallpaperfixtures.h"
 #include "support/desktopsession.h"
 #include "support/testsupport.h"
-#include "platform/desktop/wallpaperfixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,18 +26,6 @@
 namespace {
 
 const QSize bitmapSize(101, 61);
-const QString firstOutput = QStringLiteral("HEADLESS-1");
-const QString secondOutput = QStringLiteral("HEADLESS-2");
-
-// The outputs sway is started with: HEADLESS-1 1280x800 at the origin, and
-// HEADLESS-2 640x480 to its right when there are two; and a variable that a
-// path holding "$x" must not bring in.
-QByteArray swayConfig()
-{
-    return QByteArrayLiteral("set $x replaced\n"
-                             "output HEADLESS-1 resolution 1280x800 position 0 0\n"
-                             "output HEADLESS-2 resolution 640x480 position 1280 0\n");
-}
 
 QString describe(QPoint p, QRgb rgb)
 {
@@ -72,30 +61,6 @@ QList<Sample> cornerSamples(const QString& output, QSize size, QPoint at, QRect 
     return samples;
 }
 
-// While it lives, this process runs as sway's user (when the suite runs as
-// root), as Kelvo does in a real session; the saved ids keep root's, to come
-// back to.
-class AsSwayUser {
-public:
-    AsSwayUser()
-    {
-        const std::optional<SessionUser> user = DesktopSession::unprivilegedUser();
-        if (::geteuid() != 0 || !user)
-            return;
-        switched_ = ::setresgid(user->gid, user->gid, 0) == 0 && ::setresuid(user->uid, user->uid, 0) == 0;
-    }
-    ~AsSwayUser()
-    {
-        if (switched_ && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0))
-            qFatal("cannot become root again");
-    }
-    AsSwayUser(const AsSwayUser&) = delete;
-    AsSwayUser& operator=(const AsSwayUser&) = delete;
-
-private:
-    bool switched_ = false;
-};
-
 // Kelvo's pictures in the wallpaper directory under XDG_DATA_HOME.
 QStringList storedPictures()
 {
@@ -120,91 +85,48 @@ private slots:
 private:
     [[nodiscard]] bool startSway(int outputs);
     [[nodiscard]] Result<> apply(QPoint origin);
-    [[nodiscard]] QImage screenshot(const QString& output) const;
     [[nodiscard]] QStringList shown(const QList<Sample>& samples, QStringList& expected) const;
     [[nodiscard]] bool showsSamples(const QList<Sample>& samples);
     void useDataHome(const QString& name);
 
-    std::unique_ptr<DesktopSession> session;
+    std::unique_ptr<SwaySession> sway;
     std::unique_ptr<TemporaryWindowsDir> windir;
-    std::unique_ptr<QTemporaryDir> shared;  // what sway's user reads: its config
-    qint64 sway = -1;
-    QString socketPath;
-    QString waylandPath;
     QString bitmapPath;
 };
 
 void SwayDesktopTest::init()
 {
-    session = std::make_unique<DesktopSession>();
-    QVERIFY2(session->isValid(), qPrintable(session->errorString()));
+    sway = std::make_unique<SwaySession>();
+    QVERIFY2(sway->session().isValid(), qPrintable(sway->session().errorString()));
     windir = std::make_unique<TemporaryWindowsDir>();
     // sway's user reads nothing here, but Kelvo runs as that user while it applies.
     QVERIFY(::chmod(QFile::encodeName(windir->path()).constData(), 0755) == 0);
     bitmapPath = windir->filePath(QStringLiteral("paper.bmp"));
     writeBytes(bitmapPath, wallpaperBitmap(bitmapSize));
     QVERIFY(::chmod(QFile::encodeName(bitmapPath).constData(), 0644) == 0);
-    shared = std::make_unique<QTemporaryDir>();
-    QVERIFY(::chmod(QFile::encodeName(shared->path()).constData(), 0755) == 0);
 }
 
 void SwayDesktopTest::cleanup()
 {
     if (QTest::currentTestFailed())
-        qWarning().noquote() << session->logs();
-    session.reset();
-    shared.reset();
+        qWarning().noquote() << sway->session().logs();
+    sway.reset();
     windir.reset();
-    sway = -1;
 }
 
 bool SwayDesktopTest::startSway(int outputs)
 {
-    const QString config = shared->filePath(QStringLiteral("sway.conf"));
-    writeBytes(config, swayConfig());
-    if (::chmod(QFile::encodeName(config).constData(), 0644) != 0)
-        return false;
-    sway = session->startUnprivileged(QStringLiteral("sway"), {QStringLiteral("-c"), config},
-                                      {{QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless")},
-                                       {QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1")},
-                                       {QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman")},
-                                       {QStringLiteral("WLR_HEADLESS_OUTPUTS"), QString::number(outputs)},
-                                       {QStringLiteral("WAYLAND_DISPLAY"), QString()},
-                                       {QStringLiteral("SWAYSOCK"), QString()},
-                                       {QStringLiteral("DISPLAY"), QString()}});
-    if (sway < 0)
-        return false;
-    const QDir runtime(session->unprivilegedRuntimeDir());
-    const bool up = DesktopSession::waitUntil(
-        [&] {
-            const QStringList sockets = runtime.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
-            const QStringList displays = runtime.entryList({QStringLiteral("wayland-?")}, QDir::System);
-            if (sockets.isEmpty() || displays.isEmpty())
-                return false;
-            socketPath = runtime.filePath(sockets.first());
-            waylandPath = runtime.filePath(displays.first());
-            return !screenshot(firstOutput).isNull();
-        },
-        10000);
+    const Result<> up = sway->start(outputs);
     if (!up)
-        return false;
-    qputenv("SWAYSOCK", QFile::encodeName(socketPath));
-    qputenv("WAYLAND_DISPLAY", QFile::encodeName(waylandPath));
-    qputenv("XDG_CURRENT_DESKTOP", "sway");
-    qunsetenv("KELVO_DESKTOP");
-    return true;
+        qWarning("%s", qPrintable(up.error()));
+    return up.has_value();
 }
 
 // XDG_DATA_HOME as a directory `name` of sway's user, whose pictures sway reads.
 void SwayDesktopTest::useDataHome(const QString& name)
 {
-    const QString base = session->unprivilegedRuntimeDir().section(QLatin1Char('/'), 0, -2) + QStringLiteral("/data");
-    const QString dataHome = base + QLatin1Char('/') + name;
-    QVERIFY(QDir().mkpath(dataHome));
-    struct stat owner {};
-    QVERIFY(::stat(QFile::encodeName(base).constData(), &owner) == 0);
-    QVERIFY(::chown(QFile::encodeName(dataHome).constData(), owner.st_uid, owner.st_gid) == 0);
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const Result<> used = sway->useDataHome(name);
+    QVERIFY2(used, qPrintable(used.error_or(QString())));
 }
 
 Result<> SwayDesktopTest::apply(QPoint origin)
@@ -215,20 +137,6 @@ Result<> SwayDesktopTest::apply(QPoint origin)
     return setDesktopWallpaper(bitmapPath, 0);
 }
 
-QImage SwayDesktopTest::screenshot(const QString& output) const
-{
-    const QString file = shared->filePath(QStringLiteral("grim.png"));
-    QFile::remove(file);
-    QProcess grim;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandPath);
-    grim.setProcessEnvironment(env);
-    grim.start(QStringLiteral("grim"), {QStringLiteral("-o"), output, file});
-    if (!grim.waitForFinished(10000) || grim.exitCode() != 0)
-        return {};
-    return QImage(file).convertToFormat(QImage::Format_RGB32);
-}
-
 QStringList SwayDesktopTest::shown(const QList<Sample>& samples, QStringList& expected) const
 {
     QStringList actual;
@@ -237,7 +145,7 @@ QStringList SwayDesktopTest::shown(const QList<Sample>& samples, QStringList& ex
     QImage image;
     for (const Sample& sample : samples) {
         if (sample.output != lastOutput) {
-            image = screenshot(sample.output);
+            image = sway->screenshot(sample.output);
             lastOutput = sample.output;
         }
         const QRgb rgb = image.valid(sample.point) ? image.pixel(sample.point) : 0;
@@ -284,7 +192,7 @@ void SwayDesktopTest::showsTheBitmapOneToOne()
 
     const Result<> result = apply(origin);
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
-    QVERIFY(showsSamples(cornerSamples(firstOutput, {1280, 800}, expectedAt, QRect(QPoint(), bitmapSize))));
+    QVERIFY(showsSamples(cornerSamples(swayFirstOutput, {1280, 800}, expectedAt, QRect(QPoint(), bitmapSize))));
     QCOMPARE(storedPictures().size(), 1);
 }
 
@@ -296,8 +204,8 @@ void SwayDesktopTest::showsAPicturePerOutput()
     // The bitmap straddles the two outputs: its left 100 columns on the first.
     const Result<> result = apply(QPoint(1180, 100));
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
-    QList<Sample> samples = cornerSamples(firstOutput, {1280, 800}, {1180, 100}, QRect(0, 0, 100, 61));
-    samples += cornerSamples(secondOutput, {640, 480}, {-100, 100}, QRect(100, 0, 1, 61));
+    QList<Sample> samples = cornerSamples(swayFirstOutput, {1280, 800}, {1180, 100}, QRect(0, 0, 100, 61));
+    samples += cornerSamples(swaySecondOutput, {640, 480}, {-100, 100}, QRect(100, 0, 1, 61));
     QVERIFY(showsSamples(samples));
     QCOMPARE(storedPictures().size(), 2);
 }
@@ -315,7 +223,7 @@ void SwayDesktopTest::secondApplyRemovesTheFirstPictures()
     QCOMPARE(second.size(), 2);
     for (const QString& name : first)
         QVERIFY2(!second.contains(name), qPrintable(name));
-    QVERIFY(showsSamples(cornerSamples(firstOutput, {1280, 800}, {10, 20}, QRect(QPoint(), bitmapSize))));
+    QVERIFY(showsSamples(cornerSamples(swayFirstOutput, {1280, 800}, {10, 20}, QRect(QPoint(), bitmapSize))));
 }
 
 void SwayDesktopTest::failsWithTheReasonWhenSwayIsGone()
@@ -324,7 +232,7 @@ void SwayDesktopTest::failsWithTheReasonWhenSwayIsGone()
     useDataHome(QStringLiteral("plain"));
     QVERIFY(apply(QPoint(300, 200)).has_value());
     const QStringList before = storedPictures();
-    session->end(sway);
+    sway->session().end(sway->pid());
 
     for (const char* chosenBy : {"KELVO_DESKTOP", "XDG_CURRENT_DESKTOP"}) {
         qunsetenv("KELVO_DESKTOP");

@@ -7,12 +7,13 @@
 // checks that each monitor shows its own part of the desktop.
 
 #include "platform/desktop/desktopwallpaper.h"
-#include "platform/desktop/sessionbus.h"
-#include "platform/desktop/x11desktopwindow.h"
 #include "platform/desktop/readbackhook.h"
+#include "platform/desktop/sessionbus.h"
+#include "platform/desktop/wallpaperfixtures.h"
+#include "platform/desktop/x11desktopwindow.h"
+#include "platform/desktop/xfcerow.h"
 #include "support/desktopsession.h"
 #include "support/testsupport.h"
-#include "platform/desktop/wallpaperfixtures.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -33,16 +34,6 @@ namespace {
 
 constexpr QSize bitmapSize(100, 60);
 
-// What xfconf-query prints for a property, trimmed; empty when it is unset.
-QString xfconfQuery(const QString& channel, const QString& property)
-{
-    QProcess query;
-    query.start(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), channel, QStringLiteral("-p"), property});
-    if (!query.waitForFinished(10000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return {};
-    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
-}
-
 // xfconf-query's listing of an array: a header line, then one item a line.
 QList<double> xfconfArray(const QString& channel, const QString& property)
 {
@@ -53,28 +44,6 @@ QList<double> xfconfArray(const QString& channel, const QString& property)
     for (const QString& line : lines)
         items.append(line.toDouble());
     return items;
-}
-
-// Every property of the channel with its value, as xfconf-query lists them.
-QString xfconfListing(const QString& channel)
-{
-    QProcess query;
-    query.start(QStringLiteral("xfconf-query"),
-                {QStringLiteral("-c"), channel, QStringLiteral("-l"), QStringLiteral("-v")});
-    query.waitForFinished(10000);
-    return QString::fromLocal8Bit(query.readAllStandardOutput());
-}
-
-// The daemon the bus would start for Xfconf, from its service file.
-QString xfconfDaemon()
-{
-    QFile service(QStringLiteral("/usr/share/dbus-1/services/org.xfce.Xfconf.service"));
-    if (!service.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : service.readAll().split('\n'))
-        if (line.startsWith("Exec="))
-            return QString::fromLocal8Bit(line.mid(5).trimmed());
-    return {};
 }
 
 // A system-wide Xfconf file that locks the last-image of workspace7 on the
@@ -98,24 +67,6 @@ QByteArray lockedLastImage(const QString& monitorName)
 )")
         .arg(monitorName, QString::fromLocal8Bit(user ? user->pw_name : "root"))
         .toUtf8();
-}
-
-// Whether the process is gone or has ended and waits only to be reaped.
-// The state letter of a process (R running, S asleep, Z ended, ...); empty
-// once it is gone.
-QByteArray processState(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1);
-}
-
-bool processEnded(qint64 pid)
-{
-    const QByteArray state = processState(pid);
-    return state.isEmpty() || state == "Z";
 }
 
 QString describe(QPoint p, QRgb rgb)
@@ -207,8 +158,6 @@ private:
     // Every workspace of `monitor` shows `path` centred on the desktop colour.
     void verifySetting(const Monitor& monitor, const QString& path) const;
     [[nodiscard]] QString lastImage(const Monitor& monitor) const;
-    // The process that owns Xfconf's name on the bus now; -1 for none.
-    [[nodiscard]] static qint64 xfconfdPid();
 
     std::unique_ptr<DesktopSession> session;
     std::unique_ptr<TemporaryWindowsDir> windir;
@@ -221,20 +170,14 @@ void XfceDesktopTest::initTestCase()
     qunsetenv("XDG_CURRENT_DESKTOP");
     session = std::make_unique<DesktopSession>();
     QVERIFY2(session->isValid(), qPrintable(session->errorString()));
-    // xfconfd started here rather than by the bus, so that the session ends
-    // it (and its last write) before its directories go, and reads the lock.
+    // xfconfd reads the lock from a system configuration of the session's own.
     const QString systemConfig = session->path() + QStringLiteral("/system-config");
     const QString channels = systemConfig + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
     QVERIFY(QDir().mkpath(channels));
     writeBytes(channels + QStringLiteral("/xfce4-desktop.xml"), lockedLastImage(x11Monitors().first().name));
-    QVERIFY(!xfconfDaemon().isEmpty());
-    QVERIFY(session->start(xfconfDaemon(), {},
-                           {{QStringLiteral("XDG_CONFIG_DIRS"), systemConfig + QStringLiteral(":/etc/xdg")}}) > 0);
-    QVERIFY(DesktopSession::waitUntil([] { return sessionServiceAvailable(QStringLiteral("org.xfce.Xfconf"), false); },
-                                      10000));
-    QVERIFY(session->start(QStringLiteral("xfwm4")) > 0);
-    QVERIFY(session->start(QStringLiteral("xfdesktop")) > 0);
-    QVERIFY2(waitForDesktopWindow("xfdesktop", 20000), session->logs().constData());
+    const Result<> up =
+        startXfce(*session, {{QStringLiteral("XDG_CONFIG_DIRS"), systemConfig + QStringLiteral(":/etc/xdg")}});
+    QVERIFY2(up, qPrintable(up.error_or(QString())));
 }
 
 void XfceDesktopTest::init()
@@ -431,7 +374,8 @@ void XfceDesktopTest::restoresWhatItChangedWhenXfconfRefusesOne()
 
     QVERIFY(!result.has_value());
     QVERIFY2(result.error().startsWith(QLatin1String("xfce: ")), qPrintable(result.error_or(QString())));
-    QVERIFY2(result.error().contains(workspace7 + QStringLiteral("/last-image")), qPrintable(result.error_or(QString())));
+    QVERIFY2(result.error().contains(workspace7 + QStringLiteral("/last-image")),
+             qPrintable(result.error_or(QString())));
     QCOMPARE(storedFiles(), files);
     QCOMPARE(xfconfListing(channel).replace(QRegularExpression(QStringLiteral(".*workspace7.*\n")), QString()),
              QString(before).replace(QRegularExpression(QStringLiteral(".*workspace7.*\n")), QString()));
@@ -464,7 +408,8 @@ void XfceDesktopTest::refusesAMonitorXfdesktopDoesNotShow()
     QVERIFY(seen);
     QVERIFY(!result.has_value());
     QVERIFY2(result.error().startsWith(QLatin1String("xfce: ")), qPrintable(result.error_or(QString())));
-    QVERIFY2(result.error().contains(renamed) && result.error().contains(output), qPrintable(result.error_or(QString())));
+    QVERIFY2(result.error().contains(renamed) && result.error().contains(output),
+             qPrintable(result.error_or(QString())));
     QCOMPARE(xfconfListing(channel), before);
     QCOMPARE(storedFiles(), files);
 }
@@ -490,17 +435,7 @@ void XfceDesktopTest::endsXfconfdBeforeTheReadBack()
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
     const QStringList files = storedFiles();
     const Monitor monitor = x11Monitors().first();
-    const qint64 pid = xfconfdPid();
-    QVERIFY(pid > 0);
-    ReadBackHook hook([&] {
-        // Told to end while it is running rather than asleep in its loop
-        // (still busy after the change, under load), xfconfd may end without
-        // writing its channels; asleep, it always writes them first.
-        QVERIFY(DesktopSession::waitUntil([&] { return processState(pid) == "S"; }, 10000));
-        ::kill(pid_t(pid), signal);
-        // Until the bus has seen it go: the read-back then starts a new one.
-        QVERIFY(DesktopSession::waitUntil([&] { return processEnded(pid) && xfconfdPid() != pid; }, 10000));
-    });
+    ReadBackHook hook([&] { QVERIFY(endXfconfd(signal)); });
 
     writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(QPoint(70, 70), 0));
     result = setDesktopWallpaper(bitmapPath, SPIF_UPDATEINIFILE);
@@ -515,25 +450,16 @@ void XfceDesktopTest::endsXfconfdBeforeTheReadBack()
         return;
     }
     QVERIFY(!result.has_value());
-    QVERIFY2(result.error().startsWith(QLatin1String("xfce: Xfconf did not keep ")), qPrintable(result.error_or(QString())));
+    QVERIFY2(result.error().startsWith(QLatin1String("xfce: Xfconf did not keep ")),
+             qPrintable(result.error_or(QString())));
     QVERIFY(!wallpaperWritten);
     QCOMPARE(storedFiles(), files);
     // The restarted xfconfd lost all the killed one held; what Kelvo had
     // changed is put back, so every backdrop names a picture shown before.
-    static const QRegularExpression lastImageLine(QStringLiteral("/last-image\\s+(.*)$"),
-                                                  QRegularExpression::MultilineOption);
-    QStringList shown;
-    for (auto it = lastImageLine.globalMatch(xfconfListing(QStringLiteral("xfce4-desktop"))); it.hasNext();)
-        shown.append(it.next().captured(1));
+    const QStringList shown = xfconfLastImages();
     QVERIFY(!shown.isEmpty());
     for (const QString& path : shown)
         QVERIFY2(files.contains(path), qPrintable(path));
-}
-
-qint64 XfceDesktopTest::xfconfdPid()
-{
-    const QDBusReply<uint> pid = SessionBus().connection().interface()->servicePid(QStringLiteral("org.xfce.Xfconf"));
-    return pid.isValid() ? qint64(pid.value()) : -1;
 }
 
 QTEST_MAIN(XfceDesktopTest)
