@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -87,12 +88,15 @@ private:
     [[nodiscard]] QString mismatch(QPoint origin, const QList<Sample>& more = {});
     // The row's own pictures in the store, sorted.
     [[nodiscard]] QStringList stored() const;
+    // Every other file there, sorted.
+    [[nodiscard]] QStringList storedByOthers() const;
     void verifyStoreHoldsWhatIsShown();
 
     DesktopRow row_;
     std::unique_ptr<RowDesktop> desktop_;
     std::unique_ptr<TemporaryWindowsDir> windir_;
     QString bitmapPath_;
+    std::optional<QStringList> others_;  // what the store held of others once the case was set up
 };
 
 void DesktopContractTest::initTestCase()
@@ -107,6 +111,7 @@ void DesktopContractTest::initTestCase()
 // Every case starts its row's desktop afresh.
 void DesktopContractTest::init()
 {
+    others_.reset();
     QFETCH(DesktopRow, row);
     row_ = row;
     desktop_ = row.make();
@@ -119,10 +124,14 @@ void DesktopContractTest::init()
     bitmapPath_ = windir_->filePath(QStringLiteral("paper.bmp"));
     writeBytes(bitmapPath_, wallpaperBitmap(bitmapSize));
     makeReadable(bitmapPath_, 0644);
+    others_ = storedByOthers();
 }
 
+// No case touches a file in the store that is not the desktop's own.
 void DesktopContractTest::cleanup()
 {
+    if (others_ && !QTest::currentTestFailed())
+        [&] { QCOMPARE(storedByOthers(), *others_); }();
     if (QTest::currentTestFailed() && desktop_)
         qWarning().noquote() << desktop_->logs();
     desktop_.reset();
@@ -185,6 +194,18 @@ QStringList DesktopContractTest::stored() const
     return paths;
 }
 
+QStringList DesktopContractTest::storedByOthers() const
+{
+    const QDir store(WallpaperStore::directory());
+    QStringList paths;
+    for (const QString& name : store.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        paths.append(store.filePath(name));
+    for (const QString& own : stored())
+        paths.removeOne(own);
+    paths.sort();
+    return paths;
+}
+
 // The store holds the pictures of this desktop that it shows, and no others.
 void DesktopContractTest::verifyStoreHoldsWhatIsShown()
 {
@@ -234,10 +255,13 @@ void DesktopContractTest::secondApplyReplacesTheFirst()
         return {};
     });
     QVERIFY2(put, qPrintable(put.error_or(QString())));
+    others_->append(othersPicture);
+    others_->sort();
 
     const Result<> first = apply(firstOrigin);
     QVERIFY2(first, qPrintable(first.error_or(QString())));
     const QStringList firstPictures = stored();
+    QCOMPARE(firstPictures.size(), desktop_->pictures());
     const Result<> second = apply(secondOrigin);
     QVERIFY2(second, qPrintable(second.error_or(QString())));
 
