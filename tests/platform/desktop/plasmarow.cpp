@@ -4,9 +4,11 @@
 
 #include "platform/desktop/desktoprows.h"
 #include "platform/desktop/sessionbus.h"
+#include "platform/desktop/wallpaperfixtures.h"
 #include "platform/desktop/x11desktopwindow.h"
 #include "support/desktopsession.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -38,7 +40,11 @@ public:
     }
 
     [[nodiscard]] QRegion visible() const override { return plasmaVisible(); }
-    [[nodiscard]] QString mismatch(const QList<Sample>& samples) override { return screenMismatch(samples); }
+    [[nodiscard]] QString mismatch(const QList<Sample>& samples) override
+    {
+        const QString held = plasmaSettingMismatch();
+        return held.isEmpty() ? screenMismatch(samples) : held;
+    }
     [[nodiscard]] std::optional<QStringList> namedPictures() override { return shownPictures(); }
 
     bool end() override
@@ -100,6 +106,29 @@ QList<ShownWallpaper> shownWallpapers()
                       a[6].toString(), a[7].toString()});
     }
     return shown;
+}
+
+QString plasmaSettingMismatch()
+{
+    const QList<ShownWallpaper> shown = shownWallpapers();
+    if (shown.isEmpty())
+        return QStringLiteral("plasmashell shows no desktop");
+    const QString colour = QStringLiteral("#%1").arg(wallpaperDesktopColour & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+    QStringList wrong;
+    for (const ShownWallpaper& s : shown) {
+        const QSize picture = QImage(QUrl(s.image).toLocalFile()).size();
+        if (s.plugin != QLatin1String("org.kde.image") || s.fillMode != QLatin1String("6") ||
+            s.colour.toLower() != colour || picture != s.screen.size())
+            wrong.append(QStringLiteral("the desktop on %1,%2 %3x%4 holds %5 %6 in mode %7 on %8 (%9x%10)")
+                             .arg(s.screen.x())
+                             .arg(s.screen.y())
+                             .arg(s.screen.width())
+                             .arg(s.screen.height())
+                             .arg(s.plugin, s.image, s.fillMode, s.colour)
+                             .arg(picture.width())
+                             .arg(picture.height()));
+    }
+    return wrong.join(QStringLiteral("; "));
 }
 
 QStringList shownPictures()

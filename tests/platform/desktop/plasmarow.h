@@ -32,6 +32,10 @@ struct ShownWallpaper {
 };
 
 [[nodiscard]] QList<ShownWallpaper> shownWallpapers();
+// Empty when every desktop holds Kelvo's picture 1:1: the image plugin, its
+// Pad mode, the desktop colour and a picture of its screen's size; else what
+// it holds instead.
+[[nodiscard]] QString plasmaSettingMismatch();
 // The files the desktops show, each once, sorted.
 [[nodiscard]] QStringList shownPictures();
 // What a reader of the screen sees of Plasma's desktops: its monitors less
