@@ -4,10 +4,13 @@
 
 #include "platform/desktop/desktoprows.h"
 #include "platform/desktop/sessionbus.h"
+#include "platform/desktop/wallpaperfixtures.h"
+#include "platform/desktop/x11desktopwindow.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -41,6 +44,48 @@ QByteArray processState(qint64 pid)
     return line.mid(line.lastIndexOf(')') + 2, 1);
 }
 
+// xfconf-query's listing of an array: a header line, then one item a line.
+QList<double> xfconfArray(const QString& channel, const QString& property)
+{
+    QStringList lines = xfconfQuery(channel, property).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QList<double> items;
+    if (lines.isEmpty() || !lines.takeFirst().startsWith(QLatin1String("Value is an array")))
+        return items;
+    for (const QString& line : lines)
+        items.append(line.toDouble());
+    return items;
+}
+
+// rgba1 is the desktop colour, to the precision Xfconf keeps doubles in.
+bool isDesktopColour(const QList<double>& rgba)
+{
+    const QList<double> colour{qRed(wallpaperDesktopColour) / 255.0, qGreen(wallpaperDesktopColour) / 255.0,
+                               qBlue(wallpaperDesktopColour) / 255.0, 1.0};
+    if (rgba.size() != colour.size())
+        return false;
+    for (qsizetype i = 0; i < rgba.size(); ++i)
+        if (qAbs(rgba[i] - colour[i]) >= 1e-5)
+            return false;
+    return true;
+}
+
+// What one workspace's backdrop differs in from `path` centred on the colour.
+QStringList workspaceMismatch(const QString& base, const QString& path)
+{
+    const QString channel = QStringLiteral("xfce4-desktop");
+    QStringList wrong;
+    const auto expect = [&](const QString& key, const QString& wanted) {
+        if (const QString held = xfconfQuery(channel, base + key); held != wanted)
+            wrong.append(QStringLiteral("%1%2 is \"%3\", not \"%4\"").arg(base, key, held, wanted));
+    };
+    expect(QStringLiteral("last-image"), path);
+    expect(QStringLiteral("image-style"), QStringLiteral("1"));
+    expect(QStringLiteral("color-style"), QStringLiteral("0"));
+    if (!isDesktopColour(xfconfArray(channel, base + QStringLiteral("rgba1"))))
+        wrong.append(base + QStringLiteral("rgba1 is not the desktop colour"));
+    return wrong;
+}
+
 bool processEnded(qint64 pid)
 {
     const QByteArray state = processState(pid);
@@ -56,7 +101,14 @@ public:
         return startXfce(session_);
     }
 
-    [[nodiscard]] QString mismatch(const QList<Sample>& samples) override { return screenMismatch(samples); }
+    [[nodiscard]] QString mismatch(const QList<Sample>& samples) override
+    {
+        QStringList held;
+        for (const Monitor& monitor : x11Monitors())
+            if (const QString wrong = xfceBackdropMismatch(monitor, xfceLastImage(monitor)); !wrong.isEmpty())
+                held.append(wrong);
+        return held.isEmpty() ? screenMismatch(samples) : held.join(QStringLiteral("; "));
+    }
     [[nodiscard]] std::optional<QStringList> namedPictures() override { return xfconfLastImages(); }
     [[nodiscard]] QString setting() override { return xfconfListing(QStringLiteral("xfce4-desktop")); }
 
@@ -96,6 +148,32 @@ QString xfconfListing(const QString& channel)
                 {QStringLiteral("-c"), channel, QStringLiteral("-l"), QStringLiteral("-v")});
     query.waitForFinished(10000);
     return QString::fromLocal8Bit(query.readAllStandardOutput());
+}
+
+QString xfceMonitorBase(const Monitor& monitor)
+{
+    return QStringLiteral("/backdrop/screen0/monitor%1/").arg(monitor.name);
+}
+
+QString xfceLastImage(const Monitor& monitor)
+{
+    return xfconfQuery(QStringLiteral("xfce4-desktop"),
+                       xfceMonitorBase(monitor) + QStringLiteral("workspace0/last-image"));
+}
+
+QString xfceBackdropMismatch(const Monitor& monitor, const QString& path)
+{
+    const int workspaces = xfconfQuery(QStringLiteral("xfwm4"), QStringLiteral("/general/workspace_count")).toInt();
+    if (workspaces < 2)
+        return QStringLiteral("xfwm4 keeps %1 workspaces, where every one of several must show the picture")
+            .arg(workspaces);
+    QStringList wrong;
+    for (int n = 0; n < workspaces; ++n)
+        wrong += workspaceMismatch(xfceMonitorBase(monitor) + QStringLiteral("workspace%1/").arg(n), path);
+    const QImageReader picture(path);
+    if (picture.format() != "png" || picture.size() != monitor.geometry.size())
+        wrong.append(QStringLiteral("\"%1\" is no PNG of the monitor's size").arg(path));
+    return wrong.join(QStringLiteral("; "));
 }
 
 QStringList xfconfLastImages()

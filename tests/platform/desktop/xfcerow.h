@@ -17,6 +17,16 @@
 [[nodiscard]] QString xfconfQuery(const QString& channel, const QString& property);
 // Every property of the channel with its value, as xfconf-query lists them.
 [[nodiscard]] QString xfconfListing(const QString& channel);
+struct Monitor;
+
+// Where xfdesktop keeps the backdrops of `monitor`: "/backdrop/screen0/monitorNAME/".
+[[nodiscard]] QString xfceMonitorBase(const Monitor& monitor);
+// The last-image of the first workspace of `monitor`.
+[[nodiscard]] QString xfceLastImage(const Monitor& monitor);
+// Empty when every workspace of `monitor` shows `path` centred 1:1 on the
+// desktop colour, and `path` is a PNG of the monitor's size; else what
+// differs.
+[[nodiscard]] QString xfceBackdropMismatch(const Monitor& monitor, const QString& path);
 // Every last-image xfdesktop's channel holds, on any monitor or workspace.
 [[nodiscard]] QStringList xfconfLastImages();
 
