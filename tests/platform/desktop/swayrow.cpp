@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <optional>
 
@@ -33,11 +36,12 @@ bool makeReadable(const QString& path, mode_t mode)
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
+// Both outputs, so that every case sees each output take its own picture.
 class SwayRow final : public RowDesktop {
 public:
     [[nodiscard]] Result<> start() override
     {
-        if (Result<> started = sway_.start(1); !started)
+        if (Result<> started = sway_.start(2); !started)
             return started;
         return sway_.useDataHome(QStringLiteral("plain"));
     }
@@ -48,16 +52,18 @@ public:
         return apply();
     }
 
-    [[nodiscard]] QSize screen() const override { return swayFirstOutputSize; }
-    [[nodiscard]] QRegion visible() const override { return QRect(QPoint(0, 0), swayFirstOutputSize); }
+    [[nodiscard]] QSize screen() const override
+    {
+        return {swayFirstOutputSize.width() + swaySecondOutputSize.width(), swayFirstOutputSize.height()};
+    }
+    [[nodiscard]] QRegion visible() const override { return QRegion(firstOutput()) + secondOutput(); }
     // swaybg draws a moment after sway took the command.
     [[nodiscard]] QString mismatch(const QList<Sample>& samples) override
     {
-        const auto shown = [&] { return samplesMismatch(sway_.screenshot(swayFirstOutput), samples); };
-        (void)DesktopSession::waitUntil([&] { return shown().isEmpty(); }, swayStartMs);
-        return shown();
+        (void)DesktopSession::waitUntil([&] { return shown(samples).isEmpty(); }, swayStartMs);
+        return shown(samples);
     }
-    [[nodiscard]] int pictures() const override { return 1; }
+    [[nodiscard]] int pictures() const override { return 2; }
 
     bool end() override
     {
@@ -73,6 +79,26 @@ public:
     [[nodiscard]] QByteArray logs() const override { return sway_.session().logs(); }
 
 private:
+    static QRect firstOutput() { return {QPoint(0, 0), swayFirstOutputSize}; }
+    static QRect secondOutput() { return {QPoint(swayFirstOutputSize.width(), 0), swaySecondOutputSize}; }
+
+    // What each output's screenshot shows of the samples that lie on it.
+    [[nodiscard]] QString shown(const QList<Sample>& samples) const
+    {
+        QStringList wrong;
+        for (const auto& [name, output] :
+             {std::pair(swayFirstOutput, firstOutput()), {swaySecondOutput, secondOutput()}}) {
+            QList<Sample> on;
+            std::copy_if(samples.begin(), samples.end(), std::back_inserter(on),
+                         [&](const Sample& s) { return output.contains(s.at); });
+            if (const QString differs =
+                    on.isEmpty() ? QString() : samplesMismatch(sway_.screenshot(name), on, output.topLeft());
+                !differs.isEmpty())
+                wrong.append(name + QStringLiteral(": ") + differs);
+        }
+        return wrong.join(QStringLiteral("; "));
+    }
+
     SwaySession sway_;
 };
 

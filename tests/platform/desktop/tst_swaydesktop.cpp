@@ -3,7 +3,9 @@
 // setDesktopWallpaper on sway itself: a headless sway started by the suite
 // (as an unprivileged user, since sway refuses root), the wallpaper set
 // through its IPC socket, and each output's pixels read back by grim, a
-// screenshot tool of its own, 1:1.
+// screenshot tool of its own, 1:1. What every desktop does is
+// tst_desktopcontract's; here, a path that sway's parser would take apart, a
+// bitmap across two outputs, and a Wayland session whose sway is gone.
 
 #include "platform/desktop/desktopwallpaper.h"
 #include "platform/desktop/swayrow.h"
@@ -76,11 +78,9 @@ class SwayDesktopTest : public QObject {
 private slots:
     void init();
     void cleanup();
-    void showsTheBitmapOneToOne_data();
-    void showsTheBitmapOneToOne();
+    void showsAPictureWhosePathSwaysParserWouldTakeApart();
     void showsAPicturePerOutput();
-    void secondApplyRemovesTheFirstPictures();
-    void failsWithTheReasonWhenSwayIsGone();
+    void failsWhenTheSessionsSwayIsGone();
 
 private:
     [[nodiscard]] bool startSway(int outputs);
@@ -166,33 +166,18 @@ bool SwayDesktopTest::showsSamples(const QList<Sample>& samples)
     return !QTest::currentTestFailed();
 }
 
-void SwayDesktopTest::showsTheBitmapOneToOne_data()
+// Sway reads its commands, then the path as a shell word: none of it may end
+// the command, start another or expand. Any of it that did would end sway or
+// change the path, and the bitmap would not be shown.
+void SwayDesktopTest::showsAPictureWhosePathSwaysParserWouldTakeApart()
 {
-    QTest::addColumn<QPoint>("origin");
-    QTest::addColumn<QPoint>("expectedAt");
-    QTest::addColumn<QString>("dataHome");
-    QTest::newRow("at an origin") << QPoint(300, 200) << QPoint(300, 200) << QStringLiteral("plain");
-    QTest::newRow("centred") << QPoint(0, 0) << QPoint((1280 - 101) / 2, (800 - 61) / 2) << QStringLiteral("plain");
-    // Sway reads its commands, then the path as a shell word: none of it may
-    // end the command, start another or expand. Any of it that did would end
-    // sway or change the path, and the bitmap would not be shown.
-    QTest::newRow("a path sway's parser would take apart")
-        << QPoint(300, 200) << QPoint(300, 200)
-        << QStringLiteral("my  pictures \"quoted\" 'single'; exit, exit $HOME $(swaymsg exit) `swaymsg exit` "
-                          "\\$x \\\\ * ~ [a] #{} & | < > ! % ^ = : @ é");
-}
-
-void SwayDesktopTest::showsTheBitmapOneToOne()
-{
-    QFETCH(QPoint, origin);
-    QFETCH(QPoint, expectedAt);
-    QFETCH(QString, dataHome);
     QVERIFY(startSway(1));
-    useDataHome(dataHome);
+    useDataHome(QStringLiteral("my  pictures \"quoted\" 'single'; exit, exit $HOME $(swaymsg exit) `swaymsg exit` "
+                               "\\$x \\\\ * ~ [a] #{} & | < > ! % ^ = : @ é"));
 
-    const Result<> result = apply(origin);
+    const Result<> result = apply(QPoint(300, 200));
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
-    QVERIFY(showsSamples(cornerSamples(swayFirstOutput, {1280, 800}, expectedAt, QRect(QPoint(), bitmapSize))));
+    QVERIFY(showsSamples(cornerSamples(swayFirstOutput, {1280, 800}, {300, 200}, QRect(QPoint(), bitmapSize))));
     QCOMPARE(storedPictures().size(), 1);
 }
 
@@ -210,23 +195,9 @@ void SwayDesktopTest::showsAPicturePerOutput()
     QCOMPARE(storedPictures().size(), 2);
 }
 
-void SwayDesktopTest::secondApplyRemovesTheFirstPictures()
-{
-    QVERIFY(startSway(2));
-    useDataHome(QStringLiteral("plain"));
-    QVERIFY(apply(QPoint(300, 200)).has_value());
-    const QStringList first = storedPictures();
-    QCOMPARE(first.size(), 2);
-
-    QVERIFY(apply(QPoint(10, 20)).has_value());
-    const QStringList second = storedPictures();
-    QCOMPARE(second.size(), 2);
-    for (const QString& name : first)
-        QVERIFY2(!second.contains(name), qPrintable(name));
-    QVERIFY(showsSamples(cornerSamples(swayFirstOutput, {1280, 800}, {10, 20}, QRect(QPoint(), bitmapSize))));
-}
-
-void SwayDesktopTest::failsWithTheReasonWhenSwayIsGone()
+// A Wayland session names sway, which is gone: no other desktop is taken in
+// its place, not even the X root XWayland would offer.
+void SwayDesktopTest::failsWhenTheSessionsSwayIsGone()
 {
     QVERIFY(startSway(1));
     useDataHome(QStringLiteral("plain"));
@@ -234,14 +205,12 @@ void SwayDesktopTest::failsWithTheReasonWhenSwayIsGone()
     const QStringList before = storedPictures();
     sway->session().end(sway->pid());
 
-    for (const char* chosenBy : {"KELVO_DESKTOP", "XDG_CURRENT_DESKTOP"}) {
-        qunsetenv("KELVO_DESKTOP");
-        qputenv(chosenBy, "sway");
-        const Result<> result = apply(QPoint(10, 20));
-        QVERIFY(!result.has_value());
-        QVERIFY2(result.error().contains(QStringLiteral("sway")), qPrintable(result.error_or(QString())));
-        QCOMPARE(storedPictures(), before);
-    }
+    qunsetenv("KELVO_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "sway");
+    const Result<> result = apply(QPoint(10, 20));
+    QVERIFY(!result.has_value());
+    QVERIFY2(result.error().contains(QStringLiteral("sway")), qPrintable(result.error_or(QString())));
+    QCOMPARE(storedPictures(), before);
 }
 
 QTEST_GUILESS_MAIN(SwayDesktopTest)
