@@ -9,6 +9,11 @@
 #include <QImage>
 #include <QRegularExpression>
 
+// Xlib's macros clash with Qt's names: X11 headers last.
+#include "platform/x11/x11handles.h"
+
+#include <X11/Xatom.h>
+
 namespace {
 
 QString hex(QRgb colour)
@@ -196,6 +201,20 @@ QList<DesktopRow> contractRows()
     if (!only.isEmpty())
         rows.removeIf([&](const DesktopRow& row) { return row.name != only; });
     return rows;
+}
+
+bool windowManagerRunning()
+{
+    const X11Display display(XOpenDisplay(nullptr));
+    if (!display)
+        return false;
+    Display* d = display.get();
+    X11ErrorTrap trap(d);
+    const auto check = x11LongProperty(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (check.size() != 1)
+        return false;
+    const auto self = x11LongProperty(d, check.front(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    return !trap.failed() && self.size() == 1 && self.front() == check.front();
 }
 
 void endLastingSessions()

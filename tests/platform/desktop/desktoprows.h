@@ -42,6 +42,10 @@ struct Sample {
 // desktops draw a moment after they took the setting, some fading in.
 [[nodiscard]] QString screenMismatch(const QList<Sample>& samples, int timeoutMs = 20000);
 
+// Whether a window manager runs now: the root's check window names itself, as
+// it does only while the manager that made it lives.
+[[nodiscard]] bool windowManagerRunning();
+
 // One desktop as a test brings it up, reads it and ends it.
 class RowDesktop {
 public:

@@ -7,30 +7,9 @@
 
 #include <csignal>
 
-// Xlib's macros clash with Qt's names: X11 headers last.
-#include "platform/x11/x11handles.h"
-
-#include <X11/Xatom.h>
-
 namespace {
 
 constexpr int desktopStartMs = 20000;
-
-// Whether a window manager runs: the root's check window names itself, as
-// it does only while the manager that made it lives.
-bool windowManagerRunning()
-{
-    const X11Display display(XOpenDisplay(nullptr));
-    if (!display)
-        return false;
-    Display* d = display.get();
-    X11ErrorTrap trap(d);
-    const auto check = x11LongProperty(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-    if (check.size() != 1)
-        return false;
-    const auto self = x11LongProperty(d, check.front(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-    return !trap.failed() && self.size() == 1 && self.front() == check.front();
-}
 
 class PcmanfmRow final : public RowDesktop {
 public:

@@ -111,13 +111,19 @@ void DesktopContractTest::initTestCase()
 // Every case starts its row's desktop afresh.
 void DesktopContractTest::init()
 {
+    // What a case that failed in init() left, which cleanup() did not see:
+    // its session goes before the next one takes over the environment.
     others_.reset();
+    desktop_.reset();
+    qunsetenv("XDG_CURRENT_DESKTOP");
     QFETCH(DesktopRow, row);
     row_ = row;
     desktop_ = row.make();
     if (const QString why = desktop_->unavailable(); !why.isEmpty())
         QSKIP(qPrintable(why));
     const Result<> up = desktop_->start();
+    if (!up)
+        qWarning().noquote() << desktop_->logs();
     QVERIFY2(up, qPrintable(up.error_or(QString())));
     windir_ = std::make_unique<TemporaryWindowsDir>();
     makeReadable(windir_->path(), 0755);

@@ -197,7 +197,13 @@ Result<> startXfce(DesktopSession& session, const SessionEnvironment& xfconfEnvi
         return Unexpected(session.errorString());
     if (!DesktopSession::waitUntil([] { return sessionServiceAvailable(xfconfService, false); }, xfceStartMs))
         return Unexpected(QStringLiteral("xfconfd did not come up:\n") + QString::fromLocal8Bit(session.logs()));
-    if (session.start(QStringLiteral("xfwm4")) < 0 || session.start(QStringLiteral("xfdesktop")) < 0)
+    // xfdesktop waits for a window manager, and one that comes after it
+    // reframes its window.
+    if (session.start(QStringLiteral("xfwm4")) < 0)
+        return Unexpected(session.errorString());
+    if (!DesktopSession::waitUntil(windowManagerRunning, xfceStartMs))
+        return Unexpected(QStringLiteral("xfwm4 did not come up:\n") + QString::fromLocal8Bit(session.logs()));
+    if (session.start(QStringLiteral("xfdesktop")) < 0)
         return Unexpected(session.errorString());
     if (!waitForDesktopWindow("xfdesktop", xfceStartMs))
         return Unexpected(QStringLiteral("xfdesktop did not come up:\n") + QString::fromLocal8Bit(session.logs()));
