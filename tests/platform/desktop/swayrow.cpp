@@ -31,6 +31,16 @@ QByteArray swayConfig()
                              "output HEADLESS-2 resolution 640x480 position 1280 0\n");
 }
 
+QRect firstOutput()
+{
+    return {QPoint(0, 0), swayFirstOutputSize};
+}
+
+QRect secondOutput()
+{
+    return {QPoint(swayFirstOutputSize.width(), 0), swaySecondOutputSize};
+}
+
 bool makeReadable(const QString& path, mode_t mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
@@ -57,12 +67,7 @@ public:
         return {swayFirstOutputSize.width() + swaySecondOutputSize.width(), swayFirstOutputSize.height()};
     }
     [[nodiscard]] QRegion visible() const override { return QRegion(firstOutput()) + secondOutput(); }
-    // swaybg draws a moment after sway took the command.
-    [[nodiscard]] QString mismatch(const QList<Sample>& samples) override
-    {
-        (void)DesktopSession::waitUntil([&] { return shown(samples).isEmpty(); }, swayStartMs);
-        return shown(samples);
-    }
+    [[nodiscard]] QString mismatch(const QList<Sample>& samples) override { return sway_.mismatch(samples); }
     [[nodiscard]] int pictures() const override { return 2; }
 
     bool end() override
@@ -79,26 +84,6 @@ public:
     [[nodiscard]] QByteArray logs() const override { return sway_.session().logs(); }
 
 private:
-    static QRect firstOutput() { return {QPoint(0, 0), swayFirstOutputSize}; }
-    static QRect secondOutput() { return {QPoint(swayFirstOutputSize.width(), 0), swaySecondOutputSize}; }
-
-    // What each output's screenshot shows of the samples that lie on it.
-    [[nodiscard]] QString shown(const QList<Sample>& samples) const
-    {
-        QStringList wrong;
-        for (const auto& [name, output] :
-             {std::pair(swayFirstOutput, firstOutput()), {swaySecondOutput, secondOutput()}}) {
-            QList<Sample> on;
-            std::copy_if(samples.begin(), samples.end(), std::back_inserter(on),
-                         [&](const Sample& s) { return output.contains(s.at); });
-            if (const QString differs =
-                    on.isEmpty() ? QString() : samplesMismatch(sway_.screenshot(name), on, output.topLeft());
-                !differs.isEmpty())
-                wrong.append(name + QStringLiteral(": ") + differs);
-        }
-        return wrong.join(QStringLiteral("; "));
-    }
-
     SwaySession sway_;
 };
 
@@ -193,6 +178,27 @@ QImage SwaySession::screenshot(const QString& output) const
     if (!grim.waitForFinished(10000) || grim.exitCode() != 0)
         return {};
     return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+// swaybg draws a moment after sway took the command.
+QString SwaySession::mismatch(const QList<Sample>& samples) const
+{
+    const auto shown = [&] {
+        QStringList wrong;
+        for (const auto& [name, output] :
+             {std::pair(swayFirstOutput, firstOutput()), {swaySecondOutput, secondOutput()}}) {
+            QList<Sample> on;
+            std::copy_if(samples.begin(), samples.end(), std::back_inserter(on),
+                         [&](const Sample& s) { return output.contains(s.at); });
+            if (on.isEmpty())
+                continue;
+            if (const QString differs = samplesMismatch(screenshot(name), on, output.topLeft()); !differs.isEmpty())
+                wrong.append(name + QStringLiteral(": ") + differs);
+        }
+        return wrong.join(QStringLiteral("; "));
+    };
+    (void)DesktopSession::waitUntil([&] { return shown().isEmpty(); }, swayStartMs);
+    return shown();
 }
 
 std::unique_ptr<RowDesktop> makeSwayRow()

@@ -5,6 +5,7 @@
 // unprivileged user (sway refuses root), its outputs' pixels read back by
 // grim, a screenshot tool of its own, 1:1.
 
+#include "platform/desktop/desktoprows.h"
 #include "platform/expected.h"
 #include "support/desktopsession.h"
 
@@ -53,6 +54,9 @@ public:
     [[nodiscard]] Result<> useDataHome(const QString& name);
     // One output's pixels; null when grim cannot take them.
     [[nodiscard]] QImage screenshot(const QString& output) const;
+    // Empty once the outputs show every sample (in the layout's pixels, the
+    // first output at the origin); else, after a while, what they show.
+    [[nodiscard]] QString mismatch(const QList<Sample>& samples) const;
 
 private:
     QTemporaryDir shared_;  // what sway's user reads: its configuration, grim's picture

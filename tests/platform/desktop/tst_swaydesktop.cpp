@@ -15,53 +15,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QProcess>
 #include <QTest>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
-#include <optional>
 
 namespace {
 
 const QSize bitmapSize(101, 61);
-
-QString describe(QPoint p, QRgb rgb)
-{
-    return QStringLiteral("(%1,%2)=#%3").arg(p.x()).arg(p.y()).arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-}
-
-// A point on one output, in that output's pixels, and the colour it should show.
-struct Sample {
-    QString output;
-    QPoint point;
-    QRgb rgb;
-};
-
-// The bitmap's four corners at `at` on `output` and the desktop colour just
-// outside them, as far as they lie within `size`.
-QList<Sample> cornerSamples(const QString& output, QSize size, QPoint at, QRect bitmapPart)
-{
-    QList<Sample> samples;
-    const auto add = [&](QPoint p, QRgb rgb) {
-        if (QRect(QPoint(), size).contains(p))
-            samples.append({output, p, rgb});
-    };
-    const QPoint topLeft = at + bitmapPart.topLeft();
-    const QPoint bottomRight = at + bitmapPart.bottomRight();
-    add(topLeft, wallpaperPixel(bitmapPart.left(), bitmapPart.top()));
-    add({bottomRight.x(), topLeft.y()}, wallpaperPixel(bitmapPart.right(), bitmapPart.top()));
-    add({topLeft.x(), bottomRight.y()}, wallpaperPixel(bitmapPart.left(), bitmapPart.bottom()));
-    add(bottomRight, wallpaperPixel(bitmapPart.right(), bitmapPart.bottom()));
-    add(topLeft - QPoint(1, 1), wallpaperDesktopColour);
-    add(bottomRight + QPoint(1, 1), wallpaperDesktopColour);
-    add({0, 0}, wallpaperDesktopColour);
-    add({size.width() - 1, size.height() - 1}, wallpaperDesktopColour);
-    return samples;
-}
 
 // Kelvo's pictures in the wallpaper directory under XDG_DATA_HOME.
 QStringList storedPictures()
@@ -85,8 +47,7 @@ private slots:
 private:
     [[nodiscard]] bool startSway(int outputs);
     [[nodiscard]] Result<> apply(QPoint origin);
-    [[nodiscard]] QStringList shown(const QList<Sample>& samples, QStringList& expected) const;
-    [[nodiscard]] bool showsSamples(const QList<Sample>& samples);
+    void verifyShown(const QList<Sample>& samples);
     void useDataHome(const QString& name);
 
     std::unique_ptr<SwaySession> sway;
@@ -137,33 +98,10 @@ Result<> SwayDesktopTest::apply(QPoint origin)
     return setDesktopWallpaper(bitmapPath, 0);
 }
 
-QStringList SwayDesktopTest::shown(const QList<Sample>& samples, QStringList& expected) const
+void SwayDesktopTest::verifyShown(const QList<Sample>& samples)
 {
-    QStringList actual;
-    expected.clear();
-    QString lastOutput;
-    QImage image;
-    for (const Sample& sample : samples) {
-        if (sample.output != lastOutput) {
-            image = sway->screenshot(sample.output);
-            lastOutput = sample.output;
-        }
-        const QRgb rgb = image.valid(sample.point) ? image.pixel(sample.point) : 0;
-        actual.append(sample.output + describe(sample.point, rgb));
-        expected.append(sample.output + describe(sample.point, sample.rgb));
-    }
-    return actual;
-}
-
-// swaybg draws a moment after sway took the command: waits for the samples,
-// then compares them all.
-bool SwayDesktopTest::showsSamples(const QList<Sample>& samples)
-{
-    QStringList expected;
-    (void)DesktopSession::waitUntil([&] { return shown(samples, expected) == expected; }, 10000);
-    const QStringList actual = shown(samples, expected);
-    [&] { QCOMPARE(actual, expected); }();
-    return !QTest::currentTestFailed();
+    const QString mismatch = sway->mismatch(samples);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 // Sway reads its commands, then the path as a shell word: none of it may end
@@ -177,7 +115,7 @@ void SwayDesktopTest::showsAPictureWhosePathSwaysParserWouldTakeApart()
 
     const Result<> result = apply(QPoint(300, 200));
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
-    QVERIFY(showsSamples(cornerSamples(swayFirstOutput, {1280, 800}, {300, 200}, QRect(QPoint(), bitmapSize))));
+    verifyShown(bitmapSamples({300, 200}, bitmapSize, QRect(QPoint(0, 0), swayFirstOutputSize)));
     QCOMPARE(storedPictures().size(), 1);
 }
 
@@ -189,9 +127,14 @@ void SwayDesktopTest::showsAPicturePerOutput()
     // The bitmap straddles the two outputs: its left 100 columns on the first.
     const Result<> result = apply(QPoint(1180, 100));
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
-    QList<Sample> samples = cornerSamples(swayFirstOutput, {1280, 800}, {1180, 100}, QRect(0, 0, 100, 61));
-    samples += cornerSamples(swaySecondOutput, {640, 480}, {-100, 100}, QRect(100, 0, 1, 61));
-    QVERIFY(showsSamples(samples));
+    const QRect first(QPoint(0, 0), swayFirstOutputSize);
+    const QRect second(first.topRight() + QPoint(1, 0), swaySecondOutputSize);
+    QList<Sample> samples = bitmapSamples({1180, 100}, bitmapSize, QRegion(first) + second);
+    samples += {{{1279, 100}, wallpaperPixel(99, 0)},
+                {{1279, 160}, wallpaperPixel(99, 60)},
+                {first.bottomRight(), wallpaperDesktopColour},
+                {second.bottomRight(), wallpaperDesktopColour}};
+    verifyShown(samples);
     QCOMPARE(storedPictures().size(), 2);
 }
 
