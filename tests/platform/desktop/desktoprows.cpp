@@ -35,19 +35,6 @@ QString exactly(const QString& reason)
     return QRegularExpression::escape(reason);
 }
 
-const QList<DesktopRow>& brokenRows()
-{
-    // The root's row, with a backend that says done and shows nothing.
-    static const QList<DesktopRow> rows{
-        {.name = QStringLiteral("broken"),
-         .gonePattern = exactly(QStringLiteral("X11 root window: no X display ($DISPLAY is not set)")),
-         .noReadBack = QStringLiteral("it stands in for the root, which is set in one step"),
-         .readableWhenGone = true,
-         .make = makeBrokenRow},
-    };
-    return rows;
-}
-
 }  // namespace
 
 QList<Sample> bitmapSamples(QPoint at, QSize bitmap, const QRegion& visible)
@@ -195,8 +182,13 @@ const QList<DesktopRow>& desktopRows()
 QList<DesktopRow> contractRows()
 {
     QList<DesktopRow> rows = desktopRows();
-    if (qEnvironmentVariable("KELVO_CONTRACT_BROKEN") == QLatin1String("1"))
-        rows += brokenRows();
+    if (qEnvironmentVariable("KELVO_CONTRACT_BROKEN") == QLatin1String("1")) {
+        // The root's row, with a backend that says done and shows nothing.
+        DesktopRow broken = rows.front();
+        broken.name = QStringLiteral("broken");
+        broken.make = makeBrokenRow;
+        rows.append(broken);
+    }
     const QString only = qEnvironmentVariable("KELVO_CONTRACT_ROW");
     if (!only.isEmpty())
         rows.removeIf([&](const DesktopRow& row) { return row.name != only; });
