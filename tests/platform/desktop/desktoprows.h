@@ -70,8 +70,8 @@ public:
     // The pictures its setting names, as its own tool reads them; nothing
     // where it cannot be asked.
     [[nodiscard]] virtual std::optional<QStringList> namedPictures() { return std::nullopt; }
-    // Kelvo's part of its setting as its own tool reads it; empty where it
-    // cannot be read.
+    // Its wallpaper setting as its own tool (or the X server) reads it;
+    // empty where it cannot be read.
     [[nodiscard]] virtual QString setting() { return {}; }
 
     // Each of the following is done once it returns true.
