@@ -213,6 +213,30 @@ QString firstDifference(GSettingsSchema* schema, const std::vector<Setting>& val
     return {};
 }
 
+// Whether the session bus that dconf writes through still answers. dconf's
+// database reads back without it, but a session whose bus has ended has no
+// desktop left to show what the database holds.
+bool stillAnswers(GDBusConnection* bus)
+{
+    constexpr int answerTimeoutMs = 5000;
+    if (!bus || g_dbus_connection_is_closed(bus))
+        return false;
+    const Variant id(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                 "org.freedesktop.DBus", "GetId", nullptr, G_VARIANT_TYPE("(s)"),
+                                                 G_DBUS_CALL_FLAGS_NONE, answerTimeoutMs, nullptr, nullptr));
+    return id.isValid();
+}
+
+// Why the desktop does not hold `wanted` now; empty when it does.
+QString unheld(GSettingsSchema* schema, const std::vector<Setting>& wanted, bool busAnswers)
+{
+    if (const QString differs = firstDifference(schema, wanted); !differs.isEmpty())
+        return QStringLiteral("the setting did not hold (%1)").arg(differs);
+    if (!busAnswers)
+        return QStringLiteral("the session bus ended before the setting was read back");
+    return {};
+}
+
 // Whether dconf holds `setting` now.
 bool holds(GSettingsSchema* schema, const Setting& setting)
 {
@@ -244,14 +268,17 @@ private:
         handingOver();
         writeSettings(settings.get(), wanted);
         aboutToReadBack();
-        if (const QString differs = firstDifference(schema.get(), wanted); !differs.isEmpty()) {
+        const bool answers = stillAnswers(bus.get());
+        const QString why = unheld(schema.get(), wanted, answers);
+        if (why.isEmpty())
+            return {};
+        // Without the bus nothing reaches dconf: its database keeps what it took.
+        if (answers)
             restoreSettings(settings.get(), saved);
-            // The picture comes first of the settings.
-            if (!holds(schema.get(), wanted.front()))
-                putBack();
-            return Unexpected(failure(QStringLiteral("the setting did not hold (%1)").arg(differs)));
-        }
-        return {};
+        // The picture comes first of the settings.
+        if (!holds(schema.get(), wanted.front()))
+            putBack();
+        return Unexpected(failure(why));
     }
 
     Background background_;

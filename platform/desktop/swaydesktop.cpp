@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -275,6 +276,8 @@ private:
                                     const QList<Monitor>& monitors) override;
 
     [[nodiscard]] Result<> connect(SwayIpc& ipc) const;
+    [[nodiscard]] Result<> readOutputs(SwayIpc& ipc, QList<Monitor>& monitors) const;
+    [[nodiscard]] Result<> readBack(SwayIpc& ipc, const QList<PictureFile>& files) const;
     [[nodiscard]] QString run(SwayIpc& ipc, const QString& command) const;
     void showColourAlone(SwayIpc& ipc, const QList<PictureFile>& files, QRgb colour) const;
     [[nodiscard]] QString backgroundCommand(const PictureFile& file, QRgb colour, QString& why) const;
@@ -294,6 +297,11 @@ Result<> SwayDesktop::readMonitors(QList<Monitor>& monitors)
     SwayIpc ipc;
     if (Result<> connected = connect(ipc); !connected)
         return connected;
+    return readOutputs(ipc, monitors);
+}
+
+Result<> SwayDesktop::readOutputs(SwayIpc& ipc, QList<Monitor>& monitors) const
+{
     QByteArray reply;
     if (const QString why = ipc.exchange(getOutputs, {}, reply); !why.isEmpty())
         return Unexpected(failure(QStringLiteral("cannot read the outputs: %1").arg(why)));
@@ -361,6 +369,26 @@ Result<> SwayDesktop::set(const QList<PictureFile>& files, QRgb colour, const QL
             return Unexpected(
                 failure(QStringLiteral("output %1 did not take the picture: %2").arg(files[i].monitor.name, why)));
         }
+    }
+    aboutToReadBack();
+    Result<> kept = readBack(ipc, files);
+    if (!kept)
+        showColourAlone(ipc, files, colour);
+    return kept;
+}
+
+// Sway cannot tell an output's background; what it can tell is that it still
+// runs and still has every output that took a picture, which a compositor
+// gone or an output unplugged meanwhile would not show.
+Result<> SwayDesktop::readBack(SwayIpc& ipc, const QList<PictureFile>& files) const
+{
+    QList<Monitor> outputs;
+    if (Result<> read = readOutputs(ipc, outputs); !read)
+        return read;
+    for (const PictureFile& file : files) {
+        const auto same = [&](const Monitor& output) { return output.name == file.monitor.name; };
+        if (std::none_of(outputs.begin(), outputs.end(), same))
+            return Unexpected(failure(QStringLiteral("output %1 went away").arg(file.monitor.name)));
     }
     return {};
 }

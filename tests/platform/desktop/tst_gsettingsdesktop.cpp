@@ -1,31 +1,25 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SystemParametersInfo on GNOME, Cinnamon and MATE: the wallpaper set in their
-// GSettings schemas through the real dconf service on the suite's own bus,
-// read back by the desktops' own tool (gsettings, a process of its own), and
-// the picture the setting names checked pixel by pixel. The suite runs once
-// on one monitor and once on two (KELVO_XVFB_MONITORS), where the family
-// takes one picture spanning both.
+// GSettings schemas through the real dconf service on the suite's own bus and
+// read back by the desktops' own tool (gsettings, a process of its own). What
+// every desktop does is tst_desktopcontract's; here, the keys of the family
+// and a GSettings that does not keep them. The suite runs once on one monitor
+// and once on two (KELVO_XVFB_MONITORS), where the family takes one picture
+// spanning both.
 
 #include "platform/desktop/desktopwallpaper.h"
+#include "platform/desktop/gsettingsrow.h"
+#include "platform/desktop/wallpaperfixtures.h"
 #include "platform/desktop/wallpaperstore.h"
 #include "support/desktopsession.h"
 #include "support/testsupport.h"
-#include "platform/desktop/wallpaperfixtures.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusReply>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QImage>
 #include <QProcess>
-#include <QScreen>
 #include <QTest>
-#include <QUrl>
 
-#include <csignal>
 #include <memory>
 
 #ifndef KELVO_DESKTOP
@@ -35,47 +29,6 @@
 namespace {
 
 constexpr QSize kBitmapSize(101, 61);
-const char dconfService[] = "ca.desrt.dconf";
-
-// Where each desktop keeps its background, as its own tool names it.
-struct Desktop {
-    QString name;  // as KELVO_DESKTOP names it
-    QString schema;
-    QString pictureKey;
-    bool pictureIsUri;
-    QStringList otherKeys;  // what else Kelvo sets there
-};
-
-const QList<Desktop>& desktops()
-{
-    static const QList<Desktop> all{
-        {QStringLiteral("gnome"),
-         QStringLiteral("org.gnome.desktop.background"),
-         QStringLiteral("picture-uri"),
-         true,
-         {QStringLiteral("picture-uri-dark"), QStringLiteral("picture-options"), QStringLiteral("primary-color"),
-          QStringLiteral("color-shading-type")}},
-        {QStringLiteral("cinnamon"),
-         QStringLiteral("org.cinnamon.desktop.background"),
-         QStringLiteral("picture-uri"),
-         true,
-         {QStringLiteral("picture-options"), QStringLiteral("primary-color"), QStringLiteral("color-shading-type")}},
-        {QStringLiteral("mate"),
-         QStringLiteral("org.mate.background"),
-         QStringLiteral("picture-filename"),
-         false,
-         {QStringLiteral("picture-options"), QStringLiteral("primary-color"), QStringLiteral("color-shading-type")}},
-    };
-    return all;
-}
-
-const Desktop& desktopNamed(const QString& name)
-{
-    for (const Desktop& desktop : desktops())
-        if (desktop.name == name)
-            return desktop;
-    qFatal("no desktop %s", qPrintable(name));
-}
 
 QStringList storedFiles()
 {
@@ -89,18 +42,6 @@ int expectedMonitors()
     return monitors.isEmpty() ? 1 : int(monitors.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
 }
 
-QRect virtualScreen()
-{
-    return QGuiApplication::primaryScreen()->virtualGeometry();
-}
-
-// Where the composed desktop puts the bitmap: an axis at 0 is centred.
-QPoint placed(QPoint origin, QSize screen)
-{
-    return {origin.x() ? origin.x() : (screen.width() - kBitmapSize.width()) / 2,
-            origin.y() ? origin.y() : (screen.height() - kBitmapSize.height()) / 2};
-}
-
 }  // namespace
 
 class GSettingsDesktopTest : public QObject {
@@ -111,25 +52,15 @@ private slots:
     void init();
     void cleanup();
 
-    void showsThePicture_data();
-    void showsThePicture();
-    void secondApplyReplacesTheFirst_data();
-    void secondApplyReplacesTheFirst();
+    void setsTheFamilysKeys_data();
+    void setsTheFamilysKeys();
     void failsWhenTheSettingDoesNotHold_data();
     void failsWhenTheSettingDoesNotHold();
-    // Last: the bus stays down.
-    void failsWithTheBusDown_data();
-    void failsWithTheBusDown();
 
 private:
-    [[nodiscard]] QString read(const Desktop& desktop, const QString& key) const;
-    [[nodiscard]] QString readText(const Desktop& desktop, const QString& key) const;
-    [[nodiscard]] QString picturePath(const Desktop& desktop) const;
-    [[nodiscard]] Result<> apply(const Desktop& desktop, QPoint origin);
-    void checkPicture(const QString& path, QPoint origin);
-    void takeTheBusDown();
+    [[nodiscard]] Result<> apply(const GSettingsBackground& desktop, QPoint origin);
     // A dconf profile whose system database locks the picture of `desktop`.
-    [[nodiscard]] QString lockingProfile(const Desktop& desktop);
+    [[nodiscard]] QString lockingProfile(const GSettingsBackground& desktop);
 
     std::unique_ptr<DesktopSession> session;
     std::unique_ptr<TemporaryWindowsDir> windir;
@@ -140,11 +71,8 @@ void GSettingsDesktopTest::initTestCase()
     QCOMPARE(QGuiApplication::screens().size(), expectedMonitors());
     session = std::make_unique<DesktopSession>();
     QVERIFY2(session->isValid(), qPrintable(session->errorString()));
-    const qint64 dconf = session->start(QStringLiteral("/usr/libexec/dconf-service"));
-    QVERIFY2(dconf > 0, qPrintable(session->errorString()));
-    QVERIFY2(DesktopSession::waitUntil(
-                 [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(dconfService); }, 10000),
-             session->logs().constData());
+    const Result<> dconf = startDconf(*session);
+    QVERIFY2(dconf, qPrintable(dconf.error_or(QString())));
 }
 
 void GSettingsDesktopTest::init()
@@ -163,123 +91,41 @@ void GSettingsDesktopTest::cleanup()
         qInfo().noquote() << session->logs();
 }
 
-// The value as `gsettings get` prints it: GVariant text ('centered', 100).
-QString GSettingsDesktopTest::read(const Desktop& desktop, const QString& key) const
-{
-    QProcess gsettings;
-    gsettings.setProcessEnvironment(session->environment());
-    gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("get"), desktop.schema, key});
-    if (!gsettings.waitForFinished() || gsettings.exitCode() != 0)
-        return QStringLiteral("(gsettings failed: %1)").arg(QString::fromLocal8Bit(gsettings.readAllStandardError()));
-    return QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed();
-}
-
-// A string value without its quotes (none of Kelvo's values holds one).
-QString GSettingsDesktopTest::readText(const Desktop& desktop, const QString& key) const
-{
-    QString value = read(desktop, key);
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
-        value = value.mid(1, value.size() - 2);
-    return value;
-}
-
-QString GSettingsDesktopTest::picturePath(const Desktop& desktop) const
-{
-    const QString picture = readText(desktop, desktop.pictureKey);
-    if (!desktop.pictureIsUri)
-        return picture;
-    const QUrl uri(picture);
-    return uri.isLocalFile() ? uri.toLocalFile() : QStringLiteral("(not a file URI: %1)").arg(picture);
-}
-
-Result<> GSettingsDesktopTest::apply(const Desktop& desktop, QPoint origin)
+Result<> GSettingsDesktopTest::apply(const GSettingsBackground& desktop, QPoint origin)
 {
     writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, 0));
     qputenv("KELVO_DESKTOP", desktop.name.toUtf8());
     return setDesktopWallpaper(windir->filePath(QStringLiteral("paper.bmp")), 0);
 }
 
-// The picture is the whole screen (one picture spanning every monitor), the
-// bitmap 1:1 at `origin` on the desktop colour.
-void GSettingsDesktopTest::checkPicture(const QString& path, QPoint origin)
-{
-    const QImage picture(path);
-    QVERIFY2(!picture.isNull(), qPrintable(path));
-    const QRect screen = virtualScreen();
-    QCOMPARE(picture.size(), screen.size());
-    const QPoint at = placed(origin, screen.size());
-    const int right = kBitmapSize.width() - 1;
-    const int bottom = kBitmapSize.height() - 1;
-    for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)})
-        QCOMPARE(picture.pixel(at + corner), wallpaperPixel(corner.x(), corner.y()));
-    for (const QPoint plain : {at - QPoint(1, 1), at + QPoint(right + 1, bottom + 1), QPoint(0, 0),
-                               QPoint(screen.width() - 1, screen.height() - 1)})
-        QCOMPARE(picture.pixel(plain), wallpaperDesktopColour);
-}
-
-void GSettingsDesktopTest::showsThePicture_data()
+void GSettingsDesktopTest::setsTheFamilysKeys_data()
 {
     QTest::addColumn<QString>("desktop");
-    QTest::addColumn<QPoint>("origin");
-    QTest::newRow("gnome at 300,200") << QStringLiteral("gnome") << QPoint(300, 200);
-    QTest::newRow("gnome centred") << QStringLiteral("gnome") << QPoint(0, 0);
-    QTest::newRow("cinnamon at 300,200") << QStringLiteral("cinnamon") << QPoint(300, 200);
-    QTest::newRow("mate centred") << QStringLiteral("mate") << QPoint(0, 0);
-}
-
-void GSettingsDesktopTest::showsThePicture()
-{
-    QFETCH(QString, desktop);
-    QFETCH(QPoint, origin);
-    const Desktop& under = desktopNamed(desktop);
-
-    const Result<> result = apply(under, origin);
-    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
-
-    const QString path = picturePath(under);
-    QCOMPARE(storedFiles(), QStringList{QFileInfo(path).fileName()});
-    QCOMPARE(QFileInfo(path).absolutePath(), WallpaperStore::directory());
-    checkPicture(path, origin);
-    const bool spanning = QGuiApplication::screens().size() > 1;
-    QCOMPARE(readText(under, QStringLiteral("picture-options")),
-             spanning ? QStringLiteral("spanned") : QStringLiteral("centered"));
-    QCOMPARE(readText(under, QStringLiteral("primary-color")), QStringLiteral("#008080"));
-    QCOMPARE(readText(under, QStringLiteral("color-shading-type")), QStringLiteral("solid"));
-    if (under.otherKeys.contains(QStringLiteral("picture-uri-dark")))
-        QCOMPARE(read(under, QStringLiteral("picture-uri-dark")), read(under, under.pictureKey));
-}
-
-void GSettingsDesktopTest::secondApplyReplacesTheFirst_data()
-{
-    QTest::addColumn<QString>("desktop");
-    for (const Desktop& desktop : desktops())
+    for (const GSettingsBackground& desktop : gsettingsBackgrounds())
         QTest::newRow(qPrintable(desktop.name)) << desktop.name;
 }
 
-void GSettingsDesktopTest::secondApplyReplacesTheFirst()
+// Besides the picture, what shows it 1:1 on the desktop colour: centred, or
+// spanned over several monitors; the colour solid; GNOME's dark picture the
+// same as its light one.
+void GSettingsDesktopTest::setsTheFamilysKeys()
 {
     QFETCH(QString, desktop);
-    const Desktop& under = desktopNamed(desktop);
-    // Another desktop's picture, named as Kelvo names its own.
-    QVERIFY(WallpaperStore(QStringLiteral("other")).prepare());
-    const QString others = WallpaperStore(QStringLiteral("xfce")).newPath(0);
-    writeBytes(others, "not ours to remove");
+    const GSettingsBackground& under = gsettingsBackground(desktop);
 
-    const Result<> first = apply(under, QPoint(300, 200));
-    QVERIFY2(first.has_value(), qPrintable(first.error_or(QString())));
-    const QString firstPath = picturePath(under);
-    const Result<> second = apply(under, QPoint(40, 30));
-    QVERIFY2(second.has_value(), qPrintable(second.error_or(QString())));
+    const Result<> result = apply(under, QPoint(300, 200));
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
 
-    const QString secondPath = picturePath(under);
-    QVERIFY(secondPath != firstPath);
-    QStringList expected{QFileInfo(others).fileName(), QFileInfo(secondPath).fileName()};
-    expected.sort();
-    QCOMPARE(storedFiles(), expected);
-    checkPicture(secondPath, QPoint(40, 30));
+    const bool spanning = QGuiApplication::screens().size() > 1;
+    QCOMPARE(gsettingsText(under, QStringLiteral("picture-options")),
+             spanning ? QStringLiteral("spanned") : QStringLiteral("centered"));
+    QCOMPARE(gsettingsText(under, QStringLiteral("primary-color")), QStringLiteral("#008080"));
+    QCOMPARE(gsettingsText(under, QStringLiteral("color-shading-type")), QStringLiteral("solid"));
+    if (under.otherKeys.contains(QStringLiteral("picture-uri-dark")))
+        QCOMPARE(gsettingsGet(under, QStringLiteral("picture-uri-dark")), gsettingsGet(under, under.pictureKey));
 }
 
-QString GSettingsDesktopTest::lockingProfile(const Desktop& desktop)
+QString GSettingsDesktopTest::lockingProfile(const GSettingsBackground& desktop)
 {
     const QString keyfiles = windir->filePath(QStringLiteral("dconf"));
     const QString path = QLatin1Char('/') + QString(desktop.schema).replace(QLatin1Char('.'), QLatin1Char('/'));
@@ -314,12 +160,9 @@ void GSettingsDesktopTest::failsWhenTheSettingDoesNotHold()
 {
     QFETCH(QString, variable);
     QFETCH(QString, reason);
-    const Desktop& gnome = desktopNamed(QStringLiteral("gnome"));
+    const GSettingsBackground& gnome = gsettingsBackground(QStringLiteral("gnome"));
     QVERIFY2(apply(gnome, QPoint(300, 200)).has_value(), "the first apply failed");
-    const QStringList keys = QStringList{gnome.pictureKey} + gnome.otherKeys;
-    QStringList before;
-    for (const QString& key : keys)
-        before.append(read(gnome, key));
+    const QString before = gsettingsKeys(gnome);
     const QStringList files = storedFiles();
     const QString value = variable == QLatin1String("DCONF_PROFILE") ? lockingProfile(gnome) : QStringLiteral("memory");
     QVERIFY(!value.isEmpty());
@@ -341,49 +184,7 @@ void GSettingsDesktopTest::failsWhenTheSettingDoesNotHold()
     QCOMPARE(kelvo.exitCode(), 1);
     QCOMPARE(QString::fromLocal8Bit(kelvo.readAllStandardError()), QStringLiteral("kelvo-desktop: %1\n").arg(reason));
     QCOMPARE(storedFiles(), files);
-    QStringList after;
-    for (const QString& key : keys)
-        after.append(read(gnome, key));
-    QCOMPARE(after, before);
-}
-
-void GSettingsDesktopTest::takeTheBusDown()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    // The session's own bus, which it started.
-    const QDBusReply<uint> pid = bus.interface()->servicePid(QStringLiteral("org.freedesktop.DBus"));
-    QVERIFY2(pid.isValid(), qPrintable(pid.error().message()));
-    QCOMPARE(::kill(pid_t(pid.value()), SIGTERM), 0);
-    QVERIFY(DesktopSession::waitUntil([] { return !QDBusConnection::sessionBus().isConnected(); }, 10000));
-}
-
-void GSettingsDesktopTest::failsWithTheBusDown_data()
-{
-    secondApplyReplacesTheFirst_data();
-}
-
-void GSettingsDesktopTest::failsWithTheBusDown()
-{
-    QFETCH(QString, desktop);
-    const Desktop& under = desktopNamed(desktop);
-    // What the earlier tests left; gsettings reads dconf's file, bus or none.
-    const QStringList keys = QStringList{under.pictureKey} + under.otherKeys;
-    QStringList before;
-    for (const QString& key : keys)
-        before.append(read(under, key));
-    QVERIFY2(before.first().contains(QStringLiteral("kelvo-") + desktop), qPrintable(before.first()));
-    takeTheBusDown();
-
-    const Result<> result = apply(under, QPoint(300, 200));
-    QVERIFY(!result.has_value());
-    QVERIFY2(result.error().startsWith(desktop + QStringLiteral(": no session bus")), qPrintable(result.error_or(QString())));
-    QCOMPARE(storedFiles(), QStringList());
-    QStringList after;
-    for (const QString& key : keys)
-        after.append(read(under, key));
-    QCOMPARE(after, before);
+    QCOMPARE(gsettingsKeys(gnome), before);
 }
 
 QTEST_MAIN(GSettingsDesktopTest)

@@ -3,90 +3,34 @@
 // The wallpaper on LXQt's pcmanfm-qt and LXDE's pcmanfm, each started by the
 // suite under openbox on its own display and session bus: neither can be
 // asked what it shows, so the screen's pixels, read from the root window by
-// the suite itself, are the reader.
+// the suite itself, are the reader. What every desktop does is
+// tst_desktopcontract's; here, each found by its session and by its window,
+// LXDE's pcmanfm with the profile it was started with.
 
+#include "platform/desktop/desktoprows.h"
 #include "platform/desktop/desktopwallpaper.h"
-#include "platform/desktop/readbackhook.h"
+#include "platform/desktop/pcmanfmrow.h"
+#include "platform/desktop/wallpaperfixtures.h"
 #include "support/desktopsession.h"
 #include "support/testsupport.h"
-#include "platform/desktop/wallpaperfixtures.h"
 
 #include <QDir>
 #include <QTest>
 
-#include <signal.h>
-
 #include <memory>
-
-// Xlib's macros clash with Qt's names: X11 headers last.
-#include "platform/x11/x11handles.h"
-
-#include <X11/Xatom.h>
 
 namespace {
 
 constexpr QSize bitmapSize(100, 60);
-constexpr int desktopStartMs = 20000;
-
-struct Desktop {
-    QByteArray kelvoName;  // KELVO_DESKTOP
-    QByteArray session;    // XDG_CURRENT_DESKTOP
-    QString program;
-    QStringList arguments;
-    QByteArray windowClass;
-};
-
-const Desktop lxqt{"lxqt", "LXQt", QStringLiteral("pcmanfm-qt"), {QStringLiteral("--desktop")}, "pcmanfm-qt"};
-const Desktop lxde{"lxde",
-                   "LXDE",
-                   QStringLiteral("pcmanfm"),
-                   {QStringLiteral("--desktop"), QStringLiteral("--profile"), QStringLiteral("LXDE")},
-                   "pcmanfm"};
-
-// The window a property of `window` names, or None.
-Window windowProperty(Display* display, Window window, const char* name)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    const bool answered = XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, XA_WINDOW,
-                                             &type, &format, &count, &remaining, &data) == Success;
-    const X11Data<unsigned char> owned(data);
-    return answered && owned && count == 1 ? *reinterpret_cast<Window*>(data) : None;
-}
-
-int ignoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-// Whether a window manager runs: the root's check window names itself, as
-// it does only while the manager that made it lives.
-bool windowManagerRunning()
-{
-    const X11Display display(XOpenDisplay(nullptr));
-    if (!display)
-        return false;
-    const XErrorHandler previous = XSetErrorHandler(&ignoreXError);
-    const Window check = windowProperty(display.get(), DefaultRootWindow(display.get()), "_NET_SUPPORTING_WM_CHECK");
-    const bool running = check != None && windowProperty(display.get(), check, "_NET_SUPPORTING_WM_CHECK") == check;
-    XSync(display.get(), False);
-    XSetErrorHandler(previous);
-    return running;
-}
 
 // How the suite points Kelvo at the desktop.
-enum class Choice { ByName, BySession, ByWindow };
+enum class Choice { BySession, ByWindow };
 
-void setChoice(Choice choice, const Desktop& desktop)
+void setChoice(Choice choice, const PcmanfmDesktop& desktop)
 {
     qunsetenv("KELVO_DESKTOP");
     qunsetenv("XDG_CURRENT_DESKTOP");
-    if (choice == Choice::ByName)
-        qputenv("KELVO_DESKTOP", desktop.kelvoName);
-    else if (choice == Choice::BySession)
+    if (choice == Choice::BySession)
         qputenv("XDG_CURRENT_DESKTOP", desktop.session);
 }
 
@@ -97,30 +41,6 @@ QPoint placed(QPoint origin, QSize screen)
             origin.y() ? origin.y() : (screen.height() - bitmapSize.height()) / 2};
 }
 
-// Empty when the screen shows the bitmap at `at`, pixel-exact at its corners,
-// with the desktop colour just outside them; else what differs.
-QString bitmapMismatch(const QImage& screen, QPoint at)
-{
-    const QRect bitmap(at, bitmapSize);
-    QStringList wrong;
-    const auto expect = [&](QPoint point, QRgb colour) {
-        if (const QRgb seen = screen.pixel(point) | 0xFF000000; seen != colour)
-            wrong.append(QStringLiteral("(%1,%2) is #%3, not #%4")
-                             .arg(point.x())
-                             .arg(point.y())
-                             .arg(seen & 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                             .arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0')));
-    };
-    for (const QPoint corner : {bitmap.topLeft(), bitmap.topRight(), bitmap.bottomLeft(), bitmap.bottomRight()}) {
-        const QPoint inBitmap = corner - at;
-        expect(corner, wallpaperPixel(inBitmap.x(), inBitmap.y()) | 0xFF000000);
-        const QPoint outward(corner.x() == bitmap.left() ? -1 : 1, corner.y() == bitmap.top() ? -1 : 1);
-        expect(corner + outward, wallpaperDesktopColour);
-    }
-    expect(QPoint(screen.width() - 1, screen.height() - 1), wallpaperDesktopColour);
-    return wrong.join(QStringLiteral("; "));
-}
-
 QStringList wallpaperFiles(const QString& dataHome)
 {
     return QDir(dataHome + QStringLiteral("/kelvo/wallpaper")).entryList(QDir::Files | QDir::Hidden);
@@ -128,7 +48,6 @@ QStringList wallpaperFiles(const QString& dataHome)
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Desktop)
 Q_DECLARE_METATYPE(Choice)
 
 class TestPcmanfmDesktop : public QObject {
@@ -139,23 +58,11 @@ private slots:
     void cleanup();
     void apply_data();
     void apply();
-    void secondApplyRemovesTheFirstFiles_data();
-    void secondApplyRemovesTheFirstFiles();
-    void desktopGone_data();
-    void desktopGone();
-    void desktopKilledBeforeTheReadBack_data();
-    void desktopKilledBeforeTheReadBack();
 
 private:
-    // The session and its window manager and desktop; false with a reason logged.
-    [[nodiscard]] bool startDesktop(const Desktop& desktop);
-    void writeWinIni(QPoint origin);
-    void addDesktopRows();
-
     std::unique_ptr<DesktopSession> session;
     std::unique_ptr<TemporaryWindowsDir> windir;
     QString bitmapPath;
-    qint64 desktopPid = -1;
 };
 
 void TestPcmanfmDesktop::init()
@@ -175,48 +82,15 @@ void TestPcmanfmDesktop::cleanup()
     qunsetenv("XDG_CURRENT_DESKTOP");
     windir.reset();
     session.reset();
-    desktopPid = -1;
-}
-
-bool TestPcmanfmDesktop::startDesktop(const Desktop& desktop)
-{
-    // A window manager that comes after the desktop reframes its window.
-    if (session->start(QStringLiteral("openbox")) < 0 ||
-        !DesktopSession::waitUntil(windowManagerRunning, desktopStartMs))
-        return false;
-    // Now and then, on a loaded machine, pcmanfm leaves its desktop window
-    // unmapped for good under openbox; a desktop started again maps it.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        desktopPid = session->start(desktop.program, desktop.arguments);
-        if (desktopPid < 0)
-            return false;
-        if (waitForDesktopWindow(desktop.windowClass, desktopStartMs / 2))
-            return true;
-        session->end(desktopPid);
-    }
-    return false;
-}
-
-void TestPcmanfmDesktop::writeWinIni(QPoint origin)
-{
-    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, 0));
-}
-
-void TestPcmanfmDesktop::addDesktopRows()
-{
-    QTest::addColumn<Desktop>("desktop");
-    QTest::newRow("lxqt") << lxqt;
-    QTest::newRow("lxde") << lxde;
 }
 
 void TestPcmanfmDesktop::apply_data()
 {
-    QTest::addColumn<Desktop>("desktop");
+    QTest::addColumn<PcmanfmDesktop>("desktop");
     QTest::addColumn<Choice>("choice");
     QTest::addColumn<QPoint>("origin");
-    for (const Desktop& desktop : {lxqt, lxde}) {
+    for (const PcmanfmDesktop& desktop : {lxqtDesktop(), lxdeDesktop()}) {
         const QByteArray name = desktop.kelvoName;
-        QTest::addRow("%s, named, at (300,200)", name.constData()) << desktop << Choice::ByName << QPoint(300, 200);
         QTest::addRow("%s, the session's, centred", name.constData()) << desktop << Choice::BySession << QPoint();
         QTest::addRow("%s, by its window, at (300,200)", name.constData())
             << desktop << Choice::ByWindow << QPoint(300, 200);
@@ -225,11 +99,12 @@ void TestPcmanfmDesktop::apply_data()
 
 void TestPcmanfmDesktop::apply()
 {
-    QFETCH(Desktop, desktop);
+    QFETCH(PcmanfmDesktop, desktop);
     QFETCH(Choice, choice);
     QFETCH(QPoint, origin);
-    QVERIFY2(startDesktop(desktop), "the desktop did not come up");
-    writeWinIni(origin);
+    const Result<qint64> up = startPcmanfm(*session, desktop);
+    QVERIFY2(up, qPrintable(up.error_or(QString())));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, 0));
     setChoice(choice, desktop);
 
     const Result<> result = setDesktopWallpaper(bitmapPath, 0);
@@ -237,90 +112,12 @@ void TestPcmanfmDesktop::apply()
 
     const QImage screen = grabScreen();
     QVERIFY(!screen.isNull());
-    const QString mismatch = bitmapMismatch(screen, placed(origin, screen.size()));
+    const QString mismatch =
+        samplesMismatch(screen, bitmapSamples(placed(origin, screen.size()), bitmapSize, screen.rect()));
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     const QStringList files = wallpaperFiles(session->dataHome());
     QCOMPARE(files.size(), 1);
     QVERIFY(files.first().startsWith(QStringLiteral("kelvo-") + QString::fromLatin1(desktop.kelvoName)));
-}
-
-void TestPcmanfmDesktop::secondApplyRemovesTheFirstFiles_data()
-{
-    addDesktopRows();
-}
-
-void TestPcmanfmDesktop::secondApplyRemovesTheFirstFiles()
-{
-    QFETCH(Desktop, desktop);
-    QVERIFY2(startDesktop(desktop), "the desktop did not come up");
-    setChoice(Choice::ByName, desktop);
-
-    writeWinIni(QPoint(300, 200));
-    const Result<> first = setDesktopWallpaper(bitmapPath, 0);
-    QVERIFY2(first.has_value(), qPrintable(first.error_or(QString())));
-    const QStringList firstFiles = wallpaperFiles(session->dataHome());
-
-    writeWinIni(QPoint(40, 500));
-    const Result<> second = setDesktopWallpaper(bitmapPath, 0);
-    QVERIFY2(second.has_value(), qPrintable(second.error_or(QString())));
-
-    const QString mismatch = bitmapMismatch(grabScreen(), QPoint(40, 500));
-    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    const QStringList files = wallpaperFiles(session->dataHome());
-    QCOMPARE(files.size(), 1);
-    QCOMPARE(firstFiles.size(), 1);
-    QVERIFY(files.first() != firstFiles.first());
-}
-
-void TestPcmanfmDesktop::desktopGone_data()
-{
-    addDesktopRows();
-}
-
-void TestPcmanfmDesktop::desktopGone()
-{
-    QFETCH(Desktop, desktop);
-    QVERIFY2(startDesktop(desktop), "the desktop did not come up");
-    session->end(desktopPid);
-    QVERIFY(!hasDesktopWindow(desktop.windowClass));
-    writeWinIni(QPoint(300, 200));
-    setChoice(Choice::ByName, desktop);
-
-    const Result<> result = setDesktopWallpaper(bitmapPath, SPIF_UPDATEINIFILE);
-    QVERIFY(!result.has_value());
-    QVERIFY2(result.error().startsWith(QString::fromLatin1(desktop.kelvoName) + QStringLiteral(": ")),
-             qPrintable(result.error_or(QString())));
-    QVERIFY2(result.error().contains(desktop.program), qPrintable(result.error_or(QString())));
-    QVERIFY(wallpaperFiles(session->dataHome()).isEmpty());
-    QVERIFY(!readBytes(windir->filePath(QStringLiteral("WIN.INI"))).contains("\nWallpaper="));
-}
-
-void TestPcmanfmDesktop::desktopKilledBeforeTheReadBack_data()
-{
-    addDesktopRows();
-}
-
-// Killed once it has been handed the picture, before its window shows it.
-void TestPcmanfmDesktop::desktopKilledBeforeTheReadBack()
-{
-    QFETCH(Desktop, desktop);
-    QVERIFY2(startDesktop(desktop), "the desktop did not come up");
-    writeWinIni(QPoint(300, 200));
-    setChoice(Choice::ByName, desktop);
-    ReadBackHook hook([&] {
-        ::kill(pid_t(desktopPid), SIGKILL);
-        QVERIFY(DesktopSession::waitUntil([&] { return !hasDesktopWindow(desktop.windowClass); }, desktopStartMs));
-    });
-
-    const Result<> result = setDesktopWallpaper(bitmapPath, SPIF_UPDATEINIFILE);
-
-    QCOMPARE(hook.told, QStringList{QString::fromLatin1(desktop.kelvoName)});
-    QVERIFY(!result.has_value());
-    QCOMPARE(result.error(), QString::fromLatin1(desktop.kelvoName) + QStringLiteral(": the desktop window went away"));
-    // The desktop had the picture and cannot be asked whether it kept it: a
-    // desktop that comes back naming it must find it there.
-    QCOMPARE(wallpaperFiles(session->dataHome()).size(), 1);
-    QVERIFY(!readBytes(windir->filePath(QStringLiteral("WIN.INI"))).contains("\nWallpaper="));
 }
 
 QTEST_GUILESS_MAIN(TestPcmanfmDesktop)

@@ -3,98 +3,27 @@
 // setDesktopWallpaper on sway itself: a headless sway started by the suite
 // (as an unprivileged user, since sway refuses root), the wallpaper set
 // through its IPC socket, and each output's pixels read back by grim, a
-// screenshot tool of its own, 1:1.
+// screenshot tool of its own, 1:1. What every desktop does is
+// tst_desktopcontract's; here, a path that sway's parser would take apart, a
+// bitmap across two outputs, and a Wayland session whose sway is gone.
 
 #include "platform/desktop/desktopwallpaper.h"
+#include "platform/desktop/swayrow.h"
+#include "platform/desktop/wallpaperfixtures.h"
 #include "support/desktopsession.h"
 #include "support/testsupport.h"
-#include "platform/desktop/wallpaperfixtures.h"
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QProcess>
 #include <QTest>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
-#include <optional>
 
 namespace {
 
 const QSize bitmapSize(101, 61);
-const QString firstOutput = QStringLiteral("HEADLESS-1");
-const QString secondOutput = QStringLiteral("HEADLESS-2");
-
-// The outputs sway is started with: HEADLESS-1 1280x800 at the origin, and
-// HEADLESS-2 640x480 to its right when there are two; and a variable that a
-// path holding "$x" must not bring in.
-QByteArray swayConfig()
-{
-    return QByteArrayLiteral("set $x replaced\n"
-                             "output HEADLESS-1 resolution 1280x800 position 0 0\n"
-                             "output HEADLESS-2 resolution 640x480 position 1280 0\n");
-}
-
-QString describe(QPoint p, QRgb rgb)
-{
-    return QStringLiteral("(%1,%2)=#%3").arg(p.x()).arg(p.y()).arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-}
-
-// A point on one output, in that output's pixels, and the colour it should show.
-struct Sample {
-    QString output;
-    QPoint point;
-    QRgb rgb;
-};
-
-// The bitmap's four corners at `at` on `output` and the desktop colour just
-// outside them, as far as they lie within `size`.
-QList<Sample> cornerSamples(const QString& output, QSize size, QPoint at, QRect bitmapPart)
-{
-    QList<Sample> samples;
-    const auto add = [&](QPoint p, QRgb rgb) {
-        if (QRect(QPoint(), size).contains(p))
-            samples.append({output, p, rgb});
-    };
-    const QPoint topLeft = at + bitmapPart.topLeft();
-    const QPoint bottomRight = at + bitmapPart.bottomRight();
-    add(topLeft, wallpaperPixel(bitmapPart.left(), bitmapPart.top()));
-    add({bottomRight.x(), topLeft.y()}, wallpaperPixel(bitmapPart.right(), bitmapPart.top()));
-    add({topLeft.x(), bottomRight.y()}, wallpaperPixel(bitmapPart.left(), bitmapPart.bottom()));
-    add(bottomRight, wallpaperPixel(bitmapPart.right(), bitmapPart.bottom()));
-    add(topLeft - QPoint(1, 1), wallpaperDesktopColour);
-    add(bottomRight + QPoint(1, 1), wallpaperDesktopColour);
-    add({0, 0}, wallpaperDesktopColour);
-    add({size.width() - 1, size.height() - 1}, wallpaperDesktopColour);
-    return samples;
-}
-
-// While it lives, this process runs as sway's user (when the suite runs as
-// root), as Kelvo does in a real session; the saved ids keep root's, to come
-// back to.
-class AsSwayUser {
-public:
-    AsSwayUser()
-    {
-        const std::optional<SessionUser> user = DesktopSession::unprivilegedUser();
-        if (::geteuid() != 0 || !user)
-            return;
-        switched_ = ::setresgid(user->gid, user->gid, 0) == 0 && ::setresuid(user->uid, user->uid, 0) == 0;
-    }
-    ~AsSwayUser()
-    {
-        if (switched_ && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0))
-            qFatal("cannot become root again");
-    }
-    AsSwayUser(const AsSwayUser&) = delete;
-    AsSwayUser& operator=(const AsSwayUser&) = delete;
-
-private:
-    bool switched_ = false;
-};
 
 // Kelvo's pictures in the wallpaper directory under XDG_DATA_HOME.
 QStringList storedPictures()
@@ -111,100 +40,54 @@ class SwayDesktopTest : public QObject {
 private slots:
     void init();
     void cleanup();
-    void showsTheBitmapOneToOne_data();
-    void showsTheBitmapOneToOne();
+    void showsAPictureWhosePathSwaysParserWouldTakeApart();
     void showsAPicturePerOutput();
-    void secondApplyRemovesTheFirstPictures();
-    void failsWithTheReasonWhenSwayIsGone();
+    void failsWhenTheSessionsSwayIsGone();
 
 private:
     [[nodiscard]] bool startSway(int outputs);
     [[nodiscard]] Result<> apply(QPoint origin);
-    [[nodiscard]] QImage screenshot(const QString& output) const;
-    [[nodiscard]] QStringList shown(const QList<Sample>& samples, QStringList& expected) const;
-    [[nodiscard]] bool showsSamples(const QList<Sample>& samples);
+    void verifyShown(const QList<Sample>& samples);
     void useDataHome(const QString& name);
 
-    std::unique_ptr<DesktopSession> session;
+    std::unique_ptr<SwaySession> sway;
     std::unique_ptr<TemporaryWindowsDir> windir;
-    std::unique_ptr<QTemporaryDir> shared;  // what sway's user reads: its config
-    qint64 sway = -1;
-    QString socketPath;
-    QString waylandPath;
     QString bitmapPath;
 };
 
 void SwayDesktopTest::init()
 {
-    session = std::make_unique<DesktopSession>();
-    QVERIFY2(session->isValid(), qPrintable(session->errorString()));
+    sway = std::make_unique<SwaySession>();
+    QVERIFY2(sway->session().isValid(), qPrintable(sway->session().errorString()));
     windir = std::make_unique<TemporaryWindowsDir>();
     // sway's user reads nothing here, but Kelvo runs as that user while it applies.
     QVERIFY(::chmod(QFile::encodeName(windir->path()).constData(), 0755) == 0);
     bitmapPath = windir->filePath(QStringLiteral("paper.bmp"));
     writeBytes(bitmapPath, wallpaperBitmap(bitmapSize));
     QVERIFY(::chmod(QFile::encodeName(bitmapPath).constData(), 0644) == 0);
-    shared = std::make_unique<QTemporaryDir>();
-    QVERIFY(::chmod(QFile::encodeName(shared->path()).constData(), 0755) == 0);
 }
 
 void SwayDesktopTest::cleanup()
 {
     if (QTest::currentTestFailed())
-        qWarning().noquote() << session->logs();
-    session.reset();
-    shared.reset();
+        qWarning().noquote() << sway->session().logs();
+    sway.reset();
     windir.reset();
-    sway = -1;
 }
 
 bool SwayDesktopTest::startSway(int outputs)
 {
-    const QString config = shared->filePath(QStringLiteral("sway.conf"));
-    writeBytes(config, swayConfig());
-    if (::chmod(QFile::encodeName(config).constData(), 0644) != 0)
-        return false;
-    sway = session->startUnprivileged(QStringLiteral("sway"), {QStringLiteral("-c"), config},
-                                      {{QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless")},
-                                       {QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1")},
-                                       {QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman")},
-                                       {QStringLiteral("WLR_HEADLESS_OUTPUTS"), QString::number(outputs)},
-                                       {QStringLiteral("WAYLAND_DISPLAY"), QString()},
-                                       {QStringLiteral("SWAYSOCK"), QString()},
-                                       {QStringLiteral("DISPLAY"), QString()}});
-    if (sway < 0)
-        return false;
-    const QDir runtime(session->unprivilegedRuntimeDir());
-    const bool up = DesktopSession::waitUntil(
-        [&] {
-            const QStringList sockets = runtime.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
-            const QStringList displays = runtime.entryList({QStringLiteral("wayland-?")}, QDir::System);
-            if (sockets.isEmpty() || displays.isEmpty())
-                return false;
-            socketPath = runtime.filePath(sockets.first());
-            waylandPath = runtime.filePath(displays.first());
-            return !screenshot(firstOutput).isNull();
-        },
-        10000);
+    const Result<> up = sway->start(outputs);
     if (!up)
-        return false;
-    qputenv("SWAYSOCK", QFile::encodeName(socketPath));
-    qputenv("WAYLAND_DISPLAY", QFile::encodeName(waylandPath));
-    qputenv("XDG_CURRENT_DESKTOP", "sway");
-    qunsetenv("KELVO_DESKTOP");
-    return true;
+        qWarning("%s", qPrintable(up.error()));
+    return up.has_value();
 }
 
 // XDG_DATA_HOME as a directory `name` of sway's user, whose pictures sway reads.
 void SwayDesktopTest::useDataHome(const QString& name)
 {
-    const QString base = session->unprivilegedRuntimeDir().section(QLatin1Char('/'), 0, -2) + QStringLiteral("/data");
-    const QString dataHome = base + QLatin1Char('/') + name;
-    QVERIFY(QDir().mkpath(dataHome));
-    struct stat owner {};
-    QVERIFY(::stat(QFile::encodeName(base).constData(), &owner) == 0);
-    QVERIFY(::chown(QFile::encodeName(dataHome).constData(), owner.st_uid, owner.st_gid) == 0);
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const Result<> used = sway->useDataHome(name);
+    QVERIFY2(used, qPrintable(used.error_or(QString())));
 }
 
 Result<> SwayDesktopTest::apply(QPoint origin)
@@ -215,76 +98,24 @@ Result<> SwayDesktopTest::apply(QPoint origin)
     return setDesktopWallpaper(bitmapPath, 0);
 }
 
-QImage SwayDesktopTest::screenshot(const QString& output) const
+void SwayDesktopTest::verifyShown(const QList<Sample>& samples)
 {
-    const QString file = shared->filePath(QStringLiteral("grim.png"));
-    QFile::remove(file);
-    QProcess grim;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandPath);
-    grim.setProcessEnvironment(env);
-    grim.start(QStringLiteral("grim"), {QStringLiteral("-o"), output, file});
-    if (!grim.waitForFinished(10000) || grim.exitCode() != 0)
-        return {};
-    return QImage(file).convertToFormat(QImage::Format_RGB32);
+    const QString mismatch = sway->mismatch(samples);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
-QStringList SwayDesktopTest::shown(const QList<Sample>& samples, QStringList& expected) const
+// Sway reads its commands, then the path as a shell word: none of it may end
+// the command, start another or expand. Any of it that did would end sway or
+// change the path, and the bitmap would not be shown.
+void SwayDesktopTest::showsAPictureWhosePathSwaysParserWouldTakeApart()
 {
-    QStringList actual;
-    expected.clear();
-    QString lastOutput;
-    QImage image;
-    for (const Sample& sample : samples) {
-        if (sample.output != lastOutput) {
-            image = screenshot(sample.output);
-            lastOutput = sample.output;
-        }
-        const QRgb rgb = image.valid(sample.point) ? image.pixel(sample.point) : 0;
-        actual.append(sample.output + describe(sample.point, rgb));
-        expected.append(sample.output + describe(sample.point, sample.rgb));
-    }
-    return actual;
-}
-
-// swaybg draws a moment after sway took the command: waits for the samples,
-// then compares them all.
-bool SwayDesktopTest::showsSamples(const QList<Sample>& samples)
-{
-    QStringList expected;
-    (void)DesktopSession::waitUntil([&] { return shown(samples, expected) == expected; }, 10000);
-    const QStringList actual = shown(samples, expected);
-    [&] { QCOMPARE(actual, expected); }();
-    return !QTest::currentTestFailed();
-}
-
-void SwayDesktopTest::showsTheBitmapOneToOne_data()
-{
-    QTest::addColumn<QPoint>("origin");
-    QTest::addColumn<QPoint>("expectedAt");
-    QTest::addColumn<QString>("dataHome");
-    QTest::newRow("at an origin") << QPoint(300, 200) << QPoint(300, 200) << QStringLiteral("plain");
-    QTest::newRow("centred") << QPoint(0, 0) << QPoint((1280 - 101) / 2, (800 - 61) / 2) << QStringLiteral("plain");
-    // Sway reads its commands, then the path as a shell word: none of it may
-    // end the command, start another or expand. Any of it that did would end
-    // sway or change the path, and the bitmap would not be shown.
-    QTest::newRow("a path sway's parser would take apart")
-        << QPoint(300, 200) << QPoint(300, 200)
-        << QStringLiteral("my  pictures \"quoted\" 'single'; exit, exit $HOME $(swaymsg exit) `swaymsg exit` "
-                          "\\$x \\\\ * ~ [a] #{} & | < > ! % ^ = : @ é");
-}
-
-void SwayDesktopTest::showsTheBitmapOneToOne()
-{
-    QFETCH(QPoint, origin);
-    QFETCH(QPoint, expectedAt);
-    QFETCH(QString, dataHome);
     QVERIFY(startSway(1));
-    useDataHome(dataHome);
+    useDataHome(QStringLiteral("my  pictures \"quoted\" 'single'; exit, exit $HOME $(swaymsg exit) `swaymsg exit` "
+                               "\\$x \\\\ * ~ [a] #{} & | < > ! % ^ = : @ é"));
 
-    const Result<> result = apply(origin);
+    const Result<> result = apply(QPoint(300, 200));
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
-    QVERIFY(showsSamples(cornerSamples(firstOutput, {1280, 800}, expectedAt, QRect(QPoint(), bitmapSize))));
+    verifyShown(bitmapSamples({300, 200}, bitmapSize, QRect(QPoint(0, 0), swayFirstOutputSize)));
     QCOMPARE(storedPictures().size(), 1);
 }
 
@@ -296,44 +127,33 @@ void SwayDesktopTest::showsAPicturePerOutput()
     // The bitmap straddles the two outputs: its left 100 columns on the first.
     const Result<> result = apply(QPoint(1180, 100));
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
-    QList<Sample> samples = cornerSamples(firstOutput, {1280, 800}, {1180, 100}, QRect(0, 0, 100, 61));
-    samples += cornerSamples(secondOutput, {640, 480}, {-100, 100}, QRect(100, 0, 1, 61));
-    QVERIFY(showsSamples(samples));
+    const QRect first(QPoint(0, 0), swayFirstOutputSize);
+    const QRect second(first.topRight() + QPoint(1, 0), swaySecondOutputSize);
+    QList<Sample> samples = bitmapSamples({1180, 100}, bitmapSize, QRegion(first) + second);
+    samples += {{{1279, 100}, wallpaperPixel(99, 0)},
+                {{1279, 160}, wallpaperPixel(99, 60)},
+                {first.bottomRight(), wallpaperDesktopColour},
+                {second.bottomRight(), wallpaperDesktopColour}};
+    verifyShown(samples);
     QCOMPARE(storedPictures().size(), 2);
 }
 
-void SwayDesktopTest::secondApplyRemovesTheFirstPictures()
-{
-    QVERIFY(startSway(2));
-    useDataHome(QStringLiteral("plain"));
-    QVERIFY(apply(QPoint(300, 200)).has_value());
-    const QStringList first = storedPictures();
-    QCOMPARE(first.size(), 2);
-
-    QVERIFY(apply(QPoint(10, 20)).has_value());
-    const QStringList second = storedPictures();
-    QCOMPARE(second.size(), 2);
-    for (const QString& name : first)
-        QVERIFY2(!second.contains(name), qPrintable(name));
-    QVERIFY(showsSamples(cornerSamples(firstOutput, {1280, 800}, {10, 20}, QRect(QPoint(), bitmapSize))));
-}
-
-void SwayDesktopTest::failsWithTheReasonWhenSwayIsGone()
+// A Wayland session names sway, which is gone: no other desktop is taken in
+// its place, not even the X root XWayland would offer.
+void SwayDesktopTest::failsWhenTheSessionsSwayIsGone()
 {
     QVERIFY(startSway(1));
     useDataHome(QStringLiteral("plain"));
     QVERIFY(apply(QPoint(300, 200)).has_value());
     const QStringList before = storedPictures();
-    session->end(sway);
+    sway->session().end(sway->pid());
 
-    for (const char* chosenBy : {"KELVO_DESKTOP", "XDG_CURRENT_DESKTOP"}) {
-        qunsetenv("KELVO_DESKTOP");
-        qputenv(chosenBy, "sway");
-        const Result<> result = apply(QPoint(10, 20));
-        QVERIFY(!result.has_value());
-        QVERIFY2(result.error().contains(QStringLiteral("sway")), qPrintable(result.error_or(QString())));
-        QCOMPARE(storedPictures(), before);
-    }
+    qunsetenv("KELVO_DESKTOP");
+    qputenv("XDG_CURRENT_DESKTOP", "sway");
+    const Result<> result = apply(QPoint(10, 20));
+    QVERIFY(!result.has_value());
+    QVERIFY2(result.error().contains(QStringLiteral("sway")), qPrintable(result.error_or(QString())));
+    QCOMPARE(storedPictures(), before);
 }
 
 QTEST_GUILESS_MAIN(SwayDesktopTest)

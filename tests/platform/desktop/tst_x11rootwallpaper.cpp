@@ -3,16 +3,17 @@
 // SystemParametersInfo on the real X root of the suite's display, with Qt's
 // own connection open as in Kelvo: the root pixmap and its properties, the
 // release of the previous setter's pixmap once that setter has exited, and
-// the ids and live setters that must never be taken for one. The suite
+// the ids and live setters that must never be taken for one; the root shown,
+// replaced and gone as every desktop is, is tst_desktopcontract's. The suite
 // watches the display through xcb connections of its own, which report
 // errors as data instead of ending the process; other setters run in child
 // processes of their own.
 
 #include "platform/desktop/desktopwallpaper.h"
+#include "platform/desktop/wallpaperfixtures.h"
 #include "platform/desktop/x11rootwallpaper.h"
 #include "platform/handle.h"
 #include "support/testsupport.h"
-#include "platform/desktop/wallpaperfixtures.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -366,7 +367,6 @@ private slots:
     void sparesWhatIsNotAPreviousPixmap();
     void leavesTheRootWhenItFails_data();
     void leavesTheRootWhenItFails();
-    void failsWithoutADisplay();
 
 private:
     [[nodiscard]] bool setWallpaper(QPoint origin);
@@ -632,19 +632,6 @@ void X11RootWallpaper::leavesTheRootWhenItFails()
     const PixelReader pixels(watcher.get());
     QCOMPARE(describe({300, 200}, pixels.at(rootOf(watcher.get()), 300, 200)),
              describe({300, 200}, pixels.held(wallpaperPixel(0, 0))));
-}
-
-void X11RootWallpaper::failsWithoutADisplay()
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    qunsetenv("DISPLAY");
-    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(QPoint(10, 10), 0));
-    const RecordingProfileWrites writes;
-    const int result = SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, bitmapPath, SPIF_UPDATEINIFILE);
-    qputenv("DISPLAY", display);
-    QCOMPARE(result, 0);
-    QCOMPARE(writes.lines(), QStringList());
-    QVERIFY(!pixmapProperty(watcher.get(), rootPixmapId));
 }
 
 QTEST_MAIN(X11RootWallpaper)

@@ -3,22 +3,23 @@
 // The wallpaper on XFCE's real xfdesktop, started by the suite on its own
 // display and session bus under xfwm4: the settings read back with
 // xfconf-query, XFCE's own tool, and the pixels xfdesktop puts on the screen.
-// Run on a display with two monitors of different sizes, the suite also
-// checks that each monitor shows its own part of the desktop.
+// What every desktop does is tst_desktopcontract's; here, what XFCE alone
+// does: every workspace, the root pixmap beside xfdesktop's, an
+// administrator's lock, monitor names, and xfconfd ending as it writes. Run
+// on a display with two monitors of different sizes, the suite also checks
+// that each monitor shows its own part of the desktop.
 
+#include "platform/desktop/desktoprows.h"
 #include "platform/desktop/desktopwallpaper.h"
-#include "platform/desktop/sessionbus.h"
-#include "platform/desktop/x11desktopwindow.h"
 #include "platform/desktop/readbackhook.h"
+#include "platform/desktop/wallpaperfixtures.h"
+#include "platform/desktop/x11desktopwindow.h"
+#include "platform/desktop/xfcerow.h"
 #include "support/desktopsession.h"
 #include "support/testsupport.h"
-#include "platform/desktop/wallpaperfixtures.h"
 
-#include <QDBusConnectionInterface>
-#include <QDBusReply>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -32,50 +33,6 @@
 namespace {
 
 constexpr QSize bitmapSize(100, 60);
-
-// What xfconf-query prints for a property, trimmed; empty when it is unset.
-QString xfconfQuery(const QString& channel, const QString& property)
-{
-    QProcess query;
-    query.start(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), channel, QStringLiteral("-p"), property});
-    if (!query.waitForFinished(10000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return {};
-    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
-}
-
-// xfconf-query's listing of an array: a header line, then one item a line.
-QList<double> xfconfArray(const QString& channel, const QString& property)
-{
-    QStringList lines = xfconfQuery(channel, property).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QList<double> items;
-    if (lines.isEmpty() || !lines.takeFirst().startsWith(QLatin1String("Value is an array")))
-        return items;
-    for (const QString& line : lines)
-        items.append(line.toDouble());
-    return items;
-}
-
-// Every property of the channel with its value, as xfconf-query lists them.
-QString xfconfListing(const QString& channel)
-{
-    QProcess query;
-    query.start(QStringLiteral("xfconf-query"),
-                {QStringLiteral("-c"), channel, QStringLiteral("-l"), QStringLiteral("-v")});
-    query.waitForFinished(10000);
-    return QString::fromLocal8Bit(query.readAllStandardOutput());
-}
-
-// The daemon the bus would start for Xfconf, from its service file.
-QString xfconfDaemon()
-{
-    QFile service(QStringLiteral("/usr/share/dbus-1/services/org.xfce.Xfconf.service"));
-    if (!service.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray& line : service.readAll().split('\n'))
-        if (line.startsWith("Exec="))
-            return QString::fromLocal8Bit(line.mid(5).trimmed());
-    return {};
-}
 
 // A system-wide Xfconf file that locks the last-image of workspace7 on the
 // monitor `monitorName` for this user, as an administrator's kiosk settings
@@ -100,83 +57,30 @@ QByteArray lockedLastImage(const QString& monitorName)
         .toUtf8();
 }
 
-// Whether the process is gone or has ended and waits only to be reaped.
-// The state letter of a process (R running, S asleep, Z ended, ...); empty
-// once it is gone.
-QByteArray processState(qint64 pid)
+// The bitmap's corners at `origin` and the desktop colour just outside them,
+// where a monitor shows them.
+QList<Sample> samplesAt(QPoint origin)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1);
+    QRegion monitors;
+    for (const Monitor& monitor : x11Monitors())
+        monitors += monitor.geometry;
+    return bitmapSamples(origin, bitmapSize, monitors);
 }
 
-bool processEnded(qint64 pid)
-{
-    const QByteArray state = processState(pid);
-    return state.isEmpty() || state == "Z";
-}
-
-QString describe(QPoint p, QRgb rgb)
-{
-    return QStringLiteral("(%1,%2) #%3").arg(p.x()).arg(p.y()).arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-}
-
-struct Sample {
-    QPoint point;
-    QRgb rgb;
-};
-
-// The bitmap's corners at `origin` and the desktop colour just outside them.
-QList<Sample> bitmapSamples(QPoint origin)
-{
-    const QPoint last = origin + QPoint(bitmapSize.width() - 1, bitmapSize.height() - 1);
-    return {{origin, wallpaperPixel(0, 0)},
-            {last, wallpaperPixel(bitmapSize.width() - 1, bitmapSize.height() - 1)},
-            {{last.x(), origin.y()}, wallpaperPixel(bitmapSize.width() - 1, 0)},
-            {origin - QPoint(1, 0), wallpaperDesktopColour},
-            {last + QPoint(1, 0), wallpaperDesktopColour},
-            {last + QPoint(0, 1), wallpaperDesktopColour}};
-}
-
-QStringList described(const QList<Sample>& samples, const QImage* screen)
-{
-    QStringList out;
-    for (const Sample& s : samples)
-        out.append(describe(s.point, screen ? screen->pixel(s.point) : s.rgb));
-    return out;
-}
-
-// Waits until the screen shows every sample, then compares them for the log.
+// Waits until the screen shows every sample.
 void verifyScreen(const QList<Sample>& samples)
 {
-    const auto shows = [&](const QImage& screen) { return described(samples, &screen) == described(samples, nullptr); };
-    (void)waitForScreen(shows, 15000);
-    const QImage screen = grabScreen();
-    QVERIFY(!screen.isNull());
-    QCOMPARE(described(samples, &screen), described(samples, nullptr));
+    const QString mismatch = screenMismatch(samples, 15000);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
-// The samples as the pixmap that ESETROOT_PMAP_ID names shows them: the root
+// Empty when the pixmap ESETROOT_PMAP_ID names shows the samples: the root
 // pixmap that transparent terminals and compositors read. xfdesktop sets
 // only _XROOTPMAP_ID; this one is Kelvo's alone.
-QStringList describedOnRootPixmap(const QList<Sample>& samples)
+QString rootPixmapMismatch(const QList<Sample>& samples)
 {
-    const unsigned long pixmap = rootPixmapNamed("ESETROOT_PMAP_ID");
-    QStringList out;
-    for (const Sample& s : samples) {
-        const QImage pixel = grabPixmap(pixmap, QRect(s.point, QSize(1, 1)));
-        if (pixel.isNull())
-            return {};
-        out.append(describe(s.point, pixel.pixel(0, 0)));
-    }
-    return out;
-}
-
-QString monitorBase(const Monitor& monitor)
-{
-    return QStringLiteral("/backdrop/screen0/monitor%1/").arg(monitor.name);
+    const QRect screen(QPoint(0, 0), grabScreen().size());
+    return samplesMismatch(grabPixmap(rootPixmapNamed("ESETROOT_PMAP_ID"), screen), samples);
 }
 
 }  // namespace
@@ -192,23 +96,16 @@ private slots:
     void showsThePictureOnEveryWorkspace_data();
     void showsThePictureOnEveryWorkspace();
     void eachMonitorShowsItsOwnPart();
-    void aSecondApplyRemovesTheFirstFiles();
-    void failsWithoutTheBusAndLeavesAllAsItWas();
     void restoresWhatItChangedWhenXfconfRefusesOne();
     void refusesAMonitorXfdesktopDoesNotShow();
-    void endsXfconfdBeforeTheReadBack_data();
-    void endsXfconfdBeforeTheReadBack();
+    void keepsTheSettingXfconfdWroteAsItEnded();
 
 private:
     [[nodiscard]] Result<> apply(QPoint origin);
     [[nodiscard]] QString storeDir() const { return session->dataHome() + QStringLiteral("/kelvo/wallpaper"); }
     [[nodiscard]] QStringList storedFiles() const;
-    [[nodiscard]] int workspaceCount() const;
     // Every workspace of `monitor` shows `path` centred on the desktop colour.
-    void verifySetting(const Monitor& monitor, const QString& path) const;
-    [[nodiscard]] QString lastImage(const Monitor& monitor) const;
-    // The process that owns Xfconf's name on the bus now; -1 for none.
-    [[nodiscard]] static qint64 xfconfdPid();
+    static void verifySetting(const Monitor& monitor, const QString& path);
 
     std::unique_ptr<DesktopSession> session;
     std::unique_ptr<TemporaryWindowsDir> windir;
@@ -221,20 +118,14 @@ void XfceDesktopTest::initTestCase()
     qunsetenv("XDG_CURRENT_DESKTOP");
     session = std::make_unique<DesktopSession>();
     QVERIFY2(session->isValid(), qPrintable(session->errorString()));
-    // xfconfd started here rather than by the bus, so that the session ends
-    // it (and its last write) before its directories go, and reads the lock.
+    // xfconfd reads the lock from a system configuration of the session's own.
     const QString systemConfig = session->path() + QStringLiteral("/system-config");
     const QString channels = systemConfig + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
     QVERIFY(QDir().mkpath(channels));
     writeBytes(channels + QStringLiteral("/xfce4-desktop.xml"), lockedLastImage(x11Monitors().first().name));
-    QVERIFY(!xfconfDaemon().isEmpty());
-    QVERIFY(session->start(xfconfDaemon(), {},
-                           {{QStringLiteral("XDG_CONFIG_DIRS"), systemConfig + QStringLiteral(":/etc/xdg")}}) > 0);
-    QVERIFY(DesktopSession::waitUntil([] { return sessionServiceAvailable(QStringLiteral("org.xfce.Xfconf"), false); },
-                                      10000));
-    QVERIFY(session->start(QStringLiteral("xfwm4")) > 0);
-    QVERIFY(session->start(QStringLiteral("xfdesktop")) > 0);
-    QVERIFY2(waitForDesktopWindow("xfdesktop", 20000), session->logs().constData());
+    const Result<> up =
+        startXfce(*session, {{QStringLiteral("XDG_CONFIG_DIRS"), systemConfig + QStringLiteral(":/etc/xdg")}});
+    QVERIFY2(up, qPrintable(up.error_or(QString())));
 }
 
 void XfceDesktopTest::init()
@@ -265,34 +156,10 @@ QStringList XfceDesktopTest::storedFiles() const
     return files;
 }
 
-int XfceDesktopTest::workspaceCount() const
+void XfceDesktopTest::verifySetting(const Monitor& monitor, const QString& path)
 {
-    return xfconfQuery(QStringLiteral("xfwm4"), QStringLiteral("/general/workspace_count")).toInt();
-}
-
-QString XfceDesktopTest::lastImage(const Monitor& monitor) const
-{
-    return xfconfQuery(QStringLiteral("xfce4-desktop"), monitorBase(monitor) + QStringLiteral("workspace0/last-image"));
-}
-
-void XfceDesktopTest::verifySetting(const Monitor& monitor, const QString& path) const
-{
-    const QString channel = QStringLiteral("xfce4-desktop");
-    const QList<double> colour{0.0, 128 / 255.0, 128 / 255.0, 1.0};
-    QVERIFY(workspaceCount() > 1);
-    for (int n = 0; n < workspaceCount(); ++n) {
-        const QString base = monitorBase(monitor) + QStringLiteral("workspace%1/").arg(n);
-        QCOMPARE(xfconfQuery(channel, base + QStringLiteral("last-image")), path);
-        QCOMPARE(xfconfQuery(channel, base + QStringLiteral("image-style")), QStringLiteral("1"));
-        QCOMPARE(xfconfQuery(channel, base + QStringLiteral("color-style")), QStringLiteral("0"));
-        const QList<double> rgba = xfconfArray(channel, base + QStringLiteral("rgba1"));
-        QCOMPARE(rgba.size(), colour.size());
-        for (int i = 0; i < rgba.size(); ++i)
-            QVERIFY2(qAbs(rgba[i] - colour[i]) < 1e-5, qPrintable(base));
-    }
-    QImageReader picture(path);
-    QCOMPARE(picture.format(), QByteArray("png"));
-    QCOMPARE(picture.size(), monitor.geometry.size());
+    const QString mismatch = xfceBackdropMismatch(monitor, path);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 void XfceDesktopTest::showsThePictureOnEveryWorkspace_data()
@@ -300,8 +167,6 @@ void XfceDesktopTest::showsThePictureOnEveryWorkspace_data()
     QTest::addColumn<QPoint>("origin");
     QTest::addColumn<QByteArray>("sessionName");
     QTest::addColumn<bool>("png");  // the same pixels as a PNG rather than a bitmap
-    QTest::newRow("at 300,200, XFCE session") << QPoint(300, 200) << QByteArray("XFCE") << false;
-    QTest::newRow("centred, XFCE session") << QPoint(0, 0) << QByteArray("XFCE") << false;
     QTest::newRow("found by its desktop window") << QPoint(300, 200) << QByteArray() << false;
     QTest::newRow("a PNG at 120,80") << QPoint(120, 80) << QByteArray("XFCE") << true;
 }
@@ -331,10 +196,10 @@ void XfceDesktopTest::showsThePictureOnEveryWorkspace()
     const QStringList files = storedFiles();
     QCOMPARE(files.size(), 1);
     verifySetting(monitors.first(), files.first());
-    QList<Sample> samples = bitmapSamples(shownAt);
-    samples += {{screen.topLeft(), wallpaperDesktopColour}, {screen.bottomRight(), wallpaperDesktopColour}};
+    const QList<Sample> samples = samplesAt(shownAt);
     verifyScreen(samples);
-    QCOMPARE(describedOnRootPixmap(samples), described(samples, nullptr));
+    const QString onRoot = rootPixmapMismatch(samples);
+    QVERIFY2(onRoot.isEmpty(), qPrintable(onRoot));
 }
 
 void XfceDesktopTest::eachMonitorShowsItsOwnPart()
@@ -352,59 +217,17 @@ void XfceDesktopTest::eachMonitorShowsItsOwnPart()
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
 
     QCOMPARE(storedFiles().size(), 2);
-    QVERIFY(lastImage(left) != lastImage(right));
+    QVERIFY(xfceLastImage(left) != xfceLastImage(right));
     for (const Monitor* monitor : {&left, &right}) {
-        QVERIFY(storedFiles().contains(lastImage(*monitor)));
-        verifySetting(*monitor, lastImage(*monitor));
+        QVERIFY(storedFiles().contains(xfceLastImage(*monitor)));
+        verifySetting(*monitor, xfceLastImage(*monitor));
     }
-    QList<Sample> samples = bitmapSamples(origin);
+    QList<Sample> samples = samplesAt(origin);
     samples += {{right.geometry.topLeft() - QPoint(1, -100), wallpaperPixel(29, 0)},
                 {right.geometry.topLeft() + QPoint(0, 100), wallpaperPixel(30, 0)},
                 {left.geometry.bottomRight(), wallpaperDesktopColour},
                 {right.geometry.bottomRight(), wallpaperDesktopColour}};
     verifyScreen(samples);
-}
-
-void XfceDesktopTest::aSecondApplyRemovesTheFirstFiles()
-{
-    const Monitor monitor = x11Monitors().first();
-    qputenv("KELVO_DESKTOP", "xfce");
-    Result<> result = apply(QPoint(10, 10));
-    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
-    const QString first = lastImage(monitor);
-    QVERIFY(QFile::exists(first));
-
-    result = apply(QPoint(40, 40));
-    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
-    const QString second = lastImage(monitor);
-    QVERIFY(second != first);
-    QVERIFY(!QFile::exists(first));
-    QVERIFY(storedFiles().contains(second));
-    QCOMPARE(storedFiles().size(), int(x11Monitors().size()));
-    verifyScreen(bitmapSamples(QPoint(40, 40)));
-}
-
-void XfceDesktopTest::failsWithoutTheBusAndLeavesAllAsItWas()
-{
-    qputenv("KELVO_DESKTOP", "xfce");
-    Result<> result = apply(QPoint(20, 20));
-    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
-    const Monitor monitor = x11Monitors().first();
-    const QString shown = lastImage(monitor);
-    const QStringList before = storedFiles();
-
-    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(session->path()) + "/no-bus-here");
-    result = apply(QPoint(70, 70));
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
-
-    QVERIFY(!result.has_value());
-    QVERIFY2(result.error().startsWith(QLatin1String("xfce: ")), qPrintable(result.error_or(QString())));
-    QVERIFY2(result.error().contains(QLatin1String("bus")), qPrintable(result.error_or(QString())));
-    QCOMPARE(storedFiles(), before);
-    QCOMPARE(lastImage(monitor), shown);
-    verifySetting(monitor, shown);
-    verifyScreen(bitmapSamples(QPoint(20, 20)));
 }
 
 void XfceDesktopTest::restoresWhatItChangedWhenXfconfRefusesOne()
@@ -416,7 +239,7 @@ void XfceDesktopTest::restoresWhatItChangedWhenXfconfRefusesOne()
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
     // A backdrop kept for an eighth workspace, whose last-image is locked:
     // every other property is set before that one is refused.
-    const QString workspace7 = monitorBase(monitor) + QStringLiteral("workspace7");
+    const QString workspace7 = xfceMonitorBase(monitor) + QStringLiteral("workspace7");
     QProcess::execute(QStringLiteral("xfconf-query"),
                       {QStringLiteral("-c"), channel, QStringLiteral("-p"), workspace7 + QStringLiteral("/image-style"),
                        QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("int"), QStringLiteral("-s"),
@@ -431,11 +254,12 @@ void XfceDesktopTest::restoresWhatItChangedWhenXfconfRefusesOne()
 
     QVERIFY(!result.has_value());
     QVERIFY2(result.error().startsWith(QLatin1String("xfce: ")), qPrintable(result.error_or(QString())));
-    QVERIFY2(result.error().contains(workspace7 + QStringLiteral("/last-image")), qPrintable(result.error_or(QString())));
+    QVERIFY2(result.error().contains(workspace7 + QStringLiteral("/last-image")),
+             qPrintable(result.error_or(QString())));
     QCOMPARE(storedFiles(), files);
     QCOMPARE(xfconfListing(channel).replace(QRegularExpression(QStringLiteral(".*workspace7.*\n")), QString()),
              QString(before).replace(QRegularExpression(QStringLiteral(".*workspace7.*\n")), QString()));
-    verifyScreen(bitmapSamples(QPoint(20, 20)));
+    verifyScreen(samplesAt(QPoint(20, 20)));
 }
 
 // RandR can name a monitor other than its output; GTK, and so xfdesktop,
@@ -464,76 +288,32 @@ void XfceDesktopTest::refusesAMonitorXfdesktopDoesNotShow()
     QVERIFY(seen);
     QVERIFY(!result.has_value());
     QVERIFY2(result.error().startsWith(QLatin1String("xfce: ")), qPrintable(result.error_or(QString())));
-    QVERIFY2(result.error().contains(renamed) && result.error().contains(output), qPrintable(result.error_or(QString())));
+    QVERIFY2(result.error().contains(renamed) && result.error().contains(output),
+             qPrintable(result.error_or(QString())));
     QCOMPARE(xfconfListing(channel), before);
     QCOMPARE(storedFiles(), files);
 }
 
-void XfceDesktopTest::endsXfconfdBeforeTheReadBack_data()
-{
-    QTest::addColumn<int>("signal");
-    QTest::addColumn<bool>("kept");
-    // xfconfd writes its channels to disk when told to end, and only then
-    // (or long after a change): the bus starts it again for the read-back,
-    // from what it wrote.
-    QTest::newRow("terminated: it wrote the setting") << SIGTERM << true;
-    QTest::newRow("killed: the setting is lost") << SIGKILL << false;
-}
-
 // Last: the xfconfd left is the one the bus started, without the lock.
-void XfceDesktopTest::endsXfconfdBeforeTheReadBack()
+// xfconfd writes its channels to disk when told to end, and only then (or
+// long after a change): the bus starts it again for the read-back, from what
+// it wrote, and the apply holds. Killed, it writes nothing: the contract's case.
+void XfceDesktopTest::keepsTheSettingXfconfdWroteAsItEnded()
 {
-    QFETCH(int, signal);
-    QFETCH(bool, kept);
     qputenv("KELVO_DESKTOP", "xfce");
     Result<> result = apply(QPoint(20, 20));
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
     const QStringList files = storedFiles();
-    const Monitor monitor = x11Monitors().first();
-    const qint64 pid = xfconfdPid();
-    QVERIFY(pid > 0);
-    ReadBackHook hook([&] {
-        // Told to end while it is running rather than asleep in its loop
-        // (still busy after the change, under load), xfconfd may end without
-        // writing its channels; asleep, it always writes them first.
-        QVERIFY(DesktopSession::waitUntil([&] { return processState(pid) == "S"; }, 10000));
-        ::kill(pid_t(pid), signal);
-        // Until the bus has seen it go: the read-back then starts a new one.
-        QVERIFY(DesktopSession::waitUntil([&] { return processEnded(pid) && xfconfdPid() != pid; }, 10000));
-    });
+    ReadBackHook hook([] { QVERIFY(endXfconfd(SIGTERM)); });
 
     writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(QPoint(70, 70), 0));
     result = setDesktopWallpaper(bitmapPath, SPIF_UPDATEINIFILE);
 
     QCOMPARE(hook.told, QStringList{QStringLiteral("xfce")});
-    const bool wallpaperWritten = readBytes(windir->filePath(QStringLiteral("WIN.INI"))).contains("\nWallpaper=");
-    if (kept) {
-        QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
-        QVERIFY(wallpaperWritten);
-        QVERIFY(!storedFiles().contains(files.first()));
-        verifySetting(monitor, storedFiles().first());
-        return;
-    }
-    QVERIFY(!result.has_value());
-    QVERIFY2(result.error().startsWith(QLatin1String("xfce: Xfconf did not keep ")), qPrintable(result.error_or(QString())));
-    QVERIFY(!wallpaperWritten);
-    QCOMPARE(storedFiles(), files);
-    // The restarted xfconfd lost all the killed one held; what Kelvo had
-    // changed is put back, so every backdrop names a picture shown before.
-    static const QRegularExpression lastImageLine(QStringLiteral("/last-image\\s+(.*)$"),
-                                                  QRegularExpression::MultilineOption);
-    QStringList shown;
-    for (auto it = lastImageLine.globalMatch(xfconfListing(QStringLiteral("xfce4-desktop"))); it.hasNext();)
-        shown.append(it.next().captured(1));
-    QVERIFY(!shown.isEmpty());
-    for (const QString& path : shown)
-        QVERIFY2(files.contains(path), qPrintable(path));
-}
-
-qint64 XfceDesktopTest::xfconfdPid()
-{
-    const QDBusReply<uint> pid = SessionBus().connection().interface()->servicePid(QStringLiteral("org.xfce.Xfconf"));
-    return pid.isValid() ? qint64(pid.value()) : -1;
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
+    QVERIFY(readBytes(windir->filePath(QStringLiteral("WIN.INI"))).contains("\nWallpaper="));
+    QVERIFY(!storedFiles().contains(files.first()));
+    verifySetting(x11Monitors().first(), storedFiles().first());
 }
 
 QTEST_MAIN(XfceDesktopTest)
