@@ -50,34 +50,33 @@ constexpr int largestReply = 16 * 1024 * 1024;
 // ipcTimeoutMs.
 class SwayIpc {
 public:
-    // Empty when connected, else why not.
-    [[nodiscard]] QString connectTo(const QByteArray& socketPath);
-    // Sends one message and reads its reply; empty when done, else why not.
-    [[nodiscard]] QString exchange(std::uint32_t type, const QByteArray& payload, QByteArray& reply);
+    [[nodiscard]] Result<> connectTo(const QByteArray& socketPath);
+    // Sends one message and gives its reply.
+    [[nodiscard]] Result<QByteArray> exchange(std::uint32_t type, const QByteArray& payload);
 
 private:
     [[nodiscard]] bool waitFor(short events, const QDeadlineTimer& deadline);
-    [[nodiscard]] QString sendAll(const QByteArray& data, const QDeadlineTimer& deadline);
-    [[nodiscard]] QString receive(char* data, int size, const QDeadlineTimer& deadline);
+    [[nodiscard]] Result<> sendAll(const QByteArray& data, const QDeadlineTimer& deadline);
+    [[nodiscard]] Result<> receive(char* data, int size, const QDeadlineTimer& deadline);
 
     FileDescriptor fd_;
 };
 
-QString SwayIpc::connectTo(const QByteArray& socketPath)
+Result<> SwayIpc::connectTo(const QByteArray& socketPath)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (socketPath.isEmpty() || size_t(socketPath.size()) >= sizeof address.sun_path)
-        return QStringLiteral("SWAYSOCK is not a socket path");
+        return Unexpected(QStringLiteral("SWAYSOCK is not a socket path"));
     std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
     fd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd_)
-        return errnoText(errno);
+        return Unexpected(errnoText(errno));
     // A Unix socket connects at once or not at all.
     if (::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const QString why = errnoText(errno);
         fd_.reset();
-        return why;
+        return Unexpected(why);
     }
     return {};
 }
@@ -94,32 +93,32 @@ bool SwayIpc::waitFor(short events, const QDeadlineTimer& deadline)
     }
 }
 
-QString SwayIpc::sendAll(const QByteArray& data, const QDeadlineTimer& deadline)
+Result<> SwayIpc::sendAll(const QByteArray& data, const QDeadlineTimer& deadline)
 {
     qsizetype sent = 0;
     while (sent < data.size()) {
         if (!waitFor(POLLOUT, deadline))
-            return QStringLiteral("the compositor does not answer");
+            return Unexpected(QStringLiteral("the compositor does not answer"));
         const ssize_t n = ::send(fd_.get(), data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno != EINTR && errno != EAGAIN)
-            return errnoText(errno);
+            return Unexpected(errnoText(errno));
         if (n > 0)
             sent += n;
     }
     return {};
 }
 
-QString SwayIpc::receive(char* data, int size, const QDeadlineTimer& deadline)
+Result<> SwayIpc::receive(char* data, int size, const QDeadlineTimer& deadline)
 {
     int received = 0;
     while (received < size) {
         if (!waitFor(POLLIN, deadline))
-            return QStringLiteral("the compositor does not answer");
+            return Unexpected(QStringLiteral("the compositor does not answer"));
         const ssize_t n = ::recv(fd_.get(), data + received, size_t(size - received), 0);
         if (n == 0)
-            return QStringLiteral("the compositor closed the connection");
+            return Unexpected(QStringLiteral("the compositor closed the connection"));
         if (n < 0 && errno != EINTR && errno != EAGAIN)
-            return errnoText(errno);
+            return Unexpected(errnoText(errno));
         if (n > 0)
             received += int(n);
     }
@@ -134,24 +133,26 @@ QByteArray ipcHeader(std::uint32_t length, std::uint32_t type)
     return header;
 }
 
-QString SwayIpc::exchange(std::uint32_t type, const QByteArray& payload, QByteArray& reply)
+Result<QByteArray> SwayIpc::exchange(std::uint32_t type, const QByteArray& payload)
 {
     if (!fd_)
-        return QStringLiteral("not connected");
+        return Unexpected(QStringLiteral("not connected"));
     const QDeadlineTimer deadline(ipcTimeoutMs);
-    if (QString why = sendAll(ipcHeader(std::uint32_t(payload.size()), type) + payload, deadline); !why.isEmpty())
-        return why;
+    if (Result<> sent = sendAll(ipcHeader(std::uint32_t(payload.size()), type) + payload, deadline); !sent)
+        return Unexpected(sent.error());
     char header[ipcHeaderSize];
-    if (QString why = receive(header, ipcHeaderSize, deadline); !why.isEmpty())
-        return why;
+    if (Result<> received = receive(header, ipcHeaderSize, deadline); !received)
+        return Unexpected(received.error());
     std::uint32_t length = 0;
     std::uint32_t replyType = 0;
     std::memcpy(&length, header + sizeof ipcMagic, sizeof length);
     std::memcpy(&replyType, header + sizeof ipcMagic + sizeof length, sizeof replyType);
     if (std::memcmp(header, ipcMagic, sizeof ipcMagic) != 0 || replyType != type || length > largestReply)
-        return QStringLiteral("the compositor's reply is not an IPC reply");
-    reply.resize(qsizetype(length));
-    return receive(reply.data(), int(length), deadline);
+        return Unexpected(QStringLiteral("the compositor's reply is not an IPC reply"));
+    QByteArray reply(qsizetype(length), Qt::Uninitialized);
+    if (Result<> received = receive(reply.data(), int(length), deadline); !received)
+        return Unexpected(received.error());
+    return reply;
 }
 
 QByteArray swaySocketPath()
@@ -165,9 +166,9 @@ QString swayUnreachable()
     if (path.isEmpty())
         return QStringLiteral("sway: SWAYSOCK is not set");
     SwayIpc ipc;
-    if (const QString why = ipc.connectTo(path); !why.isEmpty())
+    if (const Result<> connected = ipc.connectTo(path); !connected)
         return QStringLiteral("sway: cannot connect to the IPC socket \"%1\": %2")
-            .arg(QString::fromLocal8Bit(path), why);
+            .arg(QString::fromLocal8Bit(path), connected.error());
     return {};
 }
 
@@ -272,23 +273,22 @@ public:
 
 private:
     [[nodiscard]] Result<> readMonitors(QList<Monitor>& monitors) override;
-    [[nodiscard]] Result<> set(const QList<PictureFile>& files, QRgb colour,
-                                    const QList<Monitor>& monitors) override;
+    [[nodiscard]] Result<> set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>& monitors) override;
 
     [[nodiscard]] Result<> connect(SwayIpc& ipc) const;
-    [[nodiscard]] Result<> readOutputs(SwayIpc& ipc, QList<Monitor>& monitors) const;
+    [[nodiscard]] Result<QList<Monitor>> readOutputs(SwayIpc& ipc) const;
     [[nodiscard]] Result<> readBack(SwayIpc& ipc, const QList<PictureFile>& files) const;
-    [[nodiscard]] QString run(SwayIpc& ipc, const QString& command) const;
+    [[nodiscard]] Result<> run(SwayIpc& ipc, const QString& command) const;
     void showColourAlone(SwayIpc& ipc, const QList<PictureFile>& files, QRgb colour) const;
-    [[nodiscard]] QString backgroundCommand(const PictureFile& file, QRgb colour, QString& why) const;
+    [[nodiscard]] Result<QString> backgroundCommand(const PictureFile& file, QRgb colour) const;
 };
 
 Result<> SwayDesktop::connect(SwayIpc& ipc) const
 {
     if (const QString why = swayUnreachable(); !why.isEmpty())
         return Unexpected(why);
-    if (const QString why = ipc.connectTo(swaySocketPath()); !why.isEmpty())
-        return Unexpected(failure(QStringLiteral("cannot connect to the IPC socket: %1").arg(why)));
+    if (const Result<> connected = ipc.connectTo(swaySocketPath()); !connected)
+        return Unexpected(failure(QStringLiteral("cannot connect to the IPC socket: %1").arg(connected.error())));
     return {};
 }
 
@@ -297,30 +297,36 @@ Result<> SwayDesktop::readMonitors(QList<Monitor>& monitors)
     SwayIpc ipc;
     if (Result<> connected = connect(ipc); !connected)
         return connected;
-    return readOutputs(ipc, monitors);
-}
-
-Result<> SwayDesktop::readOutputs(SwayIpc& ipc, QList<Monitor>& monitors) const
-{
-    QByteArray reply;
-    if (const QString why = ipc.exchange(getOutputs, {}, reply); !why.isEmpty())
-        return Unexpected(failure(QStringLiteral("cannot read the outputs: %1").arg(why)));
-    const QJsonDocument document = QJsonDocument::fromJson(reply);
-    if (!document.isArray())
-        return Unexpected(failure(QStringLiteral("the list of outputs is not a JSON array")));
-    monitors = activeMonitors(document.array());
-    if (monitors.isEmpty())
-        return Unexpected(failure(QStringLiteral("no output is active")));
+    Result<QList<Monitor>> outputs = readOutputs(ipc);
+    if (!outputs)
+        return Unexpected(outputs.error());
+    monitors = std::move(*outputs);
     return {};
 }
 
-// Empty when the compositor ran `command`, else why not.
-QString SwayDesktop::run(SwayIpc& ipc, const QString& command) const
+Result<QList<Monitor>> SwayDesktop::readOutputs(SwayIpc& ipc) const
 {
-    QByteArray reply;
-    if (const QString why = ipc.exchange(runCommand, command.toUtf8(), reply); !why.isEmpty())
-        return why;
-    return commandFailure(reply);
+    const Result<QByteArray> reply = ipc.exchange(getOutputs, {});
+    if (!reply)
+        return Unexpected(failure(QStringLiteral("cannot read the outputs: %1").arg(reply.error())));
+    const QJsonDocument document = QJsonDocument::fromJson(*reply);
+    if (!document.isArray())
+        return Unexpected(failure(QStringLiteral("the list of outputs is not a JSON array")));
+    QList<Monitor> monitors = activeMonitors(document.array());
+    if (monitors.isEmpty())
+        return Unexpected(failure(QStringLiteral("no output is active")));
+    return monitors;
+}
+
+// Done when the compositor ran `command`, else why not.
+Result<> SwayDesktop::run(SwayIpc& ipc, const QString& command) const
+{
+    const Result<QByteArray> reply = ipc.exchange(runCommand, command.toUtf8());
+    if (!reply)
+        return Unexpected(reply.error());
+    if (const QString why = commandFailure(*reply); !why.isEmpty())
+        return Unexpected(why);
+    return {};
 }
 
 // Sway cannot tell an output's background, so a set that failed half-way
@@ -334,18 +340,17 @@ void SwayDesktop::showColourAlone(SwayIpc& ipc, const QList<PictureFile>& files,
             QStringLiteral("output %1 bg %2 solid_color").arg(swayNameWord(file.monitor.name), htmlColour(colour)));
 }
 
-// The command that shows `file` on its output, or empty with the reason.
-QString SwayDesktop::backgroundCommand(const PictureFile& file, QRgb colour, QString& why) const
+// The command that shows `file` on its output.
+Result<QString> SwayDesktop::backgroundCommand(const PictureFile& file, QRgb colour) const
 {
     const QString output = swayNameWord(file.monitor.name);
     const QString path = swayPathWord(file.path);
     if (output.isEmpty())
-        why = failure(QStringLiteral("the output name \"%1\" cannot be put in a command").arg(file.monitor.name));
-    else if (path.isEmpty())
-        why = failure(QStringLiteral("the picture path \"%1\" holds a control character").arg(file.path));
-    else
-        return QStringLiteral("output %1 bg %2 center %3").arg(output, path, htmlColour(colour));
-    return {};
+        return Unexpected(
+            failure(QStringLiteral("the output name \"%1\" cannot be put in a command").arg(file.monitor.name)));
+    if (path.isEmpty())
+        return Unexpected(failure(QStringLiteral("the picture path \"%1\" holds a control character").arg(file.path)));
+    return QStringLiteral("output %1 bg %2 center %3").arg(output, path, htmlColour(colour));
 }
 
 // Sway 1.7 answers success even when it cannot read the file (it then shows
@@ -355,19 +360,19 @@ Result<> SwayDesktop::set(const QList<PictureFile>& files, QRgb colour, const QL
 {
     QStringList commands;
     for (const PictureFile& file : files) {
-        QString why;
-        commands.append(backgroundCommand(file, colour, why));
-        if (commands.last().isEmpty())
-            return Unexpected(why);
+        const Result<QString> command = backgroundCommand(file, colour);
+        if (!command)
+            return Unexpected(command.error());
+        commands.append(*command);
     }
     SwayIpc ipc;
     if (Result<> connected = connect(ipc); !connected)
         return connected;
     for (qsizetype i = 0; i < commands.size(); ++i) {
-        if (const QString why = run(ipc, commands[i]); !why.isEmpty()) {
+        if (const Result<> ran = run(ipc, commands[i]); !ran) {
             showColourAlone(ipc, files.first(i), colour);
-            return Unexpected(
-                failure(QStringLiteral("output %1 did not take the picture: %2").arg(files[i].monitor.name, why)));
+            return Unexpected(failure(
+                QStringLiteral("output %1 did not take the picture: %2").arg(files[i].monitor.name, ran.error())));
         }
     }
     aboutToReadBack();
@@ -382,12 +387,12 @@ Result<> SwayDesktop::set(const QList<PictureFile>& files, QRgb colour, const QL
 // gone or an output unplugged meanwhile would not show.
 Result<> SwayDesktop::readBack(SwayIpc& ipc, const QList<PictureFile>& files) const
 {
-    QList<Monitor> outputs;
-    if (Result<> read = readOutputs(ipc, outputs); !read)
-        return read;
+    const Result<QList<Monitor>> outputs = readOutputs(ipc);
+    if (!outputs)
+        return Unexpected(outputs.error());
     for (const PictureFile& file : files) {
         const auto same = [&](const Monitor& output) { return output.name == file.monitor.name; };
-        if (std::none_of(outputs.begin(), outputs.end(), same))
+        if (std::none_of(outputs->begin(), outputs->end(), same))
             return Unexpected(failure(QStringLiteral("output %1 went away").arg(file.monitor.name)));
     }
     return {};
