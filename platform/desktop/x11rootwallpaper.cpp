@@ -293,22 +293,22 @@ QString unfitRoot(const std::optional<Root>& root, QSize size)
 }
 
 // Draws the whole picture into the new pixmap before the root sees it.
-QString paintPixmap(Display* display, const Root& root, Pixmap pixmap, DesktopPicture& picture, X11ErrorTrap& trap)
+Result<> paintPixmap(Display* display, const Root& root, Pixmap pixmap, DesktopPicture& picture, X11ErrorTrap& trap)
 {
     const X11Gc gc({display, XCreateGC(display, pixmap, 0, nullptr)});
     if (!gc || !drawPicture(display, root, pixmap, gc.get().id, picture) || trap.failed())
-        return failure(QStringLiteral("the picture could not be drawn"));
+        return Unexpected(failure(QStringLiteral("the picture could not be drawn")));
     return {};
 }
 
 // Makes `pixmap` the root's background for good, and releases the previous
 // setter's once that setter has exited.
-QString installPixmap(Display* display, const Root& root, X11Pixmap& pixmap, X11ErrorTrap& trap)
+Result<> installPixmap(Display* display, const Root& root, X11Pixmap& pixmap, X11ErrorTrap& trap)
 {
     const auto previous = releasablePixmap(display, root, trap);
     setRootPixmap(display, root.window, pixmap.get().id);
     if (trap.failed())
-        return failure(QStringLiteral("the X server refused the root's background"));
+        return Unexpected(failure(QStringLiteral("the X server refused the root's background")));
     if (previous)
         XKillClient(display, *previous);
     // The previous owner may have gone meanwhile; that changes nothing here.
@@ -356,10 +356,9 @@ Result<> X11RootDesktop::show(DesktopPicture& picture)
                                        unsigned(root->depth))});
     if (trap.failed())
         return Unexpected(failure(QStringLiteral("the X server refused a pixmap of the root's size")));
-    QString why = paintPixmap(d, *root, pixmap.get().id, picture, trap);
-    if (why.isEmpty())
-        why = installPixmap(d, *root, pixmap, trap);
-    return why.isEmpty() ? Result<>() : Unexpected(why);
+    if (Result<> painted = paintPixmap(d, *root, pixmap.get().id, picture, trap); !painted)
+        return painted;
+    return installPixmap(d, *root, pixmap, trap);
 }
 
 DesktopKind x11RootDesktopKind()
