@@ -53,15 +53,15 @@ bool isWaylandSession()
 
 DesktopChoice chosen(const DesktopKind& kind, bool x11)
 {
-    return {kind.name, {}, x11 && kind.name != QStringLiteral("x11-root")};
+    return {kind.name, x11 && kind.name != QStringLiteral("x11-root")};
 }
 
-DesktopChoice none(QString reason)
+Unexpected<QString> none(QString reason)
 {
-    return {{}, std::move(reason), false};
+    return Unexpected(std::move(reason));
 }
 
-std::optional<DesktopChoice> byName(bool x11)
+std::optional<Result<DesktopChoice>> byName(bool x11)
 {
     const QString name = environment("KELVO_DESKTOP");
     if (name.isEmpty())
@@ -86,7 +86,7 @@ std::optional<DesktopChoice> bySession(bool x11)
     return std::nullopt;
 }
 
-DesktopChoice byWindow()
+Result<DesktopChoice> byWindow()
 {
     const std::optional<QByteArrayList> windowClass = x11DesktopWindowClass();
     if (!windowClass)
@@ -142,7 +142,7 @@ const QList<DesktopKind>& desktopKinds()
     return kinds;
 }
 
-DesktopChoice chooseDesktop()
+Result<DesktopChoice> chooseDesktop()
 {
     const bool wayland = isWaylandSession();
     const bool x11 = !wayland && x11DisplayReachable();
@@ -161,12 +161,11 @@ DesktopChoice chooseDesktop()
 
 std::unique_ptr<DesktopBackend> chooseDesktopBackend()
 {
-    const DesktopChoice choice = chooseDesktop();
-    const DesktopKind* kind = kindNamed(choice.backend);
-    if (!kind)
-        return std::make_unique<UnreachableDesktop>(choice.reason);
-    std::unique_ptr<DesktopBackend> backend = kind->make();
-    if (choice.alsoRoot)
+    const Result<DesktopChoice> choice = chooseDesktop();
+    if (!choice)
+        return std::make_unique<UnreachableDesktop>(choice.error());
+    std::unique_ptr<DesktopBackend> backend = kindNamed(choice->backend)->make();
+    if (choice->alsoRoot)
         return std::make_unique<AlsoOnRoot>(std::move(backend));
     return backend;
 }

@@ -16,12 +16,12 @@
 #include <memory>
 
 struct DesktopChoice {
-    QString backend;        // a DesktopKind name; empty when none can be used
-    QString reason;         // why none, when backend is empty
+    QString backend;        // a DesktopKind name
     bool alsoRoot = false;  // an X11 session: the root pixmap is set too
 };
 
-[[nodiscard]] DesktopChoice chooseDesktop();
+// The desktop chosen now, or why none can be used.
+[[nodiscard]] Result<DesktopChoice> chooseDesktop();
 
 // The backend chosen now; one that fails with the reason when none can be used.
 [[nodiscard]] std::unique_ptr<DesktopBackend> chooseDesktopBackend();

@@ -181,12 +181,12 @@ void TestDesktopChoice::choosesTheDesktop()
     if (!window.isEmpty())
         desktopWindow = std::make_unique<DesktopWindow>(window, window);
 
-    const DesktopChoice choice = chooseDesktop();
+    const Result<DesktopChoice> choice = chooseDesktop();
     if (!busName.isEmpty())
         bus.unregisterService(busName);
-    QCOMPARE(choice.reason, QString());
-    QCOMPARE(choice.backend, backend);
-    QCOMPARE(choice.alsoRoot, alsoRoot);
+    QCOMPARE(choice.error_or(QString()), QString());
+    QCOMPARE(choice->backend, backend);
+    QCOMPARE(choice->alsoRoot, alsoRoot);
 }
 
 void TestDesktopChoice::aDesktopOnScreenMustBeReachable_data()
@@ -214,9 +214,9 @@ void TestDesktopChoice::aDesktopOnScreenMustBeReachable()
     if (!window.isEmpty())
         desktopWindow = std::make_unique<DesktopWindow>(window, window);
 
-    const DesktopChoice choice = chooseDesktop();
-    QCOMPARE(choice.backend, QString());
-    QVERIFY2(choice.reason.contains(mentions), qPrintable(choice.reason));
+    const Result<DesktopChoice> choice = chooseDesktop();
+    QVERIFY(!choice);
+    QVERIFY2(choice.error().contains(mentions), qPrintable(choice.error()));
 }
 
 void TestDesktopChoice::aWaylandSessionNeedsItsDesktop()
@@ -224,10 +224,10 @@ void TestDesktopChoice::aWaylandSessionNeedsItsDesktop()
     // A desktop window on XWayland is no sign of the session's desktop.
     const DesktopWindow xfdesktop("xfdesktop", "Xfdesktop");
     setVariables(QStringLiteral("XDG_CURRENT_DESKTOP=Hyprland WAYLAND_DISPLAY=wayland-1"));
-    const DesktopChoice choice = chooseDesktop();
-    QCOMPARE(choice.backend, QString());
-    QVERIFY2(choice.reason.contains(QStringLiteral("Wayland")) && choice.reason.contains(QStringLiteral("Hyprland")),
-             qPrintable(choice.reason));
+    const Result<DesktopChoice> choice = chooseDesktop();
+    QVERIFY(!choice);
+    QVERIFY2(choice.error().contains(QStringLiteral("Wayland")) && choice.error().contains(QStringLiteral("Hyprland")),
+             qPrintable(choice.error()));
     QVERIFY(!chooseDesktopBackend()->screen().error_or(QString()).isEmpty());
 }
 
@@ -236,7 +236,7 @@ void TestDesktopChoice::aSmallDesktopWindowIsNoDesktop()
 {
     const DesktopWindow small("xfdesktop", "Xfdesktop", false);
     setVariables(QString());
-    QCOMPARE(chooseDesktop().backend, QStringLiteral("x11-root"));
+    QCOMPARE(chooseDesktop().value_or(DesktopChoice{}).backend, QStringLiteral("x11-root"));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopChoice)

@@ -296,7 +296,7 @@ void DesktopContractTest::failsWhenTheDesktopIsGone()
     // Named by its session instead of by KELVO_DESKTOP, it is not chosen either.
     qunsetenv("KELVO_DESKTOP");
     qputenv("XDG_CURRENT_DESKTOP", row_.session);
-    const QString chosen = chooseDesktop().backend;
+    const QString chosen = chooseDesktop().value_or(DesktopChoice{}).backend;
     const RecordingProfileWrites writes;
     const Result<> result = apply(secondOrigin, SPIF_UPDATEINIFILE);
     const int answered = answer(secondOrigin);

@@ -140,7 +140,7 @@ void PlasmaDesktopTest::showsTheDesktop()
         qunsetenv("XDG_CURRENT_DESKTOP");
     else
         qputenv("XDG_CURRENT_DESKTOP", session);
-    QCOMPARE(chooseDesktop().backend, QStringLiteral("kde"));
+    QCOMPARE(chooseDesktop().value_or(DesktopChoice{}).backend, QStringLiteral("kde"));
     const Result<> result = apply(origin);
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
     verifyShown(origin);
