@@ -253,8 +253,7 @@ public:
     }
 
 private:
-    [[nodiscard]] Result<> set(const QList<PictureFile>& files, QRgb colour,
-                                    const QList<Monitor>& monitors) override
+    [[nodiscard]] Result<> set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>& monitors) override
     {
         if (const QString why = unreachable(name(), background_); !why.isEmpty())
             return Unexpected(why);

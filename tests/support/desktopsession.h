@@ -9,8 +9,8 @@
 #include <QHash>
 #include <QImage>
 #include <QPoint>
-#include <QRect>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>

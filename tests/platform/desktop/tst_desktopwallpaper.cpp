@@ -6,14 +6,14 @@
 // picture starts no thread, and pictures of other formats (transparent ones
 // too) composed over the desktop colour from one decode.
 
-#include "platform/dib/dibfixtures.h"
-#include "platform/image/independentdecode.h"
 #include "platform/desktop/desktopwallpaper.h"
 #include "platform/desktop/recordingdesktop.h"
+#include "platform/desktop/wallpaperfixtures.h"
+#include "platform/dib/dibfixtures.h"
 #include "platform/dib/dibreader.h"
+#include "platform/image/independentdecode.h"
 #include "platform/profile/profile.h"
 #include "support/testsupport.h"
-#include "platform/desktop/wallpaperfixtures.h"
 
 #include <QDir>
 #include <QFile>

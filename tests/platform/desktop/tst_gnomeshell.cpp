@@ -6,9 +6,9 @@
 // itself hands out (gnome-screenshot) shows the bitmap 1:1 at its origin on
 // the desktop colour.
 
+#include "platform/desktop/wallpaperfixtures.h"
 #include "support/desktopsession.h"
 #include "support/testsupport.h"
-#include "platform/desktop/wallpaperfixtures.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

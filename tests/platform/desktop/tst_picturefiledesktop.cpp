@@ -250,7 +250,8 @@ void TestPictureFileDesktop::anUnwritableDirectoryFails()
 
     const Result<> result = apply();
     QVERIFY(!result.has_value());
-    QVERIFY2(result.error().startsWith(QStringLiteral("test: ")) && result.error().contains(WallpaperStore::directory()),
+    QVERIFY2(result.error().startsWith(QStringLiteral("test: ")) &&
+                 result.error().contains(WallpaperStore::directory()),
              qPrintable(result.error_or(QString())));
     QVERIFY(desktop.taken.isEmpty());
     QCOMPARE(storedPictures(), QStringList());
