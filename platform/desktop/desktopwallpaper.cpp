@@ -6,6 +6,7 @@
 #include "platform/desktop/desktopchoice.h"
 #include "platform/desktop/desktopcomposer.h"
 #include "platform/image/openimage.h"
+#include "platform/lasterror.h"
 #include "platform/profile/profile.h"
 #include "platform/syscolors.h"
 
@@ -43,6 +44,16 @@ WallpaperPicture composeDesktop(QSize screen, ImageSource* bitmap)
     return WallpaperPicture(screen, desktopColour(), bitmap, origin, desktopProfileInt("TileWallpaper") != 0);
 }
 
+// A desktop that could not draw the picture because the bitmap would not
+// decode says only that; the bitmap says why.
+QString notShownReason(const QString& backendReason, const QString& path, const ImageSource* bitmap)
+{
+    const QString decodeError = bitmap ? bitmap->errorString() : QString();
+    if (decodeError.isEmpty())
+        return backendReason;
+    return QStringLiteral("cannot decode the bitmap \"%1\": %2").arg(path, decodeError);
+}
+
 }  // namespace
 
 Result<> setDesktopWallpaper(const QString& path, unsigned flags)
@@ -64,7 +75,7 @@ Result<> setDesktopWallpaper(const QString& path, unsigned flags)
         return Unexpected(QStringLiteral("the desktop has no size"));
     WallpaperPicture picture = composeDesktop(*screen, bitmap->get());
     if (Result<> shown = backend.show(picture); !shown)
-        return shown;
+        return Unexpected(notShownReason(shown.error(), path, bitmap->get()));
     // The desktop is set by now; a failed write leaves WIN.INI as it was, and
     // the call still reports the desktop's change.
     if (flags & SPIF_UPDATEINIFILE)
@@ -75,7 +86,13 @@ Result<> setDesktopWallpaper(const QString& path, unsigned flags)
 int SystemParametersInfo(unsigned action, unsigned param, const QString& path, unsigned flags)
 {
     Q_UNUSED(param);
-    return action == SPI_SETDESKWALLPAPER && setDesktopWallpaper(path, flags).has_value() ? 1 : 0;
+    if (action != SPI_SETDESKWALLPAPER) {
+        SetLastErrorText(QStringLiteral("action %1 is not one Kelvo carries out").arg(action));
+        return 0;
+    }
+    const Result<> set = setDesktopWallpaper(path, flags);
+    SetLastErrorText(set ? QString() : set.error());
+    return set ? 1 : 0;
 }
 
 bool namesNoWallpaper(const QString& path)

@@ -22,7 +22,7 @@ constexpr unsigned SPIF_UPDATEINIFILE = 1;  // also store the path as [Desktop] 
 // or the desktop cannot be set (no X display, say); then nothing is changed or
 // written. With SPIF_UPDATEINIFILE the path is written once the desktop is
 // set; a failed write leaves WIN.INI as it was and still returns 1. Any other
-// action returns 0.
+// action returns 0. GetLastErrorText (platform/lasterror.h) then says why.
 int SystemParametersInfo(unsigned action, unsigned param, const QString& path, unsigned flags);
 
 // SystemParametersInfo's SPI_SETDESKWALLPAPER with the reason of a failure.

@@ -6,6 +6,7 @@
 // ever reads.
 
 #include "platform/dib/dibfixtures.h"
+#include "platform/image/picturefixtures.h"
 #include "support/desktopsession.h"
 #include "support/testsupport.h"
 
@@ -183,6 +184,10 @@ void TestKelvoDesktop::failsInOneLine_data()
                                     << QStringLiteral("\"%1\": Cannot open the file: ");
     QTest::newRow("not a bitmap") << QByteArray("BM not really") << own << QString() << QStringLiteral("%1");
     QTest::newRow("truncated bitmap") << good.left(good.size() - 5) << own << QString() << QStringLiteral("%1");
+    // It opens, and its frame is refused when the desktop is drawn.
+    QTest::newRow("GIF over the decode limit")
+        << hugeGif(9000, 8000) << own << QString()
+        << QStringLiteral("\"%1\": A 9000 x 8000 picture is too large to decode");
     QTest::newRow("DISPLAY unset") << good << QString() << QString() << QStringLiteral("$DISPLAY");
     QTest::newRow("DISPLAY names no server")
         << good << QStringLiteral(":987") << QString() << QStringLiteral("$DISPLAY");

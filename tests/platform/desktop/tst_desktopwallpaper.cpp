@@ -12,6 +12,7 @@
 #include "platform/dib/dibfixtures.h"
 #include "platform/dib/dibreader.h"
 #include "platform/image/independentdecode.h"
+#include "platform/lasterror.h"
 #include "platform/profile/profile.h"
 #include "support/testsupport.h"
 
@@ -562,8 +563,11 @@ void DesktopWallpaper::storesThePathWhenAsked()
     writes.replaceInStrings(QStringLiteral("<dir>"), windir->path());
 
     const WritesAfterShowing log(*desktop);
+    SetLastErrorText(QStringLiteral("an earlier call's reason"));
     QCOMPARE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, flags), 1);
     QCOMPARE(log.lines, writes);
+    // A call that succeeds leaves no reason behind.
+    QCOMPARE(GetLastErrorText(), QString());
 }
 
 void DesktopWallpaper::failsAndChangesNothing_data()
@@ -572,18 +576,25 @@ void DesktopWallpaper::failsAndChangesNothing_data()
     QTest::addColumn<QString>("path");    // "paper.bmp" names that file
     QTest::addColumn<unsigned>("action");
     QTest::addColumn<QString>("desktopKind");  // "", "failing", "truncating"
+    QTest::addColumn<QString>("reason");       // what GetLastErrorText then starts with; "%1": the bitmap's path
 
     const QString paper = QStringLiteral("paper.bmp");
-    QTest::newRow("missing file") << QString() << paper << SPI_SETDESKWALLPAPER << QString();
-    QTest::newRow("not a bitmap") << QStringLiteral("text") << paper << SPI_SETDESKWALLPAPER << QString();
-    QTest::newRow("empty path") << QStringLiteral("bitmap") << QString() << SPI_SETDESKWALLPAPER << QString();
-    QTest::newRow("another action") << QStringLiteral("bitmap") << paper << SPI_SETDESKWALLPAPER + 1 << QString();
+    const QString cannotLoad = QStringLiteral("cannot load the bitmap \"%1\": ");
+    const QString refused = QStringLiteral("recording desktop: refused");
+    QTest::newRow("missing file") << QString() << paper << SPI_SETDESKWALLPAPER << QString() << cannotLoad;
+    QTest::newRow("not a bitmap") << QStringLiteral("text") << paper << SPI_SETDESKWALLPAPER << QString() << cannotLoad;
+    QTest::newRow("empty path") << QStringLiteral("bitmap") << QString() << SPI_SETDESKWALLPAPER << QString()
+                                << QStringLiteral("no bitmap named");
+    QTest::newRow("another action") << QStringLiteral("bitmap") << paper << SPI_SETDESKWALLPAPER + 1 << QString()
+                                    << QStringLiteral("action 21 ");
     QTest::newRow("desktop refuses") << QStringLiteral("bitmap") << paper << SPI_SETDESKWALLPAPER
-                                     << QStringLiteral("failing");
+                                     << QStringLiteral("failing") << refused;
     QTest::newRow("desktop refuses, no wallpaper")
-        << QString() << QStringLiteral("(なし)") << SPI_SETDESKWALLPAPER << QStringLiteral("failing");
+        << QString() << QStringLiteral("(なし)") << SPI_SETDESKWALLPAPER << QStringLiteral("failing") << refused;
+    // The desktop could only say it could not draw; the bitmap says why.
     QTest::newRow("bitmap cut short while drawing")
-        << QStringLiteral("bitmap") << paper << SPI_SETDESKWALLPAPER << QStringLiteral("truncating");
+        << QStringLiteral("bitmap") << paper << SPI_SETDESKWALLPAPER << QStringLiteral("truncating")
+        << QStringLiteral("cannot decode the bitmap \"%1\": ");
 }
 
 void DesktopWallpaper::failsAndChangesNothing()
@@ -592,6 +603,7 @@ void DesktopWallpaper::failsAndChangesNothing()
     QFETCH(QString, path);
     QFETCH(unsigned, action);
     QFETCH(QString, desktopKind);
+    QFETCH(QString, reason);
     const QString bitmapPath = windir->filePath(QStringLiteral("paper.bmp"));
     if (bitmap == QLatin1String("bitmap"))
         writeBytes(bitmapPath, wallpaperBitmap(QSize(200, 150)));
@@ -609,6 +621,7 @@ void DesktopWallpaper::failsAndChangesNothing()
 
     const RecordingProfileWrites writes;
     QCOMPARE(SystemParametersInfo(action, 0, path, SPIF_UPDATEINIFILE), 0);
+    QVERIFY2(GetLastErrorText().startsWith(reason.arg(bitmapPath)), qPrintable(GetLastErrorText()));
     QCOMPARE(writes.lines(), QStringList());
     QVERIFY(desktop->shown.isEmpty());
     QVERIFY(!truncating || truncating->shown.isEmpty());
