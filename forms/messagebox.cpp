@@ -4,7 +4,7 @@
 
 #include "forms/application.h"
 
-int MsgBox(const QString& text, int style)
+int MsgBox(const QString& text, int style, const QString& reason)
 {
-    return ShowMessageBox(text, App().title(), style);
+    return ShowMessageBox(text, App().title(), style, reason);
 }

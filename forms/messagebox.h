@@ -9,5 +9,6 @@
 #include <QString>
 
 // Shows `text` in a modal box of `style` titled with the application's title
-// and returns the button chosen (IDOK).
-int MsgBox(const QString& text, int style = MB_OK);
+// and returns the button chosen (IDOK); a `reason`, when there is one, stands
+// below the text on a line of its own.
+int MsgBox(const QString& text, int style = MB_OK, const QString& reason = QString());

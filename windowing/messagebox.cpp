@@ -56,6 +56,7 @@ int showModal(const MessageBoxRecord& box)
 {
     const QPointer<QWidget> owner(modalOwner());
     QMessageBox dialog(iconForStyle(box.style), box.title, box.text, QMessageBox::Ok, owner);
+    dialog.setInformativeText(box.reason);
     dialog.setWindowModality(Qt::ApplicationModal);
     keepTitleWhole(dialog);
     dialog.exec();
@@ -65,9 +66,9 @@ int showModal(const MessageBoxRecord& box)
 
 }  // namespace
 
-int ShowMessageBox(const QString& text, const QString& title, int style)
+int ShowMessageBox(const QString& text, const QString& title, int style, const QString& reason)
 {
-    const MessageBoxRecord box{text, style, title};
+    const MessageBoxRecord box{text, style, title, reason};
     return installedHandler ? installedHandler->show(box) : showModal(box);
 }
 

@@ -17,6 +17,7 @@ struct MessageBoxRecord {
     QString text;
     int style = MB_OK;
     QString title;
+    QString reason;  // why, in the platform's words, below the text; empty: none
 };
 
 class MessageBoxHandler {
@@ -27,8 +28,9 @@ public:
 };
 
 // Shows `text` in a modal box of `style` titled `title` and returns the
-// button chosen (IDOK).
-int ShowMessageBox(const QString& text, const QString& title, int style);
+// button chosen (IDOK). A `reason` stands below the text on a line of its
+// own, the text itself kept as it is.
+int ShowMessageBox(const QString& text, const QString& title, int style, const QString& reason = QString());
 
 // Replaces the real message boxes with `handler` while it is installed; the
 // recording handler below installs itself for its lifetime.

@@ -14,6 +14,7 @@
 #include "support/windowmanager.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -90,6 +91,7 @@ private slots:
     void windowsCentreWithTheirFrameOnThePrimaryMonitor();
     void iconIsNoTaskAndItsMenuOpensAtIt();
     void messageBoxIsAsWideAsItsTitle();
+    void messageBoxReasonStandsBelowItsText();
 
 private:
     void showOwner();
@@ -244,6 +246,38 @@ void WindowManners::messageBoxIsAsWideAsItsTitle()
     ShowMessageBox(QStringLiteral("OK"), title, MB_OK);
     QVERIFY(needed > 0);
     QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+}
+
+// The text stays as the program gave it; the reason is a line of its own
+// under it.
+void WindowManners::messageBoxReasonStandsBelowItsText()
+{
+    showOwner();
+    const QString text = QStringLiteral("デスクトップの表示に失敗しました。");
+    const QString reason = QStringLiteral("recording desktop: refused");
+    QString shownText;
+    QString shownReason;
+    QRect textArea;
+    QRect reasonArea;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(waitForModal())) {
+            shownText = box->text();
+            shownReason = box->informativeText();
+            const auto* textLabel = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            const auto* reasonLabel = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            if (textLabel && reasonLabel && reasonLabel->isVisible()) {
+                textArea = textLabel->geometry();
+                reasonArea = reasonLabel->geometry();
+            }
+            box->close();
+        }
+    });
+    ShowMessageBox(text, QStringLiteral("Kelvo Ver2.3"), MB_OK, reason);
+    QCOMPARE(shownText, text);
+    QCOMPARE(shownReason, reason);
+    QVERIFY(!reasonArea.isEmpty());
+    QVERIFY2(reasonArea.top() > textArea.bottom(),
+             qPrintable(QStringLiteral("%1 above %2").arg(reasonArea.top()).arg(textArea.bottom())));
 }
 
 QTEST_MAIN(WindowManners)
