@@ -4,6 +4,7 @@
 
 #include "controlwindow.h"
 #include "picturebox.h"
+#include "platform/lasterror.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -28,14 +29,13 @@ bool Image::setPicture(const Picture& picture)
     rendered_ = QImage();
     renderedPart_ = QRect();
     widget()->update();
-    if (picture_.isNull())
-        return true;
     // A part wholly outside the box still proves the picture decodes.
     const QRect inside = partInsideBox();
-    if (render(inside.isEmpty() ? QRect(0, 0, 1, 1) : inside))
-        return true;
-    picture_ = Picture();
-    return false;
+    const bool rendered = picture_.isNull() || render(inside.isEmpty() ? QRect(0, 0, 1, 1) : inside);
+    SetLastErrorText(rendered ? QString() : whyNotRendered());
+    if (!rendered)
+        picture_ = Picture();
+    return rendered;
 }
 
 QRect Image::partInsideBox() const
@@ -54,6 +54,14 @@ bool Image::render(QRect needed)
     renderedPart_ = rendered_.isNull() ? QRect() : needed & QRect(QPoint(0, 0), size);
     renderedSize_ = size;
     return !rendered_.isNull();
+}
+
+QString Image::whyNotRendered() const
+{
+    const QSize size = widget()->size();
+    if (size.isEmpty())
+        return QStringLiteral("Cannot draw the picture at %1 x %2 pixels").arg(size.width()).arg(size.height());
+    return picture_.errorString();
 }
 
 void Image::paint(QWidget* window, QRect needed)

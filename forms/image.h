@@ -21,7 +21,8 @@ public:
     [[nodiscard]] const Picture& picture() const { return picture_; }
     // Takes `picture` and decodes the part of it inside the box at once, so a
     // picture that cannot be decoded is refused here (false) rather than
-    // drawn blank. A null picture clears the image.
+    // drawn blank (GetLastErrorText then says why). A null picture clears
+    // the image.
     bool setPicture(const Picture& picture);
 
     // What has been decoded for drawing: that part of the image, image pixels.
@@ -31,6 +32,7 @@ public:
 private:
     [[nodiscard]] QRect partInsideBox() const;
     bool render(QRect needed);
+    [[nodiscard]] QString whyNotRendered() const;
     void paint(QWidget* window, QRect needed);
 
     Picture picture_;

@@ -3,16 +3,23 @@
 #include "picture.h"
 
 #include "platform/image/openimage.h"
+#include "platform/lasterror.h"
 
 QImage Picture::render(QSize size, QRect part) const
 {
     return reader_ ? reader_->readScaledPart(size, part) : QImage();
 }
 
+QString Picture::errorString() const
+{
+    return reader_ ? reader_->errorString() : QString();
+}
+
 Picture LoadPicture(const QString& path)
 {
     Picture picture;
     OpenedImage opened = openImageSource(path);
+    SetLastErrorText(opened ? QString() : opened.error());
     picture.reader_ = opened ? std::move(*opened) : nullptr;
     return picture;
 }

@@ -21,11 +21,14 @@ public:
     // The part `part` of the picture stretched to `size`; null when it cannot
     // be decoded or `part` misses the stretched picture.
     [[nodiscard]] QImage render(QSize size, QRect part) const;
+    // Why the last render failed; empty otherwise.
+    [[nodiscard]] QString errorString() const;
 
 private:
     friend Picture LoadPicture(const QString& path);
     std::shared_ptr<ImageSource> reader_;
 };
 
-// A null picture when the file cannot be opened or is no picture.
+// A null picture when the file cannot be opened or is no picture;
+// GetLastErrorText (platform/lasterror.h) then says why.
 [[nodiscard]] Picture LoadPicture(const QString& path);

@@ -12,6 +12,7 @@
 #include "forms/numbertext.h"
 #include "forms/screen.h"
 #include "platform/desktop/desktopwallpaper.h"
+#include "platform/lasterror.h"
 #include "savedsettings.h"
 
 void MainWindow::ApplyOrigin()
@@ -46,8 +47,10 @@ void MainWindow::setWallpaperOrReport(WallpaperFailureText text)
 {
     if (SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, WallPaperFile, unsigned(UpdateWinIni)) != 0)
         return;
+    // The desktop's own words for why follow the message on a line of their own.
+    const QString reason = GetLastErrorText();
     if (text == WallpaperFailureText::Redisplay)
-        MsgBox(QStringLiteral("デスクトップの再表示に失敗しました。"), MB_ICONINFORMATION);
+        MsgBox(QStringLiteral("デスクトップの再表示に失敗しました。"), MB_ICONINFORMATION, reason);
     else
-        MsgBox(QStringLiteral("デスクトップの表示に失敗しました。"), MB_OK);
+        MsgBox(QStringLiteral("デスクトップの表示に失敗しました。"), MB_OK, reason);
 }

@@ -10,6 +10,7 @@
 // startup.cpp (start-up and shutdown).
 
 #include "mainwindowstate.h"
+#include "platform/expected.h"
 
 #include <QObject>
 
@@ -64,11 +65,11 @@ private:
     void mnuEditItem_Click(int index);
     void mnuIconItem_Click(int index);
 
-    // The steps of DrawPreview that can fail.
-    [[nodiscard]] bool readBitmapHeader();
-    [[nodiscard]] bool sizeBitmapImage();
-    [[nodiscard]] bool placeBitmapImage();
-    [[nodiscard]] bool loadBitmapImage();
+    // The steps of DrawPreview that can fail, each with its reason.
+    [[nodiscard]] Result<> readBitmapHeader();
+    [[nodiscard]] Result<> sizeBitmapImage();
+    [[nodiscard]] Result<> placeBitmapImage();
+    [[nodiscard]] Result<> loadBitmapImage();
     void showNoWallpaper();
     void fitWindowToContents();
 };

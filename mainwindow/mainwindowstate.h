@@ -57,5 +57,8 @@ struct MainWindowState {
     HMENU hSysMenu = nullptr;  // the window's system menu
     HCURSOR OldPreviewCursor;  // the preview's class cursor before Kelvo's
 
+    // Why the last DrawPreview showed no wallpaper, for the information box.
+    QString NoWallpaperReason;
+
     StartFrm STARTFRM;  // the splash window, shown once at start-up
 };

@@ -13,6 +13,7 @@
 #include "forms/screen.h"
 #include "platform/filesystem.h"
 #include "platform/image/openimage.h"
+#include "platform/lasterror.h"
 #include "platform/syscolors.h"
 #include "services/bevelframe.h"
 
@@ -49,22 +50,28 @@ void MainWindow::DrawPreview()
     Back_Screen.setHeight(Back_Screen.width() * PreviewScale);
     fitWindowToContents();
     PreviewScale = float(Back_Screen.height()) / float(screen.height());
-    // From here a step that fails shows "no wallpaper" and the next step runs.
+    // From here a step that fails shows "no wallpaper" and the next step runs;
+    // the information box tells the first failure's reason. A name that means
+    // no wallpaper is no failure and has none.
+    const bool named = !WallPaperFile.startsWith(NoWallpaperName);
     bool failed = false;
-    const auto step = [&](bool ok) {
-        if (!ok) {
-            showNoWallpaper();
-            failed = true;
-        }
+    NoWallpaperReason.clear();
+    const auto step = [&](const Result<>& done) {
+        if (done)
+            return;
+        showNoWallpaper();
+        if (!failed && named)
+            NoWallpaperReason = done.error();
+        failed = true;
     };
-    if (!WallPaperFile.startsWith(NoWallpaperName))
+    if (named)
         step(readBitmapHeader());
-    const bool sized = sizeBitmapImage();
+    const Result<> sized = sizeBitmapImage();
     step(sized);
     step(placeBitmapImage());
     KELVOIN.setCaption(WallPaperFile);
     // A size the preview refuses is never decoded, whatever the file holds.
-    step(sized && loadBitmapImage());
+    step(sized ? loadBitmapImage() : sized);
     BmpPicture.setVisible(!failed);
     Back_Screen.setBackColor(GetSysColor(COLOR_BACKGROUND));
     DrawBevelFrame(Back_Screen, KELVOIN);
@@ -80,39 +87,42 @@ void MainWindow::showNoWallpaper()
 // for a bitmap, and any file that is no picture, width, height and bit count
 // come straight from their places in the file, with nothing else of it looked
 // at.
-bool MainWindow::readBitmapHeader()
+Result<> MainWindow::readBitmapHeader()
 {
     if (const std::optional<PictureHeader> header = readPictureHeader(WallPaperFile)) {
         BmpWidth = header->width;
         BmpHeight = header->height;
         BmpBitCount = qint16(header->bitDepth);
-        return true;
+        return {};
     }
     const FileContents head = readFileStart(WallPaperFile, 30);
-    if (head.status != ReadStatus::Ok || head.bytes.size() < 30)
-        return false;
+    if (head.status != ReadStatus::Ok)
+        return Unexpected(head.reason);
+    if (head.bytes.size() < 30)
+        return Unexpected(QStringLiteral("ファイルがビットマップのヘッダーより短く、大きさを読めません。"));
     const auto* bytes = reinterpret_cast<const uchar*>(head.bytes.constData());
     BmpWidth = qFromLittleEndian<qint32>(bytes + 18);
     BmpHeight = qFromLittleEndian<qint32>(bytes + 22);
     BmpBitCount = qFromLittleEndian<qint16>(bytes + 28);
-    return true;
+    return {};
 }
 
 // A bitmap stored bottom-up has a positive height, one stored top-down a
 // negative one; either is as tall as its magnitude.
-bool MainWindow::sizeBitmapImage()
+Result<> MainWindow::sizeBitmapImage()
 {
     const Screen& screen = TheScreen();
     const double width = double(float(BmpWidth) * PreviewScale) * screen.twipsPerPixelX();
     const double height = double(float(std::abs(qint64(BmpHeight))) * PreviewScale) * screen.twipsPerPixelY();
     if (width < 0 || !fits(width, MaxImagePixels) || !fits(height, MaxImagePixels))
-        return false;
+        return Unexpected(
+            QStringLiteral("ビットマップの大きさ %1 × %2 はプレビューに表示できません。").arg(BmpWidth).arg(BmpHeight));
     BmpPicture.setWidth(width);
     BmpPicture.setHeight(height);
-    return true;
+    return {};
 }
 
-bool MainWindow::placeBitmapImage()
+Result<> MainWindow::placeBitmapImage()
 {
     const Screen& screen = TheScreen();
     const double centredLeft = centredPosition(Back_Screen.scaleWidth(), BmpPicture.width());
@@ -120,16 +130,19 @@ bool MainWindow::placeBitmapImage()
     const double left = OriginX == 0 ? centredLeft : previewPosition(OriginX, PreviewScale, screen.twipsPerPixelX());
     const double top = OriginY == 0 ? centredTop : previewPosition(OriginY, PreviewScale, screen.twipsPerPixelY());
     if (!fits(left, MaxPlacePixels) || !fits(top, MaxPlacePixels))
-        return false;
+        return Unexpected(QStringLiteral("原点 %1, %2 はプレビューの外に遠すぎます。").arg(OriginX).arg(OriginY));
     BmpPicture.setLeft(left);
     BmpPicture.setTop(top);
-    return true;
+    return {};
 }
 
-bool MainWindow::loadBitmapImage()
+// LoadPicture and setPicture leave why they failed for GetLastErrorText.
+Result<> MainWindow::loadBitmapImage()
 {
     const Picture picture = LoadPicture(WallPaperFile);
-    return !picture.isNull() && BmpPicture.setPicture(picture);
+    if (picture.isNull() || !BmpPicture.setPicture(picture))
+        return Unexpected(GetLastErrorText());
+    return {};
 }
 
 // The window grows (never shrinks below its design) so that the whole preview
@@ -164,7 +177,7 @@ void MainWindow::ShowBitmapInfo()
                QString::number(BmpHeight) + QStringLiteral(" * ") + Str(std::pow(2.0, BmpBitCount)) + QChar(10) +
                QStringLiteral("Display =") + tab + pixels(screen.width(), screen.twipsPerPixelX()) +
                QStringLiteral(" * ") + pixels(screen.height(), screen.twipsPerPixelY()),
-           MB_OK);
+           MB_OK, NoWallpaperReason);
 }
 
 void MainWindow::Back_Screen_MouseDown(int button, int, double, double)

@@ -8,6 +8,7 @@
 #include "forms/screen.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/desktop/recordingdesktop.h"
+#include "platform/image/picturefixtures.h"
 #include "support/testsupport.h"
 #include "windowfixture.h"
 
@@ -45,6 +46,14 @@ QString boxTexts(const RecordingMessageBoxes& boxes)
     for (const MessageBoxRecord& box : boxes.shown)
         texts << QStringLiteral("%1 (%2)").arg(box.text).arg(box.style);
     return texts.join(QLatin1Char('|'));
+}
+
+QString boxReasons(const RecordingMessageBoxes& boxes)
+{
+    QStringList reasons;
+    for (const MessageBoxRecord& box : boxes.shown)
+        reasons << box.reason;
+    return reasons.join(QLatin1Char('|'));
 }
 
 }  // namespace
@@ -241,11 +250,25 @@ void Applying::failures_data()
     QTest::addColumn<bool>("desktopFails");
     QTest::addColumn<bool>("privateFileReadOnly");
     QTest::addColumn<QString>("shownTexts");
-    QTest::newRow("apply, desktop fails") << false << true << false << "デスクトップの表示に失敗しました。 (0)";
-    QTest::newRow("centre, desktop fails") << true << true << false << "デスクトップの再表示に失敗しました。 (64)";
-    QTest::newRow("apply, Dorun.ini read-only") << false << false << true << "";
+    QTest::addColumn<QByteArray>("picture");  // empty: the fixture's bitmap
+    QTest::addColumn<QString>("reasons");     // below each box's text, as the platform gives them
+    const QString refused = QStringLiteral("recording desktop: refused");
+    QTest::newRow("apply, desktop fails")
+        << false << true << false << "デスクトップの表示に失敗しました。 (0)" << QByteArray() << refused;
+    QTest::newRow("centre, desktop fails")
+        << true << true << false << "デスクトップの再表示に失敗しました。 (64)" << QByteArray() << refused;
+    QTest::newRow("apply, Dorun.ini read-only") << false << false << true << "" << QByteArray() << "";
     QTest::newRow("centre, Dorun.ini read-only")
-        << true << false << true << "OriginX Wright Err (0)|OriginY Write Err (0)";
+        << true << false << true << "OriginX Wright Err (0)|OriginY Write Err (0)" << QByteArray() << "|";
+    // The GIF decodes whole, and its frame is over the limit of a decode.
+    const QByteArray gif = hugeGif(9000, 8000);
+    const QString tooLarge =
+        QStringLiteral("cannot decode the bitmap \"%1\": A 9000 x 8000 picture is too large to decode (the limit "
+                       "is 256 MB decoded)");
+    QTest::newRow("apply, GIF over the decode limit")
+        << false << false << false << "デスクトップの表示に失敗しました。 (0)" << gif << tooLarge;
+    QTest::newRow("centre, GIF over the decode limit")
+        << true << false << false << "デスクトップの再表示に失敗しました。 (64)" << gif << tooLarge;
 }
 
 // A failed step is reported (or not) and the rest of the sequence still runs:
@@ -256,6 +279,10 @@ void Applying::failures()
     QFETCH(bool, desktopFails);
     QFETCH(bool, privateFileReadOnly);
     QFETCH(QString, shownTexts);
+    QFETCH(QByteArray, picture);
+    QFETCH(QString, reasons);
+    if (!picture.isEmpty())
+        writeBytes(bitmap, picture);
     load(37, 12);
     w->UpdateWinIni = 0;
     const QString dorun = windows->filePath(QStringLiteral("Dorun.ini"));
@@ -275,13 +302,14 @@ void Applying::failures()
     }
     ::chmod(QFile::encodeName(windows->path()).constData(), 0700);
     QCOMPARE(boxTexts(*boxes), shownTexts);
+    QCOMPARE(boxReasons(*boxes), reasons.arg(bitmap));
     for (const ProfileWrite& write : writes.writes) {
         const bool toPrivateFile = write.fileName == QLatin1String("Dorun.ini");
         QCOMPARE(write.result, toPrivateFile && privateFileReadOnly ? 0 : 1);
     }
     if (privateFileReadOnly)
         QCOMPARE(readBytes(dorun), privateBefore);
-    QCOMPARE(desktop->shown.size(), desktopFails ? 0 : 1);
+    QCOMPARE(desktop->shown.size(), desktopFails || !picture.isEmpty() ? 0 : 1);
     if (centre)
         QCOMPARE(w->Label2.caption(), QStringLiteral("Kelvo\n  X=  0\n  Y=  0"));
     QCOMPARE(writes.lines().last(), QStringLiteral("WIN.INI:Desktop:WallPaperOriginX=37"));

@@ -281,6 +281,7 @@ void FileSelection::failedDesktopOnIconDrop()
     QCOMPARE(boxes->shown.size(), 1);
     QCOMPARE(boxes->shown.at(0).text, QStringLiteral("デスクトップの表示に失敗しました。"));
     QCOMPARE(boxes->shown.at(0).style, MB_OK);
+    QVERIFY2(boxes->shown.at(0).reason.contains(QStringLiteral("gone.bmp")), qPrintable(boxes->shown.at(0).reason));
 }
 
 // The message comes first; the bitmap is centred once it is closed, and the

@@ -12,6 +12,7 @@
 #include "mainwindow/mainwindow.h"
 #include "platform/desktop/recordingdesktop.h"
 #include "platform/dib/dibfixtures.h"
+#include "platform/image/picturefixtures.h"
 #include "platform/syscolors.h"
 #include "support/testsupport.h"
 #include "support/windowmanager.h"
@@ -306,6 +307,7 @@ void Preview::bitmapInformation_data()
 {
     QTest::addColumn<QByteArray>("file");  // empty: "(なし)", no header ever read
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");  // what the reason below the text says; empty: there is none
     const QString display = QStringLiteral("Display =\t1280 * 1024");
     // The three fields are taken from their places whatever the rest holds.
     QByteArray raw(40, 'x');
@@ -313,21 +315,35 @@ void Preview::bitmapInformation_data()
     qToLittleEndian<qint32>(-9, raw.data() + 22);
     qToLittleEndian<qint16>(4, raw.data() + 28);
     QTest::newRow("24-bit bitmap") << solidBitmap(320, 200)
-                                   << QStringLiteral("WallPaper =\t320 * 200 *  16777216\n") + display;
+                                   << QStringLiteral("WallPaper =\t320 * 200 *  16777216\n") + display << QString();
     // Other pictures give the depth of their samples, counted as colours too.
     QTest::newRow("JPEG") << solidPicture("JPG", {300, 180})
-                          << QStringLiteral("WallPaper =\t300 * 180 *  16777216\n") + display;
+                          << QStringLiteral("WallPaper =\t300 * 180 *  16777216\n") + display << QString();
     QTest::newRow("PNG with alpha") << solidPicture("PNG", {64, 48}, 0x3060C0, true)
-                                    << QStringLiteral("WallPaper =\t64 * 48 *  4294967296\n") + display;
-    QTest::newRow("header never read") << QByteArray() << QStringLiteral("WallPaper =\t0 * 0 *  1\n") + display;
+                                    << QStringLiteral("WallPaper =\t64 * 48 *  4294967296\n") + display << QString();
+    // No wallpaper is what "(なし)" asks for: nothing failed.
+    QTest::newRow("header never read") << QByteArray() << QStringLiteral("WallPaper =\t0 * 0 *  1\n") + display
+                                       << QString();
+    // A picture the preview cannot show says why below the values it has.
     QTest::newRow("fields of a file that is no bitmap")
-        << raw << QStringLiteral("WallPaper =\t7 * -9 *  16\n") + display;
+        << raw << QStringLiteral("WallPaper =\t7 * -9 *  16\n") + display << QStringLiteral("The file is not a bitmap");
+    QTest::newRow("GIF over the decode limit")
+        << hugeGif(9000, 8000) << QStringLiteral("WallPaper =\t9000 * 8000 *  256\n") + display
+        << QStringLiteral("A 9000 x 8000 picture is too large to decode (the limit is 256 MB decoded)");
+    QTest::newRow("header beyond the preview")
+        << solidBitmap(1, 1).replace(18, 4, QByteArray("\xFF\xFF\xFF\x0F", 4))
+        << QStringLiteral("WallPaper =\t268435455 * 1 *  16777216\n") + display
+        << QStringLiteral("ビットマップの大きさ 268435455 × 1 はプレビューに表示できません。");
+    QTest::newRow("file too short for a header")
+        << QByteArray("BM") << QStringLiteral("WallPaper =\t0 * 0 *  1\n") + display
+        << QStringLiteral("ファイルがビットマップのヘッダーより短く、大きさを読めません。");
 }
 
 void Preview::bitmapInformation()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, text);
+    QFETCH(QString, reason);
     const ScopedScreenMetrics metrics({{1280, 1024}, 15, 15});
     if (!file.isEmpty())
         writeBytes(bitmap, file);
@@ -339,6 +355,10 @@ void Preview::bitmapInformation()
     QCOMPARE(boxes->shown.at(0).text, text);
     QCOMPARE(boxes->shown.at(0).style, MB_OK);
     QCOMPARE(boxes->shown.at(0).title, QStringLiteral("Kelvo Ver2.3"));
+    QVERIFY2(reason.isEmpty() ? boxes->shown.at(0).reason.isEmpty() : boxes->shown.at(0).reason.contains(reason),
+             qPrintable(boxes->shown.at(0).reason));
+    if (!reason.isEmpty())
+        QCOMPARE(w->KELVOIN.caption(), QStringLiteral("（壁紙なし）"));
 }
 
 void Preview::dragging_data()
