@@ -6,6 +6,7 @@
 // goes to is the session's own; a failure says which desktop and why.
 
 #include "platform/desktop/desktopwallpaper.h"
+#include "platform/librarywarnings.h"
 #include "platform/profile/profile.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,7 @@ int main(int argc, char* argv[])
     if (argc > 1)
         return fail(QStringLiteral("unexpected argument \"%1\"; it takes none (see --help)")
                         .arg(QString::fromLocal8Bit(argv[1])));
+    silenceLibraryWarnings();
     // The desktops' services are reached over D-Bus, which wants an application object.
     QCoreApplication app(argc, argv);
     const Result<> result = setDesktopWallpaper(wallpaperFromWinIni(), 0);

@@ -5,6 +5,7 @@
 #include "forms/application.h"
 #include "forms/sessionend.h"
 #include "mainwindow/mainwindow.h"
+#include "platform/librarywarnings.h"
 #include "platform/x11/display.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 
 int main(int argc, char* argv[])
 {
+    silenceLibraryWarnings();
     preferX11OnWayland();
     if (!isDisplayReachable()) {
         std::fprintf(stderr,

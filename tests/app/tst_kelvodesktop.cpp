@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvo-desktop as a session's autostart runs it: exit status, the one line it
-// says on failure, the root window's wallpaper pixmap it leaves behind and its
-// pixels (for bitmaps and other pictures alike), and a WIN.INI that it only
-// ever reads.
+// says on failure (and nothing else, however the picture libraries complain),
+// the root window's wallpaper pixmap it leaves behind and its pixels (for
+// bitmaps and other pictures alike), and a WIN.INI that it only ever reads.
 
 #include "platform/dib/dibfixtures.h"
 #include "platform/image/picturefixtures.h"
@@ -138,6 +138,13 @@ void TestKelvoDesktop::setsTheDesktop_data()
                                          {{640, 512}, desktopGrey},
                                          {{0, 0}, desktopGrey},
                                          {{1, 1}, blue}};
+    // libpng warns about these and reads them; the warnings are no line of Kelvo's.
+    const Pixels flawedShown{{{3, 4}, blue}, {{4, 5}, desktopGrey}};
+    const QByteArray atOrigin("Wallpaper=%1\r\nWallPaperOriginX=3\r\nWallPaperOriginY=4\r\n");
+    QTest::newRow("PNG with a text chunk's checksum wrong")
+        << atOrigin << png << pngWithFlaw(picture, PngFlaw::TextChecksum) << flawedShown;
+    QTest::newRow("PNG with a gamma chunk too short")
+        << atOrigin << png << pngWithFlaw(picture, PngFlaw::GammaLength) << flawedShown;
     // A PNG is read by what it holds, whatever its name.
     QTest::newRow("PNG named .BMP") << QByteArray("Wallpaper=%1\r\nWallPaperOriginX=3\r\nWallPaperOriginY=4\r\n") << bmp
                                     << picture << Pixels{{{3, 4}, blue}, {{4, 5}, desktopGrey}};
