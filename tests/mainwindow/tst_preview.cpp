@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The preview: geometry for several screens and origins, the origin read
-// back without drift, the bitmap dragged with the mouse, the information box,
-// pictures that are no bitmaps shown, placed and set, and the files that
-// cannot be shown.
+// back without drift, the bitmap dragged with the mouse, the information box
+// (with why a picture cannot be shown), pictures that are no bitmaps shown,
+// placed and set, and the files that cannot be shown.
 
 #include "core/previewmath.h"
 #include "forms/application.h"
@@ -237,6 +237,10 @@ void Preview::unshowableBitmaps()
     QCOMPARE(w->Back_Screen.backColor(), RGB(0, 128, 128));
     QVERIFY(boxes->shown.isEmpty());
     QCOMPARE(w->Label2.caption(), originLabel(0, 0));
+    // Each file that cannot be shown has a reason for the information box;
+    // no wallpaper asked for has none.
+    QVERIFY2(w->NoWallpaperReason.isEmpty() == file.startsWith(QStringLiteral("(なし)")),
+             qPrintable(w->NoWallpaperReason));
 }
 
 void Preview::topDownBitmapIsShown()

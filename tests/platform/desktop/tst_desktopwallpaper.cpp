@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SystemParametersInfo(SPI_SETDESKWALLPAPER) against the recording desktop:
 // where the bitmap lands, tiling, the desktop colour, the WIN.INI write, the
-// calls that must fail without changing anything, that composing the
+// calls that must fail without changing anything (and the reason each
+// leaves for GetLastErrorText), that composing the
 // picture starts no thread, and pictures of other formats (transparent ones
 // too) composed over the desktop colour from one decode.
 
