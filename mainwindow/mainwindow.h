@@ -11,7 +11,12 @@
 
 #include "mainwindowstate.h"
 
+#include <QImage>
+#include <QList>
 #include <QObject>
+#include <QRect>
+
+class Overlay;
 
 class MainWindow : public QObject, public MainWindowState {
     Q_OBJECT
@@ -71,4 +76,15 @@ private:
     [[nodiscard]] bool loadBitmapImage();
     void showNoWallpaper();
     void fitWindowToContents();
+
+    // The preview as the desktop will show it (previewdesktop.cpp): tiles,
+    // monitor seams, and the names a screen reader gives it.
+    void followBitmapInPreview();
+    void showPreviewAsDesktop();
+    [[nodiscard]] bool previewTiles() const;
+    void drawPreviewDesktop();
+    void drawPreviewTiles(QImage& preview, QRgb colour);
+    [[nodiscard]] QList<QRect> monitorsInPreview() const;
+    void describePreview();
+    Overlay* PreviewMarks = nullptr;  // the seams and unseen parts, over the bitmap
 };
