@@ -23,10 +23,11 @@
 namespace {
 
 // The picture of the bitmap as the preview draws it, so that the tiles come
-// from the same scaled pixels as the bitmap beside them.
+// from the same scaled pixels as the bitmap beside them: what the image has
+// decoded already, the rest decoded the same way.
 class ScaledPictureSource final : public ImageSource {
 public:
-    ScaledPictureSource(const Picture& picture, QSize size) : picture_(picture), size_(size) {}
+    ScaledPictureSource(const Image& image, QSize size) : image_(image), size_(size) {}
 
     [[nodiscard]] QSize size() const override { return size_; }
     [[nodiscard]] int bitDepth() const override { return 32; }
@@ -34,12 +35,12 @@ public:
     [[nodiscard]] QString errorString() const override { return {}; }
     [[nodiscard]] QImage readScaledPart(QSize scaled, QRect part) override
     {
-        return scaled == size_ ? picture_.render(size_, part) : QImage();
+        return scaled == size_ ? scaledPart(part) : QImage();
     }
     // The composer may hand a view on its own memory: it is written into.
     [[nodiscard]] bool readRectInto(QRect rect, QImage& image) override
     {
-        const QImage part = picture_.render(size_, rect).convertToFormat(imageFormat);
+        const QImage part = scaledPart(rect).convertToFormat(imageFormat);
         if (part.isNull())
             return false;
         if (image.size() != part.size() || image.format() != imageFormat) {
@@ -53,7 +54,15 @@ public:
     }
 
 private:
-    Picture picture_;
+    [[nodiscard]] QImage scaledPart(QRect part) const
+    {
+        const QRect decoded = image_.renderedPart();
+        if (image_.renderedSize() == size_ && decoded.contains(part))
+            return image_.rendered().copy(part.translated(-decoded.topLeft()));
+        return image_.picture().render(size_, part);
+    }
+
+    const Image& image_;
     QSize size_;
 };
 
@@ -185,7 +194,7 @@ void MainWindow::drawPreviewDesktop()
 void MainWindow::drawPreviewTiles(QImage& preview, QRgb colour)
 {
     const QRect bitmap = BmpPicture.widget()->geometry();
-    ScaledPictureSource source(BmpPicture.picture(), bitmap.size());
+    ScaledPictureSource source(BmpPicture, bitmap.size());
     WallpaperPicture tiles(preview.size(), colour, &source, bitmap.topLeft(), true);
     if (!tiles.drawBand(preview, QPoint(0, 0)))
         preview.fill(colour);
