@@ -82,9 +82,9 @@ private:
     void followBitmapInPreview();
     void showPreviewAsDesktop();
     [[nodiscard]] bool previewTiles() const;
-    void drawPreviewDesktop();
+    void drawPreviewDesktop(bool tiled);
     void drawPreviewTiles(QImage& preview, QRgb colour);
     [[nodiscard]] QList<QRect> monitorsInPreview() const;
-    void describePreview();
+    void describePreview(bool tiled);
     Overlay* PreviewMarks = nullptr;  // the seams and unseen parts, over the bitmap
 };

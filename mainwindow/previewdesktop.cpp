@@ -155,8 +155,9 @@ void MainWindow::followBitmapInPreview()
 
 void MainWindow::showPreviewAsDesktop()
 {
-    drawPreviewDesktop();
-    describePreview();
+    const bool tiled = previewTiles();
+    drawPreviewDesktop(tiled);
+    describePreview(tiled);
 }
 
 // Any non-zero TileWallpaper tiles, as on the desktop; a bitmap the preview
@@ -170,14 +171,14 @@ bool MainWindow::previewTiles() const
 // Beneath the bitmap, its tiles; over everything, what no monitor shows and
 // the seams (inverted pixels, seen on any colour). One monitor showing the
 // whole screen and one copy of the bitmap leave the preview as it always was.
-void MainWindow::drawPreviewDesktop()
+void MainWindow::drawPreviewDesktop(bool tiled)
 {
     const QSize size = Back_Screen.widget()->size();
     if (size.isEmpty())
         return;
     const QList<QRect> monitors = monitorsInPreview();
     PreviewMarks->setDrawing(unseenParts(size, monitors), seamsOf(size, monitors));
-    if (!previewTiles()) {
+    if (!tiled) {
         Back_Screen.setPicture(QImage());
         return;
     }
@@ -218,7 +219,7 @@ QList<QRect> MainWindow::monitorsInPreview() const
     return monitors;
 }
 
-void MainWindow::describePreview()
+void MainWindow::describePreview(bool tiled)
 {
     const Screen& screen = TheScreen();
     const QString origin = QStringLiteral("X=%1、Y=%2").arg(axisText(OriginX), axisText(OriginY));
@@ -228,17 +229,16 @@ void MainWindow::describePreview()
                           .arg(qint64(screen.height() / screen.twipsPerPixelY()));
     if (monitors.size() > 1)
         desktop += QStringLiteral("モニターは %1 台で、境目を線で示しています。").arg(monitors.size());
-    if (previewTiles())
+    if (tiled)
         desktop += QStringLiteral("壁紙は並べて表示されます。");
     QWidget* preview = Back_Screen.widget();
     preview->setAccessibleName(QStringLiteral("デスクトップのプレビュー（壁紙の原点 %1）").arg(origin));
     preview->setAccessibleDescription(desktop + QStringLiteral("壁紙の原点は %1 です。").arg(origin));
     QWidget* bitmap = BmpPicture.widget();
     bitmap->setAccessibleName(QStringLiteral("壁紙（原点 %1）").arg(origin));
-    bitmap->setAccessibleDescription(QStringLiteral("%1（%2×%3 ピクセル）。原点は %4 です。0 はその向きの中央です。"
-                                                    "左ボタンでドラッグして動かし、右ボタンで中央に置きます。")
-                                         .arg(WallPaperFile)
-                                         .arg(BmpWidth)
-                                         .arg(BmpHeight)
-                                         .arg(origin));
+    // One pass of arg(), so that a path holding "%2" stays as it is.
+    bitmap->setAccessibleDescription(
+        QStringLiteral("%1（%2×%3 ピクセル）。原点は %4 です。0 はその向きの中央です。"
+                       "左ボタンでドラッグして動かし、右ボタンで中央に置きます。")
+            .arg(WallPaperFile, QString::number(BmpWidth), QString::number(BmpHeight), origin));
 }
