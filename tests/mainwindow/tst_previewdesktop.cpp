@@ -17,6 +17,14 @@
 #include "support/windowmanager.h"
 
 #include <QAccessible>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QEventLoop>
 #include <QTest>
 #include <QWindow>
 
@@ -139,6 +147,62 @@ QAccessibleInterface* accessible(const Control& control)
     return QAccessible::queryAccessibleInterface(control.widget());
 }
 
+// A call answered by this very process (its accessibility bridge): waited
+// for with the event loop running, until it is answered or times out.
+QDBusMessage waitedCall(const QDBusConnection& bus, const QDBusMessage& call)
+{
+    QDBusPendingCallWatcher pending(bus.asyncCall(call, 5000));
+    QEventLoop loop;
+    QObject::connect(&pending, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    if (!pending.isFinished())
+        loop.exec();
+    return pending.reply();
+}
+
+// An object on the accessibility bus: its bus name and path.
+using AtSpiObject = QPair<QString, QDBusObjectPath>;
+
+QList<AtSpiObject> atSpiChildren(const QDBusConnection& bus, const AtSpiObject& object)
+{
+    const QDBusMessage reply =
+        waitedCall(bus, QDBusMessage::createMethodCall(object.first, object.second.path(),
+                                                       QStringLiteral("org.a11y.atspi.Accessible"),
+                                                       QStringLiteral("GetChildren")));
+    QList<AtSpiObject> children;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return children;
+    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        AtSpiObject child;
+        list.beginStructure();
+        list >> child.first >> child.second;
+        list.endStructure();
+        children.append(child);
+    }
+    list.endArray();
+    return children;
+}
+
+QString atSpiText(const QDBusConnection& bus, const AtSpiObject& object, const QString& property)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        object.first, object.second.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.a11y.atspi.Accessible") << property;
+    const QDBusMessage reply = waitedCall(bus, get);
+    return reply.arguments().isEmpty() ? QString() : reply.arguments().at(0).value<QDBusVariant>().variant().toString();
+}
+
+// Name and description of every object under `object`, depth first.
+QList<QPair<QString, QString>> atSpiTexts(const QDBusConnection& bus, const AtSpiObject& object, int depth = 0)
+{
+    QList<QPair<QString, QString>> texts{
+        {atSpiText(bus, object, QStringLiteral("Name")), atSpiText(bus, object, QStringLiteral("Description"))}};
+    for (const AtSpiObject& child : depth < 12 ? atSpiChildren(bus, object) : QList<AtSpiObject>())
+        texts += atSpiTexts(bus, child, depth + 1);
+    return texts;
+}
+
 }  // namespace
 
 class PreviewDesktop : public QObject {
@@ -154,6 +218,7 @@ private slots:
     void accessibleNamesGiveTheOrigin_data();
     void accessibleNamesGiveTheOrigin();
     void buttonsAndLabelReachAScreenReader();
+    void screenReaderReadsTheNamesThroughAtSpi();
 
 private:
     void load(QPoint origin, bool tiled, const QList<QRect>& monitors = {});
@@ -337,6 +402,48 @@ void PreviewDesktop::buttonsAndLabelReachAScreenReader()
     for (const auto& item : wanted)
         QVERIFY2(seen.contains(item), qPrintable(item.second));
     QCOMPARE(accessible(w->OK_Button)->text(QAccessible::Name), QStringLiteral("Ok Position"));
+}
+
+// A screen reader reads the same names through AT-SPI, where the session
+// bus brings up the accessibility bus (tst_previewdesktop_atspi).
+void PreviewDesktop::screenReaderReadsTheNamesThroughAtSpi()
+{
+    const QDBusMessage address = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+    if (address.type() != QDBusMessage::ReplyMessage || qEnvironmentVariableIsEmpty("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        QSKIP("no accessibility bus on this session");
+    const QDBusConnection bus =
+        QDBusConnection::connectToBus(address.arguments().value(0).toString(), QStringLiteral("kelvo-atspi-reader"));
+    QVERIFY(bus.isConnected());
+    load(QPoint(37, 12), true);
+    const AtSpiObject registry(QStringLiteral("org.a11y.atspi.Registry"),
+                               QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root")));
+    const auto kelvoTexts = [&] {
+        for (const AtSpiObject& application : atSpiChildren(bus, registry)) {
+            QList<QPair<QString, QString>> texts = atSpiTexts(bus, application);
+            const auto named = [](const QPair<QString, QString>& t) {
+                return t.first.startsWith(QStringLiteral("壁紙（"));
+            };
+            if (std::any_of(texts.begin(), texts.end(), named))
+                return texts;
+        }
+        return QList<QPair<QString, QString>>();
+    };
+    QList<QPair<QString, QString>> texts;
+    QTRY_VERIFY_WITH_TIMEOUT(!(texts = kelvoTexts()).isEmpty(), 10000);
+    const QString origin = QStringLiteral("X=37、Y=12");
+    const auto has = [&](const QString& name, const QString& inDescription) {
+        return std::any_of(texts.begin(), texts.end(), [&](const QPair<QString, QString>& t) {
+            return t.first == name && t.second.contains(inDescription);
+        });
+    };
+    QVERIFY(has(QStringLiteral("デスクトップのプレビュー（壁紙の原点 %1）").arg(origin),
+                QStringLiteral("壁紙の原点は %1 です。").arg(origin)));
+    QVERIFY(has(QStringLiteral("壁紙（原点 %1）").arg(origin), QStringLiteral("原点は %1 です。").arg(origin)));
+    QVERIFY(has(QStringLiteral("Ok Position"), QString()));
+    QVERIFY(has(QStringLiteral("Exit"), QString()));
+    QVERIFY(has(QStringLiteral("WallPapar\n  Origin\n    X= 37\n    Y= 12"), QString()));
 }
 
 QTEST_MAIN(PreviewDesktop)
