@@ -4,6 +4,7 @@
 // Kelvo's main window: its state and its operations. The operations are
 // spread over the units of mainwindow/ by concern: wiring.cpp (events to
 // operations), preview.cpp (the preview and placing the origin),
+// previewdesktop.cpp (the preview as the desktop will show it),
 // fileselection.cpp (the open dialog and dropped files), applying.cpp
 // (setting the desktop), commands.cpp (menu and button commands),
 // savedsettings.cpp (the settings files as the window shows them) and
