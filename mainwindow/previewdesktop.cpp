@@ -101,13 +101,20 @@ QRgb unseenPixel(int x, int y)
     return (x + y) % 4 == 0 ? qRgb(128, 128, 128) : qRgb(0, 0, 0);
 }
 
-// The parts of the preview that no monitor shows, hatched; null where the
-// monitors show it all.
-QImage unseenParts(QSize size, const QList<QRect>& monitors)
+// What of a `size` from the corner no monitor shows.
+QRegion unseenRegion(QSize size, const QList<QRect>& monitors)
 {
     QRegion unseen(QRect(QPoint(), size));
     for (const QRect& monitor : monitors)
         unseen -= monitor;
+    return unseen;
+}
+
+// The parts of the preview that no monitor shows, hatched; null where the
+// monitors show it all.
+QImage unseenParts(QSize size, const QList<QRect>& monitors)
+{
+    const QRegion unseen = unseenRegion(size, monitors);
     if (unseen.isEmpty())
         return {};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -143,6 +150,23 @@ QRegion seamsOf(QSize size, const QList<QRect>& monitors)
 QString axisText(int origin)
 {
     return origin == 0 ? QStringLiteral("0（中央）") : QString::number(origin);
+}
+
+// What the preview shows of the desktop, in a screen reader's words.
+QString desktopDescription(bool tiled)
+{
+    const Screen& screen = TheScreen();
+    const QSize pixels(int(screen.width() / screen.twipsPerPixelX()), int(screen.height() / screen.twipsPerPixelY()));
+    const QList<QRect> monitors = screen.monitors();
+    QString text =
+        QStringLiteral("画面全体（%1×%2 ピクセル）を縮小して表示しています。").arg(pixels.width()).arg(pixels.height());
+    if (monitors.size() > 1)
+        text += QStringLiteral("モニターは %1 台で、境目を線で示しています。").arg(monitors.size());
+    if (!unseenRegion(pixels, monitors).isEmpty())
+        text += QStringLiteral("どのモニターにも映らない部分は網掛けで示しています。");
+    if (tiled)
+        text += QStringLiteral("壁紙は並べて表示されます。");
+    return text;
 }
 
 }  // namespace
@@ -221,16 +245,8 @@ QList<QRect> MainWindow::monitorsInPreview() const
 
 void MainWindow::describePreview(bool tiled)
 {
-    const Screen& screen = TheScreen();
     const QString origin = QStringLiteral("X=%1、Y=%2").arg(axisText(OriginX), axisText(OriginY));
-    const QList<QRect> monitors = screen.monitors();
-    QString desktop = QStringLiteral("画面全体（%1×%2 ピクセル）を縮小して表示しています。")
-                          .arg(qint64(screen.width() / screen.twipsPerPixelX()))
-                          .arg(qint64(screen.height() / screen.twipsPerPixelY()));
-    if (monitors.size() > 1)
-        desktop += QStringLiteral("モニターは %1 台で、境目を線で示しています。").arg(monitors.size());
-    if (tiled)
-        desktop += QStringLiteral("壁紙は並べて表示されます。");
+    const QString desktop = desktopDescription(tiled);
     QWidget* preview = Back_Screen.widget();
     preview->setAccessibleName(QStringLiteral("デスクトップのプレビュー（壁紙の原点 %1）").arg(origin));
     preview->setAccessibleDescription(desktop + QStringLiteral("壁紙の原点は %1 です。").arg(origin));

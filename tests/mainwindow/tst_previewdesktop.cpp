@@ -295,6 +295,9 @@ void PreviewDesktop::previewShowsTheDesktop()
     QCOMPARE(w->Back_Screen.picture().isNull(), !tiled);
     QCOMPARE(!w->Back_Screen.widget()->findChild<QWidget*>(QStringLiteral("PreviewMarks"))->isHidden(),
              !monitors.isEmpty());
+    const QString description = accessible(w->Back_Screen)->text(QAccessible::Description);
+    QCOMPARE(description.contains(QStringLiteral("モニターは 2 台")), !monitors.isEmpty());
+    QCOMPARE(description.contains(QStringLiteral("網掛け")), !monitors.isEmpty());
 }
 
 // The bitmap dragged with the mouse takes every tile with it.
