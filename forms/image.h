@@ -28,6 +28,8 @@ public:
     // What has been decoded for drawing: that part of the image, image pixels.
     [[nodiscard]] QRect renderedPart() const { return renderedPart_; }
     [[nodiscard]] const QImage& rendered() const { return rendered_; }
+    // The size the image had when that part was decoded, image pixels.
+    [[nodiscard]] QSize renderedSize() const { return renderedSize_; }
 
 private:
     [[nodiscard]] QRect partInsideBox() const;

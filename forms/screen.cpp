@@ -11,6 +11,20 @@ namespace {
 
 const ScreenMetrics* overridden = nullptr;
 
+// Each monitor in physical pixels, from the virtual desktop's corner.
+QList<QRect> monitorsOf(const QScreen& primary)
+{
+    const double ratio = primary.devicePixelRatio();
+    const QPoint corner = primary.virtualGeometry().topLeft();
+    QList<QRect> monitors;
+    for (const QScreen* screen : primary.virtualSiblings()) {
+        const QRect g = screen->geometry().translated(-corner);
+        monitors.append(
+            QRect(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio), qRound(g.height() * ratio)));
+    }
+    return monitors;
+}
+
 ScreenMetrics desktopMetrics()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -22,7 +36,8 @@ ScreenMetrics desktopMetrics()
     return {QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)),
             1440.0 / (screen->logicalDotsPerInchX() * ratio), 1440.0 / (screen->logicalDotsPerInchY() * ratio),
             QRect(qRound(monitor.x() * ratio), qRound(monitor.y() * ratio), qRound(monitor.width() * ratio),
-                  qRound(monitor.height() * ratio))};
+                  qRound(monitor.height() * ratio)),
+            monitorsOf(*screen)};
 }
 
 ScreenMetrics metrics()
@@ -60,6 +75,12 @@ QRectF Screen::primaryMonitor() const
     const QRect monitor = m.primaryMonitor.isEmpty() ? QRect(QPoint(), m.pixels) : m.primaryMonitor;
     return {monitor.x() * m.twipsPerPixelX, monitor.y() * m.twipsPerPixelY, monitor.width() * m.twipsPerPixelX,
             monitor.height() * m.twipsPerPixelY};
+}
+
+QList<QRect> Screen::monitors() const
+{
+    const ScreenMetrics m = metrics();
+    return m.monitors.isEmpty() ? QList<QRect>{QRect(QPoint(), m.pixels)} : m.monitors;
 }
 
 Screen& TheScreen()

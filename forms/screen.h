@@ -5,6 +5,7 @@
 // the twips-per-pixel factors of its physical pixels. Tests put a screen of
 // their own in its place with ScopedScreenMetrics.
 
+#include <QList>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
@@ -13,7 +14,8 @@ struct ScreenMetrics {
     QSize pixels;  // the virtual desktop in physical pixels
     double twipsPerPixelX = 15;
     double twipsPerPixelY = 15;
-    QRect primaryMonitor = {};  // physical pixels; empty: the whole desktop
+    QRect primaryMonitor = {};   // physical pixels; empty: the whole desktop
+    QList<QRect> monitors = {};  // physical pixels of the desktop; empty: one, the whole desktop
 };
 
 class Screen {
@@ -24,6 +26,9 @@ public:
     [[nodiscard]] double twipsPerPixelY() const;
     // The primary monitor's part of the screen, twips: where windows centre.
     [[nodiscard]] QRectF primaryMonitor() const;
+    // Every monitor's part of the screen, physical pixels from its top-left
+    // corner; the whole screen as one where none is known.
+    [[nodiscard]] QList<QRect> monitors() const;
 };
 
 // The one screen object of the program.

@@ -4,6 +4,7 @@
 // Kelvo's main window: its state and its operations. The operations are
 // spread over the units of mainwindow/ by concern: wiring.cpp (events to
 // operations), preview.cpp (the preview and placing the origin),
+// previewdesktop.cpp (the preview as the desktop will show it),
 // fileselection.cpp (the open dialog and dropped files), applying.cpp
 // (setting the desktop), commands.cpp (menu and button commands),
 // savedsettings.cpp (the settings files as the window shows them) and
@@ -12,7 +13,12 @@
 #include "mainwindowstate.h"
 #include "platform/expected.h"
 
+#include <QImage>
+#include <QList>
 #include <QObject>
+#include <QRect>
+
+class Overlay;
 
 class MainWindow : public QObject, public MainWindowState {
     Q_OBJECT
@@ -72,4 +78,15 @@ private:
     [[nodiscard]] Result<> loadBitmapImage();
     void showNoWallpaper();
     void fitWindowToContents();
+
+    // The preview as the desktop will show it (previewdesktop.cpp): tiles,
+    // monitor seams, and the names a screen reader gives it.
+    void followBitmapInPreview();
+    void showPreviewAsDesktop();
+    [[nodiscard]] bool previewTiles() const;
+    void drawPreviewDesktop(bool tiled);
+    void drawPreviewTiles(QImage& preview, QRgb colour);
+    [[nodiscard]] QList<QRect> monitorsInPreview() const;
+    void describePreview(bool tiled);
+    Overlay* PreviewMarks = nullptr;  // the seams and unseen parts, over the bitmap
 };

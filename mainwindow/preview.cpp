@@ -74,6 +74,7 @@ void MainWindow::DrawPreview()
     step(sized ? loadBitmapImage() : sized);
     BmpPicture.setVisible(!failed);
     Back_Screen.setBackColor(GetSysColor(COLOR_BACKGROUND));
+    showPreviewAsDesktop();
     DrawBevelFrame(Back_Screen, KELVOIN);
 }
 
@@ -165,6 +166,7 @@ void MainWindow::UpdateOriginLabel()
     Label2.setCaption(QStringLiteral("WallPapar") + lf + QStringLiteral("  Origin") + lf + QStringLiteral("    X=") +
                       Str(qint64(OriginX)) + lf + QStringLiteral("    Y=") + Str(qint64(OriginY)));
     fitWindowToContents();
+    showPreviewAsDesktop();
     DrawBevelFrame(Label2, KELVOIN);
 }
 

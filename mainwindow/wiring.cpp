@@ -10,6 +10,7 @@
 MainWindow::MainWindow()
 {
     wireEvents();
+    followBitmapInPreview();
 }
 
 void MainWindow::wireEvents()
