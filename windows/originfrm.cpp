@@ -17,12 +17,8 @@ const QString AxisY = QStringLiteral("縦（Ｙ）");
 QString monitorText(int number, const Monitor& monitor)
 {
     const QRect g = monitor.geometry;
-    QString text = QStringLiteral("モニター%1：%2×%3　位置（%4, %5）")
-                       .arg(number)
-                       .arg(g.width())
-                       .arg(g.height())
-                       .arg(g.x())
-                       .arg(g.y());
+    QString text =
+        QStringLiteral("モニター%1：%2×%3（%4, %5）").arg(number).arg(g.width()).arg(g.height()).arg(g.x()).arg(g.y());
     if (monitor.primary)
         text += QStringLiteral("　主モニター");
     return text;
@@ -30,9 +26,7 @@ QString monitorText(int number, const Monitor& monitor)
 
 QString movedOffZeroText(const QString& axis, int origin)
 {
-    return QStringLiteral("%1は 0 になるところでした。0 はデスクトップ全体の中央なので、%2 にしました。")
-        .arg(axis)
-        .arg(origin);
+    return QStringLiteral("%1は 0（デスクトップ全体の中央）になるため、%2 にしました。").arg(axis).arg(origin);
 }
 
 }  // namespace

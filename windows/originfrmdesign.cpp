@@ -27,15 +27,15 @@ std::vector<ControlDesign> controls()
         control(ControlKind::TextBox, "TextX", {1230, 135, 1350, 360}),
         text("LabelY", {150, 630, 1050, 300}, QStringLiteral("縦（Ｙ）：")),
         control(ControlKind::TextBox, "TextY", {1230, 585, 1350, 360}),
-        control(ControlKind::CommandButton, "OK_Button", {3900, 135, 1305, 405}, QStringLiteral("OK")),
-        control(ControlKind::CommandButton, "Cancel_Button", {3900, 600, 1305, 405}, QStringLiteral("キャンセル")),
-        text("NoteLabel", {150, 1110, 5100, 495},
+        control(ControlKind::CommandButton, "OK_Button", {4800, 135, 1305, 405}, QStringLiteral("OK")),
+        control(ControlKind::CommandButton, "Cancel_Button", {4800, 600, 1305, 405}, QStringLiteral("キャンセル")),
+        text("NoteLabel", {150, 1110, 6000, 495},
              QStringLiteral("画面のピクセルで、-32767 から 32767 までの整数を入力します。"
                             "0 はその方向でデスクトップの中央に置きます。")),
-        text("MessageLabel", {150, 1680, 5100, 615}),
-        text("MonitorLabel", {150, 2460, 1050, 300}, QStringLiteral("モニター：")),
-        control(ControlKind::ComboBox, "MonitorList", {1230, 2415, 3975, 360}),
-        control(ControlKind::CommandButton, "CentreButton", {1230, 2865, 3975, 405},
+        text("MessageLabel", {150, 1680, 6000, 735}),
+        text("MonitorLabel", {150, 2580, 1050, 300}, QStringLiteral("モニター：")),
+        control(ControlKind::ComboBox, "MonitorList", {1230, 2535, 4875, 360}),
+        control(ControlKind::CommandButton, "CentreButton", {1230, 2985, 4875, 405},
                 QStringLiteral("このモニターの中央に置く(&M)")),
     };
 }
@@ -48,7 +48,7 @@ FormDesign design()
     d.backColor = 0x00C0C0C0;
     d.minButton = false;
     d.maxButton = false;
-    d.outerTwips = QSizeF(5415, 3450);
+    d.outerTwips = QSizeF(6300, 3570);
     d.controls = controls();
     return d;
 }

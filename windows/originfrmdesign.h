@@ -9,4 +9,4 @@
 
 // The client height that leaves out the monitor choice, twips, for a desktop
 // of one monitor.
-constexpr double OriginFrmHeightWithoutMonitors = 2400;
+constexpr double OriginFrmHeightWithoutMonitors = 2520;

@@ -105,8 +105,7 @@ void OriginFrmTest::monitorsOffered_data()
     QTest::addColumn<QList<Monitor>>("monitors");
     QTest::addColumn<QStringList>("items");
     QTest::newRow("two") << twoMonitors()
-                         << QStringList{"モニター1：1280×800　位置（0, 0）",
-                                        "モニター2：1024×768　位置（1280, 0）　主モニター"};
+                         << QStringList{"モニター1：1280×800（0, 0）", "モニター2：1024×768（1280, 0）　主モニター"};
     QTest::newRow("one") << QList<Monitor>{{QString(), QRect(0, 0, 1280, 1024), true}} << QStringList{};
     QTest::newRow("none known") << QList<Monitor>{} << QStringList{};
 }
@@ -137,13 +136,12 @@ void OriginFrmTest::centringOnAMonitor_data()
     QTest::newRow("first") << twoMonitors() << 0 << Bitmap << QPoint(480, 280) << "";
     QTest::newRow("second") << twoMonitors() << 1 << Bitmap << QPoint(1632, 264) << "";
     const QList<Monitor> stacked{{QString(), QRect(0, 0, 320, 240), true}, {QString(), QRect(0, 240, 640, 480), false}};
-    QTest::newRow("0 on both axes goes to 1")
-        << stacked << 0 << Bitmap << QPoint(1, 1)
-        << "横（Ｘ）は 0 になるところでした。0 はデスクトップ全体の中央なので、1 にしました。\n"
-           "縦（Ｙ）は 0 になるところでした。0 はデスクトップ全体の中央なので、1 にしました。";
+    QTest::newRow("0 on both axes goes to 1") << stacked << 0 << Bitmap << QPoint(1, 1)
+                                              << "横（Ｘ）は 0（デスクトップ全体の中央）になるため、1 にしました。\n"
+                                                 "縦（Ｙ）は 0（デスクトップ全体の中央）になるため、1 にしました。";
     QTest::newRow("0 on one axis, the centre left of it")
         << stacked << 1 << QSize(641, 240) << QPoint(-1, 360)
-        << "横（Ｘ）は 0 になるところでした。0 はデスクトップ全体の中央なので、-1 にしました。";
+        << "横（Ｘ）は 0（デスクトップ全体の中央）になるため、-1 にしました。";
 }
 
 // The origin puts the bitmap's centre on the monitor's; the window then
