@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Placing the bitmap at an exact origin: the arrow keys on the focused
 // preview over several screens, every origin reachable one pixel at a time,
-// a held key, the focus mark, the typed origin through the Options menu, and
+// keys through the X server, a held key, the focus mark, the typed origin through the Options menu, and
 // centring on each of two monitors (run on two Xvfb monitors too). Nothing
 // is written until Ok &Position, which then sets exactly that origin.
 
@@ -11,6 +11,7 @@
 #include "platform/desktop/recordingdesktop.h"
 #include "platform/desktop/x11desktopwindow.h"
 #include "support/testsupport.h"
+#include "support/windowmanager.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -81,6 +82,7 @@ private slots:
     void arrowKeys_data();
     void arrowKeys();
     void everyOriginFrom1To40At3840();
+    void realKeysMoveTheBitmap();
     void heldKeyRepeats();
     void focusMarkFollowsTheFocus();
     void typedOrigin_data();
@@ -210,6 +212,21 @@ void Placement::everyOriginFrom1To40At3840()
         verifyDesktopShows(QPoint(origin, 100));
         desktop->shown.clear();
     }
+}
+
+// The keys as the X server delivers them, through the window manager where
+// one runs.
+void Placement::realKeysMoveTheBitmap()
+{
+    useScreen(QSize(2560, 1440));
+    load(100, 50);
+    focusPreview();
+    QVERIFY(realKeys(
+        {QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("shift+Down"), QStringLiteral("Left")}));
+    QTRY_COMPARE(QPoint(w->OriginX, w->OriginY), QPoint(101, 60));
+    QTest::mouseClick(w->OK_Button.widget(), Qt::LeftButton);
+    QCOMPARE(winIniOrigin(), QPoint(101, 60));
+    verifyDesktopShows(QPoint(101, 60));
 }
 
 // Every repeat of a held key moves the bitmap once more.
