@@ -6,6 +6,7 @@
 // centring on each of two monitors (run on two Xvfb monitors too). Nothing
 // is written until Ok &Position, which then sets exactly that origin.
 
+#include "forms/numbertext.h"
 #include "forms/screen.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/desktop/recordingdesktop.h"
@@ -63,6 +64,12 @@ void typeInto(QWidget* window, const char* box, const QString& text)
 void clickButton(QWidget* window, const char* name)
 {
     QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+}
+
+QString originLabel(QPoint origin)
+{
+    return QStringLiteral("WallPapar\n  Origin\n    X=%1\n    Y=%2")
+        .arg(Str(qint64(origin.x())), Str(qint64(origin.y())));
 }
 
 QPoint winIniOrigin()
@@ -185,11 +192,7 @@ void Placement::arrowKeys()
         QVERIFY2(writes.writes.isEmpty(), qPrintable(writes.lines().join(QLatin1Char('|'))));
     }
     QCOMPARE(QPoint(w->OriginX, w->OriginY), expected);
-    QCOMPARE(
-        w->Label2.caption(),
-        QStringLiteral("WallPapar\n  Origin\n    X=%1\n    Y=%2")
-            .arg(expected.x() < 0 ? QString::number(expected.x()) : QLatin1Char(' ') + QString::number(expected.x()))
-            .arg(expected.y() < 0 ? QString::number(expected.y()) : QLatin1Char(' ') + QString::number(expected.y())));
+    QCOMPARE(w->Label2.caption(), originLabel(expected));
     QCOMPARE(readBytes(winIniPath()), before);
     QVERIFY(desktop->shown.isEmpty());
     QTest::mouseClick(w->OK_Button.widget(), Qt::LeftButton);
@@ -308,6 +311,7 @@ void Placement::typedOrigin()
     QCOMPARE(readBytes(winIniPath()), before);
     const QPoint expected = taken ? QPoint(x.toInt(), y.toInt()) : QPoint(37, 12);
     QCOMPARE(QPoint(w->OriginX, w->OriginY), expected);
+    QCOMPARE(w->Label2.caption(), originLabel(expected));
     if (!taken)
         return;
     QTest::mouseClick(w->OK_Button.widget(), Qt::LeftButton);
