@@ -29,3 +29,22 @@ double centredPosition(double containerLength, double itemLength)
 {
     return (containerLength - itemLength) / 2;
 }
+
+int steppedOrigin(int origin, int step)
+{
+    // Wide enough that neither an origin nor a step overflows.
+    qint64 moved = qint64(origin) + step;
+    if (moved == 0)
+        moved = step > 0 ? 1 : -1;
+    return int(std::clamp<qint64>(moved, MinOrigin, MaxOrigin));
+}
+
+CentredOrigin originCentredOn(int monitorStart, int monitorLength, int bitmapLength)
+{
+    // Twice the exact origin, so that a half pixel is kept in whole numbers.
+    const qint64 twice = 2 * qint64(monitorStart) + qint64(monitorLength) - bitmapLength;
+    const qint64 whole = twice / 2;  // C++ division truncates toward zero, as the desktop does
+    if (whole != 0)
+        return {int(std::clamp<qint64>(whole, MinOrigin, MaxOrigin)), false};
+    return {twice < 0 ? -1 : 1, true};
+}

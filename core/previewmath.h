@@ -20,3 +20,22 @@
 // the fraction (a control keeps the twips it is given). An item larger than
 // its container starts before the container's edge.
 [[nodiscard]] double centredPosition(double containerLength, double itemLength);
+
+// The range of an origin: what WIN.INI's fields and the command line take.
+constexpr int MinOrigin = -32767;
+constexpr int MaxOrigin = 32767;
+
+// `origin` moved `step` pixels on one axis, kept in range. A step that would
+// land on 0 (centred) goes one pixel over it, so that no step centres.
+[[nodiscard]] int steppedOrigin(int origin, int step);
+
+// The pixel origin that centres a bitmap `bitmapLength` long on a monitor
+// from `monitorStart` to `monitorStart + monitorLength`, truncated toward zero
+// as the desktop centres. Where that is 0, which would centre on the whole
+// desktop, the nearest origin on the side of the exact centre is given and
+// `movedOffZero` is set.
+struct CentredOrigin {
+    int origin = 0;
+    bool movedOffZero = false;
+};
+[[nodiscard]] CentredOrigin originCentredOn(int monitorStart, int monitorLength, int bitmapLength);

@@ -5,6 +5,7 @@
 #include "controldrag.h"
 #include "screen.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -99,6 +100,38 @@ void Control::handleDoubleClick()
 void Control::handleClick()
 {
     emit click();
+}
+
+namespace {
+
+int keyCodeOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        return vbKeyLeft;
+    case Qt::Key_Up:
+        return vbKeyUp;
+    case Qt::Key_Right:
+        return vbKeyRight;
+    case Qt::Key_Down:
+        return vbKeyDown;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void Control::handleKeyPress(QKeyEvent* event)
+{
+    emit keyDown(keyCodeOf(event->key()), shiftMask(event->modifiers()));
+}
+
+void Control::handleFocus(bool gained)
+{
+    if (gained)
+        emit gotFocus();
+    else
+        emit lostFocus();
 }
 
 void Control::receiveDrop(Control* source, QPointF twips)

@@ -14,6 +14,7 @@
 #include <QRectF>
 #include <QString>
 
+class QKeyEvent;
 class QMouseEvent;
 #include <QWidget>
 
@@ -23,6 +24,12 @@ constexpr int vbMiddleButton = 4;
 constexpr int vbShiftMask = 1;
 constexpr int vbCtrlMask = 2;
 constexpr int vbAltMask = 4;
+
+// Key codes of the keys the program reads, as the toolkit numbers them.
+constexpr int vbKeyLeft = 37;
+constexpr int vbKeyUp = 38;
+constexpr int vbKeyRight = 39;
+constexpr int vbKeyDown = 40;
 
 constexpr int vbCancel = 0;     // Drag: end a drag without a drop
 constexpr int vbBeginDrag = 1;  // Drag: start dragging the control
@@ -60,6 +67,9 @@ public:
     void handleMouseRelease(QMouseEvent* event);
     void handleDoubleClick();
     void handleClick();
+    // Every press, a held key's repeats included.
+    void handleKeyPress(QKeyEvent* event);
+    void handleFocus(bool gained);
     void receiveDrop(Control* source, QPointF twips) override;
 
 signals:
@@ -67,6 +77,9 @@ signals:
     void click();
     void dblClick();
     void dragDrop(Control* source, double x, double y);  // x, y: twips inside the control
+    void keyDown(int keyCode, int shift);                // keyCode: vbKey..., 0 for other keys
+    void gotFocus();
+    void lostFocus();
 
 protected:
     Control(const QString& name, QWidget* widget, QObject* owner);

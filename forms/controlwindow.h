@@ -1,16 +1,40 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The window behind a control: hands the control its mouse events.
+// The windows behind controls. FocusWindow tells the control of its focus
+// alone, for windows that work their mouse and keys themselves (a text box,
+// a list); ControlWindow hands the control its mouse and key events too.
 
 #include "control.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
-template <class Base> class ControlWindow : public Base {
+template <class Base> class FocusWindow : public Base {
 public:
     using Base::Base;
     Control* control = nullptr;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        Base::focusInEvent(event);
+        if (control)
+            control->handleFocus(true);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        Base::focusOutEvent(event);
+        if (control)
+            control->handleFocus(false);
+    }
+};
+
+template <class Base> class ControlWindow : public FocusWindow<Base> {
+public:
+    using FocusWindow<Base>::FocusWindow;
+    using FocusWindow<Base>::control;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
@@ -32,5 +56,12 @@ protected:
     {
         if (control)
             control->handleDoubleClick();
+    }
+    // The key still goes on to the window's own handling (and its parent).
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (control)
+            control->handleKeyPress(event);
+        Base::keyPressEvent(event);
     }
 };

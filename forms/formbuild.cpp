@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Building a form's controls and menus from its design.
 
+#include "combobox.h"
 #include "commandbutton.h"
 #include "commondialog.h"
 #include "filedrop.h"
@@ -11,6 +12,7 @@
 #include "line.h"
 #include "messagehook.h"
 #include "picturebox.h"
+#include "textbox.h"
 
 #include <QAction>
 #include <QImage>
@@ -100,6 +102,10 @@ Control* makeControl(const ControlDesign& d, Form& form)
         return makeLabel(d, container, form);
     case ControlKind::CommandButton:
         return makeCommandButton(d, container, form);
+    case ControlKind::TextBox:
+        return new TextBox(d.name, container, &form);
+    case ControlKind::ComboBox:
+        return new ComboBox(d.name, container, &form);
     }
     return nullptr;
 }

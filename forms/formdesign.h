@@ -16,7 +16,18 @@
 
 // The last three have no window: the common dialog (CommonDialog), the
 // file-drop target (FileDropTarget) and the message hook (MessageHook).
-enum class ControlKind { PictureBox, Image, Label, CommandButton, Line, CommonDialog, FileDropTarget, MessageHook };
+enum class ControlKind {
+    PictureBox,
+    Image,
+    Label,
+    CommandButton,
+    Line,
+    TextBox,
+    ComboBox,
+    CommonDialog,
+    FileDropTarget,
+    MessageHook
+};
 
 enum class Alignment { Left, Centre, Right };
 

@@ -38,6 +38,12 @@ bool Image::setPicture(const Picture& picture)
     return rendered;
 }
 
+void Image::setFocusMark(bool shown)
+{
+    focusMark_ = shown;
+    widget()->update();
+}
+
 QRect Image::partInsideBox() const
 {
     const QWidget* window = widget();
@@ -70,6 +76,19 @@ void Image::paint(QWidget* window, QRect needed)
         return;
     if (renderedSize_ != window->size() || !renderedPart_.contains(needed))
         render(partInsideBox() | needed);
+    QPainter painter(window);
     if (!rendered_.isNull())
-        QPainter(window).drawImage(renderedPart_.topLeft(), rendered_);
+        painter.drawImage(renderedPart_.topLeft(), rendered_);
+    if (focusMark_)
+        drawFocusMark(painter, window->rect());
+}
+
+// Black and white dots, so that the mark shows on any picture.
+void Image::drawFocusMark(QPainter& painter, QRect outline)
+{
+    const QRect edge = outline.adjusted(0, 0, -1, -1);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(edge);
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(edge);
 }

@@ -11,6 +11,7 @@
 #include <QImage>
 
 class PictureBox;
+class QPainter;
 
 class Image : public Control {
     Q_OBJECT
@@ -25,6 +26,11 @@ public:
     // the image.
     bool setPicture(const Picture& picture);
 
+    // A dotted focus rectangle on the image's outline, for the box that has
+    // the keyboard focus on the image's behalf.
+    [[nodiscard]] bool hasFocusMark() const { return focusMark_; }
+    void setFocusMark(bool shown);
+
     // What has been decoded for drawing: that part of the image, image pixels.
     [[nodiscard]] QRect renderedPart() const { return renderedPart_; }
     [[nodiscard]] const QImage& rendered() const { return rendered_; }
@@ -36,10 +42,12 @@ private:
     bool render(QRect needed);
     [[nodiscard]] QString whyNotRendered() const;
     void paint(QWidget* window, QRect needed);
+    static void drawFocusMark(QPainter& painter, QRect outline);
 
     Picture picture_;
     QImage rendered_;
     QRect renderedPart_;
     QSize renderedSize_;
+    bool focusMark_ = false;
     friend class ImageWindow;
 };

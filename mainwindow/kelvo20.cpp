@@ -85,6 +85,9 @@ std::vector<MenuDesign> menus()
         item("mnuEditItem", EditItem::UpdateWinIni, MenuCaption::UpdateWinIni.toString(), "", CheckMark::Checked),
         item("mnuEditItem", EditItem::SeparatorBeforeThreeD, separator),
         item("mnuEditItem", EditItem::UseThreeD, QStringLiteral("3Dﾀﾞｲｱﾛｸﾞを使う"), "", CheckMark::Unchecked),
+        // Single items after the array's last, so that no index of it moves.
+        item("mnuOriginSep", -1, separator),
+        item("mnuOriginOpen", -1, QStringLiteral("原点を入力(&N)...")),
         title("mnuIcon", QStringLiteral("ｱｲｺﾝｵﾌﾟｼｮﾝ(&I)")),
         item("mnuIconItem", IconItem::UpdateWinIni, MenuCaption::UpdateWinIni.toString(), "", CheckMark::Checked),
         item("mnuIconItem", IconItem::DontLoadOnIcon, MenuCaption::DontLoadOnIcon.toString(), "", CheckMark::Checked),

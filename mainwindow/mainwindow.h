@@ -5,6 +5,7 @@
 // spread over the units of mainwindow/ by concern: wiring.cpp (events to
 // operations), preview.cpp (the preview and placing the origin),
 // previewdesktop.cpp (the preview as the desktop will show it),
+// placement.cpp (placing the origin by keys and by typing it),
 // fileselection.cpp (the open dialog and dropped files), applying.cpp
 // (setting the desktop), commands.cpp (menu and button commands),
 // savedsettings.cpp (the settings files as the window shows them) and
@@ -50,6 +51,10 @@ public:
     void InstallPreviewCursor();
     void RestorePreviewCursor();
     void reportDropOutsidePreview();
+    // The typed origin, and placing the bitmap at an origin as a drop would.
+    void enterOrigin();
+    void placeBitmapAt(int x, int y);
+    void stepBitmap(int dx, int dy);
 
 private:
     void wireEvents();
@@ -57,6 +62,7 @@ private:
     void Back_Screen_DragDrop(Control* source, double x, double y);
     void BmpPicture_MouseDown(int button, int shift, double x, double y);
     void BmpPicture_DragDrop(Control* source, double x, double y);
+    void Back_Screen_KeyDown(int keyCode, int shift);
     void placeDroppedBitmap(Control& bitmap, double left, double top);
     void DragDrop1_FileDropped(const QString& path);
     void takeFileDroppedOnIcon();

@@ -19,6 +19,7 @@ MainWindowState::MainWindowState()
       mnuEditItem(KELVOIN.menuArray(QStringLiteral("mnuEditItem"))),
       mnuIconItem(KELVOIN.menuArray(QStringLiteral("mnuIconItem"))),
       mnuHelpOpen(KELVOIN.menuItem(QStringLiteral("mnuHelpOpen"))),
-      mnuAboutOpen(KELVOIN.menuItem(QStringLiteral("mnuAboutOpen")))
+      mnuAboutOpen(KELVOIN.menuItem(QStringLiteral("mnuAboutOpen"))),
+      mnuOriginOpen(KELVOIN.menuItem(QStringLiteral("mnuOriginOpen")))
 {
 }

@@ -41,6 +41,7 @@ struct MainWindowState {
     MenuArray& mnuIconItem;  // the icon options, by IconItem (kelvo20.h)
     MenuItem& mnuHelpOpen;
     MenuItem& mnuAboutOpen;
+    MenuItem& mnuOriginOpen;  // the typed origin, after the Options menu's array
 
     QString WallPaperFile;  // the wallpaper picture in use
     int OriginX = 0;        // wallpaper origin, screen pixels; 0 centres on that axis

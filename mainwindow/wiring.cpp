@@ -23,6 +23,10 @@ void MainWindow::wireEvents()
     connect(&BmpPicture, &Control::mouseDown, this, &MainWindow::BmpPicture_MouseDown);
     connect(&BmpPicture, &Control::dragDrop, this, &MainWindow::BmpPicture_DragDrop);
     connect(&BmpPicture, &Control::dblClick, this, &MainWindow::ReloadFromWinIni);
+    connect(&Back_Screen, &Control::keyDown, this, &MainWindow::Back_Screen_KeyDown);
+    connect(&Back_Screen, &Control::gotFocus, this, [this] { BmpPicture.setFocusMark(true); });
+    connect(&Back_Screen, &Control::lostFocus, this, [this] { BmpPicture.setFocusMark(false); });
+    connect(&mnuOriginOpen, &MenuItem::click, this, &MainWindow::enterOrigin);
     connect(&DragDrop1, &FileDropTarget::fileDropped, this, &MainWindow::DragDrop1_FileDropped);
     connect(&OK_Button, &Control::click, this, &MainWindow::ApplyOrigin);
     connect(&Cancel_Button, &Control::click, &KELVOIN, &Form::close);

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -102,6 +103,9 @@ private slots:
     void keysClickOnlyTheFocusedButton();
     void strWritesNumbersAsTheToolkitDid_data();
     void strWritesNumbersAsTheToolkitDid();
+    void keysReachTheFocusedControl_data();
+    void keysReachTheFocusedControl();
+    void focusIsToldToTheControl();
 
 private:
     QWindow* window() const { return form->hWnd()->windowHandle(); }
@@ -362,6 +366,54 @@ void Forms::strWritesNumbersAsTheToolkitDid()
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(Str(value), text);
+}
+
+void Forms::keysReachTheFocusedControl_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<int>("keyCode");
+    QTest::addColumn<int>("shift");
+    QTest::newRow("left") << int(Qt::Key_Left) << int(Qt::NoModifier) << false << vbKeyLeft << 0;
+    QTest::newRow("Shift+right") << int(Qt::Key_Right) << int(Qt::ShiftModifier) << false << vbKeyRight << vbShiftMask;
+    QTest::newRow("Ctrl+up") << int(Qt::Key_Up) << int(Qt::ControlModifier) << false << vbKeyUp << vbCtrlMask;
+    QTest::newRow("a held down, repeating") << int(Qt::Key_Down) << int(Qt::NoModifier) << true << vbKeyDown << 0;
+    QTest::newRow("another key") << int(Qt::Key_A) << int(Qt::NoModifier) << false << 0 << 0;
+}
+
+void Forms::keysReachTheFocusedControl()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, repeat);
+    QFETCH(int, keyCode);
+    QFETCH(int, shift);
+    auto& box = form->control<PictureBox>(QStringLiteral("Box"));
+    box.widget()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), box.widget());
+    QSignalSpy keys(&box, &Control::keyDown);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), repeat);
+    QApplication::sendEvent(box.widget(), &press);
+    QCOMPARE(keys.count(), 1);
+    QCOMPARE(keys.at(0).at(0).toInt(), keyCode);
+    QCOMPARE(keys.at(0).at(1).toInt(), shift);
+}
+
+void Forms::focusIsToldToTheControl()
+{
+    auto& box = form->control<PictureBox>(QStringLiteral("Box"));
+    auto& button = form->control<CommandButton>(QStringLiteral("Btn"));
+    button.widget()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), button.widget());
+    QSignalSpy got(&box, &Control::gotFocus);
+    QSignalSpy lost(&box, &Control::lostFocus);
+    box.widget()->setFocus();
+    QTRY_COMPARE(got.count(), 1);
+    QCOMPARE(lost.count(), 0);
+    button.widget()->setFocus();
+    QTRY_COMPARE(lost.count(), 1);
+    QCOMPARE(got.count(), 1);
 }
 
 QTEST_MAIN(Forms)

@@ -133,6 +133,10 @@ void Layout::menuItems_data()
                             << "" << 1;
     QTest::newRow("Icon 2") << "mnuIconItem" << 2 << "ｱｲｺﾝ時壁紙を中心に設定する"
                             << "" << 1;
+    QTest::newRow("Options, before the typed origin") << "mnuOriginSep" << -1 << "-"
+                                                      << "" << -1;
+    QTest::newRow("Options, typed origin") << "mnuOriginOpen" << -1 << "原点を入力(&N)..."
+                                           << "" << -1;
     QTest::newRow("Help contents") << "mnuHelpOpen" << -1 << "目次(&C)"
                                    << "F1" << -1;
     QTest::newRow("Help separator") << "mnusep" << -1 << "-"
@@ -167,6 +171,11 @@ void Layout::menuTitles()
     }
     QCOMPARE(titles, QStringList({"ﾌｧｲﾙ(&F)", "ｵﾌﾟｼｮﾝ(&O)", "ｱｲｺﾝｵﾌﾟｼｮﾝ(&I)", "ﾍﾙﾌﾟ(&H)"}));
     QCOMPARE(names, QStringList({"mnufile", "mnuEdit", "mnuIcon", "mnuHelp"}));
+    // The typed origin comes after the Options array's last item.
+    const QList<QAction*> options = w->KELVOIN.menuBar()->actions().at(1)->menu()->actions();
+    QCOMPARE(options.size(), 9);
+    QCOMPARE(options.at(6), w->mnuEditItem(6).action());
+    QCOMPARE(options.last(), w->mnuOriginOpen.action());
     const QList<QAction*> help = w->KELVOIN.menuBar()->actions().at(3)->menu()->actions();
     QCOMPARE(help.size(), 3);
     QVERIFY(help.at(1)->isSeparator());

@@ -314,6 +314,9 @@ void PreviewDesktop::dragMovesEveryTile()
     QTest::mouseRelease(window, Qt::LeftButton, {}, release);
     const QPoint moved((150 - 3) * quarter, (100 - 2) * quarter);
     QCOMPARE(QPoint(w->OriginX, w->OriginY), moved);
+    // The press gave the preview the keyboard, and its focus mark on the
+    // bitmap's outline is no part of the desktop's picture.
+    w->OK_Button.widget()->setFocus();
     const QImage expected = expectedPreview(quarterScreen / quarter, moved, true, {QRect(QPoint(), quarterScreen)});
     QTRY_VERIFY2(firstDifference(shownPreview(), expected, 0).isEmpty(),
                  qPrintable(firstDifference(shownPreview(), expected, 0)));

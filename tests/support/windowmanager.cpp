@@ -287,6 +287,12 @@ bool realPress(QPoint screen, Qt::MouseButton button)
            waitFor([&watch] { return watch.pressed; });
 }
 
+bool realKeys(const QStringList& keys)
+{
+    return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")} + keys) &&
+           programHasReadTheInput();
+}
+
 bool realMove(QPoint screen)
 {
     return xdotool(moveTo(screen)) && programHasReadTheInput();

@@ -71,6 +71,11 @@ void requestActivation(QWidget* window);
 [[nodiscard]] bool realMove(QPoint screen);
 [[nodiscard]] bool realRelease(Qt::MouseButton button = Qt::LeftButton);
 
+// Real key presses (XTest, through xdotool) to the window with the focus,
+// each an xdotool key name ("Right", "shift+Left"); returns once the program
+// has read them.
+[[nodiscard]] bool realKeys(const QStringList& keys);
+
 // Waits (processing events) until `done` holds or about five seconds pass.
 template <class Done> bool waitFor(Done done);
 
