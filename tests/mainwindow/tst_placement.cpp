@@ -11,6 +11,7 @@
 #include "mainwindow/mainwindow.h"
 #include "platform/desktop/recordingdesktop.h"
 #include "platform/desktop/x11desktopwindow.h"
+#include "support/desktopsession.h"
 #include "support/testsupport.h"
 #include "support/windowmanager.h"
 #include "windowfixture.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -88,6 +90,8 @@ private slots:
     void cleanup() { tearDownWindow(); }
     void arrowKeys_data();
     void arrowKeys();
+    void arrowKeysOnTheRoot_data();
+    void arrowKeysOnTheRoot();
     void everyOriginFrom1To40At3840();
     void realKeysMoveTheBitmap();
     void heldKeyRepeats();
@@ -102,6 +106,7 @@ private:
     void focusPreview();
     void press(const QString& keys);
     void verifyDesktopShows(QPoint origin);
+    void verifyPictureShows(const QImage& shown, QPoint origin);
     [[nodiscard]] QString winIniPath() const { return windows->filePath(QStringLiteral("WIN.INI")); }
 };
 
@@ -143,7 +148,11 @@ void Placement::press(const QString& keys)
 void Placement::verifyDesktopShows(QPoint origin)
 {
     QVERIFY(!desktop->shown.isEmpty());
-    const QImage shown = desktop->shown.last();
+    verifyPictureShows(desktop->shown.last(), origin);
+}
+
+void Placement::verifyPictureShows(const QImage& shown, QPoint origin)
+{
     const QRect placed(origin, BitmapSize);
     for (const QPoint inside : {placed.topLeft(), placed.bottomRight()}) {
         if (shown.rect().contains(inside))
@@ -198,6 +207,45 @@ void Placement::arrowKeys()
     QTest::mouseClick(w->OK_Button.widget(), Qt::LeftButton);
     QCOMPARE(winIniOrigin(), expected);
     verifyDesktopShows(expected);
+}
+
+void Placement::arrowKeysOnTheRoot_data()
+{
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QStringList>("keys");  // as xdotool names them
+    QTest::addColumn<QPoint>("expected");
+    QTest::newRow("right, Shift+down, left")
+        << QPoint(100, 50) << QStringList{"Right", "Right", "shift+Down", "Left"} << QPoint(101, 60);
+    QTest::newRow("left over 0") << QPoint(2, 40) << QStringList{"Left", "Left", "Left"} << QPoint(-2, 40);
+}
+
+// The keys and the click through the X server, on the display's own screen
+// (tst_placement_root_* run it at 1280, 2560 and 3840 wide), and the real X
+// root set: the pixmap the root names shows the bitmap at the start plus the
+// steps.
+void Placement::arrowKeysOnTheRoot()
+{
+    QFETCH(QPoint, start);
+    QFETCH(QStringList, keys);
+    QFETCH(QPoint, expected);
+    desktop.reset();
+    screen.reset();
+    qputenv("KELVO_DESKTOP", "x11-root");
+    const auto unset = qScopeGuard([] { qunsetenv("KELVO_DESKTOP"); });
+    const QSize root = grabScreen().size();
+    QVERIFY(!root.isEmpty());
+    load(start.x(), start.y());
+    focusPreview();
+    QVERIFY(realKeys(keys));
+    QTRY_COMPARE(QPoint(w->OriginX, w->OriginY), expected);
+    QVERIFY(waitUntilQtKnowsThePlace(w->KELVOIN.hWnd()));
+    QWidget* ok = w->OK_Button.widget();
+    QVERIFY(realClick(ok->mapToGlobal(ok->rect().center())));
+    QTRY_COMPARE(winIniOrigin(), expected);
+    const QImage shown = grabPixmap(rootPixmapNamed("_XROOTPMAP_ID"), QRect(QPoint(0, 0), root));
+    QVERIFY(!shown.isNull());
+    QVERIFY(shown.rect().contains(QRect(expected, BitmapSize).bottomRight()));
+    verifyPictureShows(shown, expected);
 }
 
 // At 3840 pixels a preview pixel is about 14 screen pixels; the keys still
