@@ -13,10 +13,10 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QWidget>
 
 class QKeyEvent;
 class QMouseEvent;
-#include <QWidget>
 
 constexpr int vbLeftButton = 1;
 constexpr int vbRightButton = 2;

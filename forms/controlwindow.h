@@ -10,11 +10,13 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 template <class Base> class FocusWindow : public Base {
 public:
     using Base::Base;
-    Control* control = nullptr;
+    // Guarded: a window can outlive its control and lose the focus after it.
+    QPointer<Control> control;
 
 protected:
     void focusInEvent(QFocusEvent* event) override

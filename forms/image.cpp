@@ -14,7 +14,11 @@ public:
     using ControlWindow::ControlWindow;
 
 protected:
-    void paintEvent(QPaintEvent* event) override { static_cast<Image*>(control)->paint(this, event->rect()); }
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (control)
+            static_cast<Image*>(control.data())->paint(this, event->rect());
+    }
 };
 
 Image::Image(const QString& name, PictureBox& container, QObject* owner)

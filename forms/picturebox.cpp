@@ -16,8 +16,16 @@ public:
     using ControlWindow::ControlWindow;
 
 protected:
-    void paintEvent(QPaintEvent*) override { box()->paint(this); }
-    void resizeEvent(QResizeEvent*) override { box()->ensurePrintedSize(size()); }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (box())
+            box()->paint(this);
+    }
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (box())
+            box()->ensurePrintedSize(size());
+    }
     void mousePressEvent(QMouseEvent* event) override
     {
         clickPending_ = event->button() == Qt::LeftButton;
@@ -29,12 +37,12 @@ protected:
             clickPending_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
         clickPending_ = false;
         ControlWindow::mouseReleaseEvent(event);
-        if (clicked)
+        if (clicked && box())
             box()->handleClick();
     }
 
 private:
-    [[nodiscard]] PictureBox* box() const { return static_cast<PictureBox*>(control); }
+    [[nodiscard]] PictureBox* box() const { return static_cast<PictureBox*>(control.data()); }
     bool clickPending_ = false;
 };
 
