@@ -121,13 +121,16 @@ void copyPiece(QImage& band, const QImage& piece, const Span& x, const Span& y, 
 }
 
 // A part decoded straight into the band shows the colour beneath its
-// transparent pixels.
+// transparent pixels; the opaque ones are left as they are.
 void showColourBeneath(QImage& part, QRgb colour)
 {
+    const int width = part.width();
     for (int y = 0; y < part.height(); ++y) {
         auto* line = reinterpret_cast<quint32*>(part.scanLine(y));
-        for (int x = 0; x < part.width(); ++x)
-            line[x] = over(line[x], colour);
+        for (int x = 0; x < width; ++x) {
+            if (line[x] < 0xFF000000u)
+                line[x] = over(line[x], colour);
+        }
     }
 }
 

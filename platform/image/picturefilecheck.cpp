@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/image/picturefilecheck.h"
 
-#include <QFile>
+#include <QIODevice>
 
 #include <cstring>
 
@@ -12,9 +12,9 @@ namespace {
 // picture costs no more memory than checking a small one.
 class FileBytes {
 public:
-    explicit FileBytes(const QString& path) : file_(path), buffer_(64 * 1024, '\0')
+    explicit FileBytes(QIODevice& file) : file_(file), buffer_(64 * 1024, '\0')
     {
-        if (!file_.open(QIODevice::ReadOnly))
+        if (!file_.isOpen() || !file_.seek(0))
             failed_ = true;
     }
 
@@ -70,7 +70,7 @@ private:
         return true;
     }
 
-    QFile file_;
+    QIODevice& file_;
     QByteArray buffer_;
     qsizetype pos_ = 0;
     qsizetype end_ = 0;
@@ -168,10 +168,9 @@ bool gifFirstFrameWhole(FileBytes& in)
 
 // A WebP's header: a lossy picture is 24 bits unless an extended header
 // says it has alpha; a lossless one says so in its own header.
-std::optional<int> webpDepth(const QString& path)
+std::optional<int> webpDepth(QIODevice& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.seek(0))
         return std::nullopt;
     const QByteArray head = file.read(30);
     if (head.size() < 25 || !head.startsWith("RIFF") || head.mid(8, 4) != "WEBP")
@@ -188,19 +187,39 @@ std::optional<int> webpDepth(const QString& path)
 
 }  // namespace
 
-bool holdsWholePicture(const QString& path, const QByteArray& format)
+bool pngHasTransparentColour(QIODevice& file)
+{
+    if (!file.seek(8))
+        return false;
+    for (;;) {
+        const QByteArray chunk = file.read(8);
+        if (chunk.size() < 8)
+            return false;
+        const QByteArrayView type = QByteArrayView(chunk).sliced(4);
+        if (type == "tRNS")
+            return true;
+        if (type == "IDAT" || type == "IEND")
+            return false;
+        const quint32 length = quint32(quint8(chunk[0])) << 24 | quint32(quint8(chunk[1])) << 16 |
+                               quint32(quint8(chunk[2])) << 8 | quint32(quint8(chunk[3]));
+        if (!file.seek(file.pos() + qint64(length) + 4))  // the data and its checksum
+            return false;
+    }
+}
+
+bool holdsWholePicture(QIODevice& file, const QByteArray& format)
 {
     if (format != "jpeg" && format != "gif")
         return true;
-    FileBytes in(path);
+    FileBytes in(file);
     return format == "jpeg" ? jpegReachesItsEnd(in) : gifFirstFrameWhole(in);
 }
 
-std::optional<int> headerDepth(const QString& path, const QByteArray& format)
+std::optional<int> headerDepth(QIODevice& file, const QByteArray& format)
 {
     if (format == "gif")
         return 8;
     if (format == "webp")
-        return webpDepth(path);
+        return webpDepth(file);
     return std::nullopt;
 }

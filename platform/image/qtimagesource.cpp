@@ -10,6 +10,7 @@
 #include "platform/image/picturefilecheck.h"
 
 #include <QColorSpace>
+#include <QFile>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QPixelFormat>
@@ -30,6 +31,9 @@ constexpr qint64 kKeptScaledBytes = 32 * 1024 * 1024;
 // is refused before they are asked, with its reason.
 constexpr int kDecodeLimitMegabytes = 256;
 
+// Enough of a file to tell its format by.
+constexpr qint64 kHeadBytes = 16;
+
 void limitDecodes(QImageReader& reader)
 {
     reader.setAllocationLimit(kDecodeLimitMegabytes);
@@ -41,11 +45,53 @@ bool isReadFormat(const QByteArray& format)
     return !format.isEmpty() && format != "svg" && format != "svgz" && format != "bmp";
 }
 
-QByteArray formatByContent(const QString& path)
+// The formats most pictures come in, told by their first bytes as their own
+// plugins tell them, so that no other plugin is loaded to be asked.
+QByteArray formatOfHead(QByteArrayView head)
 {
-    QImageReader reader(path);
+    const auto at = [&](qsizetype offset, QByteArrayView mark) { return head.sliced(offset).startsWith(mark); };
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (head.startsWith("\xFF\xD8"))
+        return "jpeg";
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return "gif";
+    if (head.size() >= 12 && head.startsWith("RIFF") && at(8, "WEBP"))
+        return "webp";
+    if (head.startsWith(QByteArrayView("II*\0", 4)) || head.startsWith(QByteArrayView("MM\0*", 4)))
+        return "tiff";
+    return {};
+}
+
+// The formats with no such mark (TGA, WBMP, icons and the like) are left to
+// the plugins to tell from the file's content.
+QByteArray formatByContent(QIODevice& file)
+{
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     return reader.format();
+}
+
+QByteArray formatByContent(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? formatByContent(file) : QByteArray();
+}
+
+// Whether a picture Qt decodes to `format` can hold a pixel that is not
+// opaque: one with alpha, or a palette, which may give a colour for
+// transparent. Unknown before decoding, it may.
+bool mayHoldAlpha(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_Invalid:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        return true;
+    default:
+        return QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+    }
 }
 
 // The depth of the stored samples, as a bitmap's header would give it.
@@ -136,11 +182,11 @@ void copyInto(const QImage& from, QRect rect, QImage& into)
 
 class QtImageSource final : public ImageSource {
 public:
-    QtImageSource(const QString& path, const QByteArray& format);
+    explicit QtImageSource(const QString& path);
 
     [[nodiscard]] QSize size() const override { return size_; }
     [[nodiscard]] int bitDepth() const override { return depth_; }
-    [[nodiscard]] bool mayBeTransparent() const override { return true; }
+    [[nodiscard]] bool mayBeTransparent() const override { return transparent_; }
     [[nodiscard]] QString errorString() const override { return error_; }
     [[nodiscard]] QImage readScaledPart(QSize scaled, QRect part) override;
     [[nodiscard]] bool readRectInto(QRect rect, QImage& image) override;
@@ -155,12 +201,16 @@ private:
         error_ = why;
         return {};
     }
+    // The open file, read again from its start.
+    QIODevice* fromStart();
+    void readHeader();
 
-    QString path_;
+    QFile file_;  // opened once, for the header and every decode
     QByteArray format_;
     QSize stored_;
     QSize size_;
     int depth_ = 0;
+    bool transparent_ = true;
     Orientation orientation_{QImageIOHandler::TransformationNone};
     bool scalesParts_ = false;  // the plugin decodes a clipped part to a scaled size itself
     bool clips_ = false;        // the plugin decodes a clipped part itself
@@ -171,27 +221,52 @@ private:
     QImage scaled_;  // the whole picture as last scaled, when small enough to keep
 };
 
-QtImageSource::QtImageSource(const QString& path, const QByteArray& format) : path_(path), format_(format)
+QtImageSource::QtImageSource(const QString& path) : file_(path)
 {
-    QImageReader reader(path, format);
+    if (!file_.open(QIODevice::ReadOnly)) {
+        error_ = QStringLiteral("Cannot open the picture: %1").arg(file_.errorString());
+        return;
+    }
+    format_ = formatOfHead(file_.peek(kHeadBytes));
+    if (format_.isEmpty())
+        format_ = formatByContent(file_);
+    readHeader();
+}
+
+QIODevice* QtImageSource::fromStart()
+{
+    file_.seek(0);
+    return &file_;
+}
+
+void QtImageSource::readHeader()
+{
+    QImageReader reader(fromStart(), format_);
     stored_ = reader.size();
     if (!stored_.isValid() || stored_.isEmpty()) {
         error_ = QStringLiteral("Cannot read the %1 picture's size: %2")
-                     .arg(QString::fromLatin1(format), reader.errorString());
-        return;
-    }
-    if (!holdsWholePicture(path, format)) {
-        error_ = QStringLiteral("The %1 picture is cut short").arg(QString::fromLatin1(format));
+                     .arg(QString::fromLatin1(format_), reader.errorString());
         return;
     }
     orientation_ = Orientation(reader.transformation());
-    size_ = orientation_.swapped(stored_);
-    depth_ = depthOf(reader.imageFormat());
-    if (depth_ == 0)
-        depth_ = headerDepth(path, format).value_or(0);
+    const QImage::Format decoded = reader.imageFormat();
     scalesParts_ =
         reader.supportsOption(QImageIOHandler::ScaledSize) && reader.supportsOption(QImageIOHandler::ClipRect);
     clips_ = reader.supportsOption(QImageIOHandler::ClipRect);
+    if (!holdsWholePicture(file_, format_)) {
+        stored_ = QSize();
+        error_ = QStringLiteral("The %1 picture is cut short").arg(QString::fromLatin1(format_));
+        return;
+    }
+    size_ = orientation_.swapped(stored_);
+    depth_ = depthOf(decoded);
+    if (depth_ == 0)
+        depth_ = headerDepth(file_, format_).value_or(0);
+    // A header that tells its depth but no format tells 24 bits only for
+    // pictures with no alpha (WebP's).
+    transparent_ = decoded == QImage::Format_Invalid ? depth_ != 24 : mayHoldAlpha(decoded);
+    if (transparent_ && format_ == "png" && decoded == QImage::Format_Indexed8)
+        transparent_ = pngHasTransparentColour(file_);
 }
 
 QImage QtImageSource::decode(QRect clip, QSize scaled)
@@ -202,7 +277,7 @@ QImage QtImageSource::decode(QRect clip, QSize scaled)
                         .arg(decoded.width())
                         .arg(decoded.height())
                         .arg(kDecodeLimitMegabytes));
-    QImageReader reader(path_, format_);
+    QImageReader reader(fromStart(), format_);
     limitDecodes(reader);
     reader.setAutoTransform(false);
     if (clip != QRect(QPoint(0, 0), stored_))
@@ -276,7 +351,7 @@ bool QtImageSource::readRectInto(QRect rect, QImage& image)
 
 OpenedImage openQtImage(const QString& path)
 {
-    auto source = std::make_unique<QtImageSource>(path, formatByContent(path));
+    auto source = std::make_unique<QtImageSource>(path);
     if (!source->size().isValid())  // given only once the file opened as a whole picture
         return Unexpected(source->errorString());
     return OpenedImage(std::move(source));
@@ -286,5 +361,9 @@ OpenedImage openQtImage(const QString& path)
 
 ImageFormatKind qtImageKind()
 {
-    return {[](const QString& path, QByteArrayView) { return isReadFormat(formatByContent(path)); }, openQtImage, true};
+    const auto claims = [](const QString& path, QByteArrayView head) {
+        const QByteArray format = formatOfHead(head);
+        return format.isEmpty() ? isReadFormat(formatByContent(path)) : isReadFormat(format);
+    };
+    return {claims, openQtImage, true};
 }

@@ -6,6 +6,7 @@
 // hugely claimed files are refused with a reason.
 
 #include "platform/errnotext.h"
+#include "platform/image/imageformats.h"
 #include "platform/image/independentdecode.h"
 #include "platform/image/openimage.h"
 #include "support/testsupport.h"
@@ -155,6 +156,10 @@ private slots:
     void refusesAHugeHeaderBeforeAllocating_data();
     void refusesAHugeHeaderBeforeAllocating();
     void readsALargeDeepPicture();
+    void saysWhetherItMayBeTransparent_data();
+    void saysWhetherItMayBeTransparent();
+    void tellsTheFormatByTheFirstBytes_data();
+    void tellsTheFormatByTheFirstBytes();
 
 private:
     static QMap<QString, Recipe> recipes();
@@ -494,3 +499,66 @@ void ImageSourceTest::readsALargeDeepPicture()
 
 QTEST_GUILESS_MAIN(ImageSourceTest)
 #include "tst_imagesource.moc"
+
+void ImageSourceTest::saysWhetherItMayBeTransparent_data()
+{
+    QTest::addColumn<bool>("mayBeTransparent");
+
+    const auto row = [](const char* name, bool transparent) { QTest::newRow(name) << transparent; };
+    row("PNG, 8-bit palette", false);
+    row("PNG, 8-bit palette with transparency", true);
+    row("PNG, 24-bit", false);
+    row("PNG, 32-bit with alpha", true);
+    row("PNG, 16-bit per channel", false);
+    row("PNG, 16-bit per channel with alpha", true);
+    row("JPEG, baseline", false);
+    row("JPEG, progressive", false);
+    row("JPEG, greyscale", false);
+    row("JPEG, CMYK", false);
+    row("JPEG, EXIF 6 (a quarter clockwise)", false);
+    row("WebP, lossy", true);
+    row("WebP, lossless", true);
+    row("GIF, two frames", true);
+    row("TIFF", false);
+    row("TIFF, with alpha", true);
+}
+
+// Known from the header before any decode; a picture said to be opaque
+// decodes to opaque pixels only, so nothing need show beneath it.
+void ImageSourceTest::saysWhetherItMayBeTransparent()
+{
+    QFETCH(bool, mayBeTransparent);
+    const OpenedImage opened = openImageSource(make(QString::fromLatin1(QTest::currentDataTag())));
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    ImageSource& source = **opened;
+    QCOMPARE(source.mayBeTransparent(), mayBeTransparent);
+    QImage whole;
+    QVERIFY2(source.readRectInto(QRect(QPoint(0, 0), source.size()), whole), qPrintable(source.errorString()));
+    if (!mayBeTransparent)
+        QCOMPARE(whole.convertToFormat(QImage::Format_RGB32).convertToFormat(ImageSource::imageFormat), whole);
+}
+
+void ImageSourceTest::tellsTheFormatByTheFirstBytes_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("claimed");
+
+    QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR") << true;
+    QTest::newRow("JPEG") << QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF") << true;
+    QTest::newRow("GIF 87a") << QByteArray("GIF87a") << true;
+    QTest::newRow("GIF 89a") << QByteArray("GIF89a\x01\0\x01\0") << true;
+    QTest::newRow("WebP") << QByteArray("RIFF\x24\0\0\0WEBPVP8 ", 16) << true;
+    QTest::newRow("TIFF, little-endian") << QByteArray("II*\0\x08\0\0\0", 8) << true;
+    QTest::newRow("TIFF, big-endian") << QByteArray("MM\0*\0\0\0\x08", 8) << true;
+    QTest::newRow("RIFF, but a sound") << QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) << false;
+    QTest::newRow("a PNG cut inside its mark") << QByteArray("\x89PNG") << false;
+}
+
+// The formats most pictures come in are told by the bytes already read: no
+// plugin opens the file to be asked (here there is no file to open).
+void ImageSourceTest::tellsTheFormatByTheFirstBytes()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, claimed);
+    QCOMPARE(qtImageKind().claims(dir.filePath(QStringLiteral("no such file")), head), claimed);
+}
