@@ -17,8 +17,12 @@ QString Picture::errorString() const
 
 Picture LoadPicture(const QString& path)
 {
+    return LoadPicture(openImageSource(path));
+}
+
+Picture LoadPicture(OpenedImage opened)
+{
     Picture picture;
-    OpenedImage opened = openImageSource(path);
     SetLastErrorText(opened ? QString() : opened.error());
     picture.reader_ = opened ? std::move(*opened) : nullptr;
     return picture;

@@ -9,9 +9,9 @@
 #include <QRect>
 #include <QString>
 
-#include <memory>
+#include "platform/image/imagesource.h"
 
-class ImageSource;
+#include <memory>
 
 class Picture {
 public:
@@ -25,10 +25,12 @@ public:
     [[nodiscard]] QString errorString() const;
 
 private:
-    friend Picture LoadPicture(const QString& path);
+    friend Picture LoadPicture(OpenedImage opened);
     std::shared_ptr<ImageSource> reader_;
 };
 
 // A null picture when the file cannot be opened or is no picture;
 // GetLastErrorText (platform/lasterror.h) then says why.
 [[nodiscard]] Picture LoadPicture(const QString& path);
+// The same for a picture file already opened (openimage.h).
+[[nodiscard]] Picture LoadPicture(OpenedImage opened);

@@ -13,6 +13,7 @@
 
 #include "mainwindowstate.h"
 #include "platform/expected.h"
+#include "platform/image/openimage.h"
 
 #include <QImage>
 #include <QList>
@@ -78,10 +79,10 @@ private:
     void mnuIconItem_Click(int index);
 
     // The steps of DrawPreview that can fail, each with its reason.
-    [[nodiscard]] Result<> readBitmapHeader();
+    [[nodiscard]] Result<> readBitmapHeader(const std::optional<PictureHeader>& header);
     [[nodiscard]] Result<> sizeBitmapImage();
     [[nodiscard]] Result<> placeBitmapImage();
-    [[nodiscard]] Result<> loadBitmapImage();
+    [[nodiscard]] Result<> loadBitmapImage(OpenedImage opened);
     void showNoWallpaper();
     void fitWindowToContents();
 

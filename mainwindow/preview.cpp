@@ -64,14 +64,16 @@ void MainWindow::DrawPreview()
             NoWallpaperReason = done.error();
         failed = true;
     };
+    // Opened once: its header and its pixels come from the same source.
+    OpenedPicture opened = openPicture(WallPaperFile);
     if (named)
-        step(readBitmapHeader());
+        step(readBitmapHeader(opened.header));
     const Result<> sized = sizeBitmapImage();
     step(sized);
     step(placeBitmapImage());
     KELVOIN.setCaption(WallPaperFile);
     // A size the preview refuses is never decoded, whatever the file holds.
-    step(sized ? loadBitmapImage() : sized);
+    step(sized ? loadBitmapImage(std::move(opened.image)) : sized);
     BmpPicture.setVisible(!failed);
     Back_Screen.setBackColor(GetSysColor(COLOR_BACKGROUND));
     showPreviewAsDesktop();
@@ -88,9 +90,9 @@ void MainWindow::showNoWallpaper()
 // for a bitmap, and any file that is no picture, width, height and bit count
 // come straight from their places in the file, with nothing else of it looked
 // at.
-Result<> MainWindow::readBitmapHeader()
+Result<> MainWindow::readBitmapHeader(const std::optional<PictureHeader>& header)
 {
-    if (const std::optional<PictureHeader> header = readPictureHeader(WallPaperFile)) {
+    if (header) {
         BmpWidth = header->width;
         BmpHeight = header->height;
         BmpBitCount = qint16(header->bitDepth);
@@ -138,9 +140,9 @@ Result<> MainWindow::placeBitmapImage()
 }
 
 // LoadPicture and setPicture leave why they failed for GetLastErrorText.
-Result<> MainWindow::loadBitmapImage()
+Result<> MainWindow::loadBitmapImage(OpenedImage opened)
 {
-    const Picture picture = LoadPicture(WallPaperFile);
+    const Picture picture = LoadPicture(std::move(opened));
     if (picture.isNull() || !BmpPicture.setPicture(picture))
         return Unexpected(GetLastErrorText());
     return {};

@@ -33,25 +33,26 @@ ImageFormatKind kindOf(const QString& path, QByteArrayView head)
 
 // A file that cannot be read says why here, and no reader opens it again to
 // find out.
-OpenedImage openImageSource(const QString& path)
+OpenedPicture openPicture(const QString& path)
 {
     const FileContents head = readFileStart(path, kHeadBytes);
     if (head.status != ReadStatus::Ok)
-        return Unexpected(head.reason);
-    return kindOf(path, head.bytes).open(path);
+        return {Unexpected(head.reason), std::nullopt};
+    const ImageFormatKind kind = kindOf(path, head.bytes);
+    OpenedPicture picture{kind.open(path), std::nullopt};
+    if (kind.hasOwnHeader && picture.image) {
+        const ImageSource& source = **picture.image;
+        picture.header = PictureHeader{source.size().width(), source.size().height(), source.bitDepth()};
+    }
+    return picture;
+}
+
+OpenedImage openImageSource(const QString& path)
+{
+    return std::move(openPicture(path).image);
 }
 
 std::optional<PictureHeader> readPictureHeader(const QString& path)
 {
-    const FileContents head = readFileStart(path, kHeadBytes);
-    if (head.status != ReadStatus::Ok)
-        return std::nullopt;
-    const ImageFormatKind kind = kindOf(path, head.bytes);
-    if (!kind.hasOwnHeader)
-        return std::nullopt;
-    const OpenedImage image = kind.open(path);
-    if (!image)
-        return std::nullopt;
-    const ImageSource& source = **image;
-    return PictureHeader{source.size().width(), source.size().height(), source.bitDepth()};
+    return openPicture(path).header;
 }

@@ -23,3 +23,11 @@ struct PictureHeader {
 // Nothing for bitmaps (their header fields are read where they lie) and for
 // files that are no picture Kelvo reads.
 [[nodiscard]] std::optional<PictureHeader> readPictureHeader(const QString& path);
+
+// A picture file opened once for both: the source openImageSource gives and
+// the header readPictureHeader gives.
+struct OpenedPicture {
+    OpenedImage image;
+    std::optional<PictureHeader> header;
+};
+[[nodiscard]] OpenedPicture openPicture(const QString& path);

@@ -67,6 +67,8 @@ private slots:
     void topDownBitmapIsShown();
     void otherPicturesAreShownAndSet_data();
     void otherPicturesAreShownAndSet();
+    void aPictureIsOpenedOnceToShowAndOnceToSet_data();
+    void aPictureIsOpenedOnceToShowAndOnceToSet();
     void bitmapInformation_data();
     void bitmapInformation();
     void dragging_data();
@@ -305,6 +307,34 @@ void Preview::otherPicturesAreShownAndSet()
     else
         QVERIFY(nearly(shown.pixel(farCorner), pictureColour));
     QVERIFY(boxes->shown.isEmpty());
+}
+
+void Preview::aPictureIsOpenedOnceToShowAndOnceToSet_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("PNG") << solidPicture("PNG", {320, 200});
+    QTest::newRow("JPEG") << solidPicture("JPG", {300, 180});
+    QTest::newRow("PNG with alpha") << solidPicture("PNG", {64, 48}, 0x3060C0, true);
+}
+
+// The preview's header and pixels come from one source; setting the desktop
+// opens the file once more, to read it as it is now. The first bytes that
+// tell its kind are read once before each (no plugin opens it to be asked).
+void Preview::aPictureIsOpenedOnceToShowAndOnceToSet()
+{
+    QFETCH(QByteArray, content);
+    const QString path = windows->filePath(QStringLiteral("sea"));
+    writeBytes(path, content);
+    FileOpenCount opens(path);
+    load(0, 0, path);
+    QVERIFY(w->BmpPicture.isVisible());
+    QCOMPARE(opens.take(), 2);
+
+    const QPoint press = inWindow(w->BmpPicture, QPoint(1, 1));
+    QTest::mousePress(window(), Qt::RightButton, {}, press);
+    QTest::mouseRelease(window(), Qt::RightButton, {}, press);
+    QCOMPARE(desktop->shown.size(), 1);
+    QCOMPARE(opens.take(), 2);
 }
 
 void Preview::bitmapInformation_data()

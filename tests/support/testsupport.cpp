@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <sys/fsuid.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 TemporaryWindowsDir::TemporaryWindowsDir()
@@ -68,4 +69,32 @@ QStringList RecordingProfileWrites::lines() const
 QString profileText(const ProfileText& text)
 {
     return text ? *text : QStringLiteral("<none>");
+}
+
+FileOpenCount::FileOpenCount(const QString& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+{
+    // The kernel merges an event into an identical one not yet read: the
+    // reads and closes between opens keep each open an event of its own.
+    const uint32_t events = IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE;
+    if (fd_ < 0 || inotify_add_watch(fd_, QFile::encodeName(path).constData(), events) < 0)
+        qFatal("cannot watch %s for opens", qPrintable(path));
+}
+
+FileOpenCount::~FileOpenCount()
+{
+    ::close(fd_);
+}
+
+int FileOpenCount::take()
+{
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            opens += (event->mask & IN_OPEN) ? 1 : 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return opens;
 }

@@ -41,6 +41,21 @@ private:
     bool switched_ = false;
 };
 
+// How many times the file at `path` is opened while the object lives (the
+// kernel's own count, through inotify), whoever opens it and however.
+class FileOpenCount {
+public:
+    explicit FileOpenCount(const QString& path);
+    ~FileOpenCount();
+    FileOpenCount(const FileOpenCount&) = delete;
+    FileOpenCount& operator=(const FileOpenCount&) = delete;
+    // The opens since construction or the last call.
+    [[nodiscard]] int take();
+
+private:
+    int fd_ = -1;
+};
+
 #include "platform/profile/profile.h"
 
 #include <QList>
