@@ -5,13 +5,16 @@
 // calls that must fail without changing anything (and the reason each
 // leaves for GetLastErrorText), that composing the
 // picture starts no thread, and pictures of other formats (transparent ones
-// too) composed over the desktop colour from one decode.
+// too) composed over the desktop colour from one decode, and only those that
+// may be transparent.
 
+#include "platform/desktop/desktopcomposer.h"
 #include "platform/desktop/desktopwallpaper.h"
 #include "platform/desktop/recordingdesktop.h"
 #include "platform/desktop/wallpaperfixtures.h"
 #include "platform/dib/dibfixtures.h"
 #include "platform/dib/dibreader.h"
+#include "platform/image/imagesource.h"
 #include "platform/image/independentdecode.h"
 #include "platform/lasterror.h"
 #include "platform/profile/profile.h"
@@ -207,6 +210,30 @@ private:
     const RecordingDesktop& desktop_;
 };
 
+// A picture of one half-transparent colour that says what it is told about
+// its pixels: a band that keeps them as decoded had no pass over the colour.
+class HalfClearPicture final : public ImageSource {
+public:
+    static constexpr QRgb pixel = 0x80402010;  // premultiplied
+
+    explicit HalfClearPicture(bool mayBeTransparent) : mayBeTransparent_(mayBeTransparent) {}
+    [[nodiscard]] QSize size() const override { return {40, 30}; }
+    [[nodiscard]] int bitDepth() const override { return 32; }
+    [[nodiscard]] bool mayBeTransparent() const override { return mayBeTransparent_; }
+    [[nodiscard]] QString errorString() const override { return {}; }
+    [[nodiscard]] QImage readScaledPart(QSize, QRect) override { return {}; }
+    [[nodiscard]] bool readRectInto(QRect rect, QImage& image) override
+    {
+        if (image.size() != rect.size() || image.format() != imageFormat)
+            image = QImage(rect.size(), imageFormat);
+        image.fill(pixel);
+        return true;
+    }
+
+private:
+    bool mayBeTransparent_;
+};
+
 }  // namespace
 
 class DesktopWallpaper : public QObject {
@@ -235,6 +262,8 @@ private slots:
     void storesThePathWhenAsked();
     void failsAndChangesNothing_data();
     void failsAndChangesNothing();
+    void composesOnlyWhatMayBeTransparent_data();
+    void composesOnlyWhatMayBeTransparent();
 
 private:
     QString writeBitmap(const QByteArray& bytes);
@@ -631,3 +660,33 @@ void DesktopWallpaper::failsAndChangesNothing()
 
 QTEST_GUILESS_MAIN(DesktopWallpaper)
 #include "tst_desktopwallpaper.moc"
+
+void DesktopWallpaper::composesOnlyWhatMayBeTransparent_data()
+{
+    QTest::addColumn<bool>("mayBeTransparent");
+    QTest::addColumn<bool>("tiled");
+    QTest::addColumn<QRgb>("shown");
+    const QRgb composed = 0xFF406050;  // the pixel over 0xFF008080
+    QTest::newRow("opaque, once") << false << false << HalfClearPicture::pixel;
+    QTest::newRow("opaque, tiled") << false << true << HalfClearPicture::pixel;
+    QTest::newRow("may be transparent, once") << true << false << composed;
+    QTest::newRow("may be transparent, tiled") << true << true << composed;
+}
+
+// A picture whose header says it is opaque is copied as decoded, with no pass
+// over its pixels; one that may be transparent shows the colour beneath.
+void DesktopWallpaper::composesOnlyWhatMayBeTransparent()
+{
+    QFETCH(bool, mayBeTransparent);
+    QFETCH(bool, tiled);
+    QFETCH(QRgb, shown);
+    HalfClearPicture bitmap(mayBeTransparent);
+    WallpaperPicture picture(QSize(100, 80), 0xFF008080, &bitmap, QPoint(10, 20), tiled);
+    QImage band(100, 40, ImageSource::imageFormat);
+    band.fill(0xFF008080);
+    QVERIFY(picture.drawBand(band, QPoint(0, 20)));
+    const auto stored = [&](int x, int y) { return reinterpret_cast<const QRgb*>(band.constScanLine(y))[x]; };
+    QCOMPARE(stored(10, 0), shown);
+    QCOMPARE(stored(49, 29), shown);
+    QCOMPARE(stored(50, 0), tiled ? shown : 0xFF008080);
+}
