@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -124,6 +125,20 @@ bool jpegReachesItsEnd(FileBytes& in)
     return false;
 }
 
+// Reads little-endian 16-bit values into `values`, as many as it holds
+// (screen width and height; a frame's left, top, width and height).
+template <size_t N> bool readLittle16(FileBytes& in, std::array<int, N>& values)
+{
+    for (int& value : values) {
+        const int low = in.next();
+        const int high = in.next();
+        if (low < 0 || high < 0)
+            return false;
+        value = high << 8 | low;
+    }
+    return true;
+}
+
 // Passes over GIF data sub-blocks up to their terminator.
 bool skipGifSubBlocks(FileBytes& in)
 {
@@ -166,6 +181,38 @@ bool gifFirstFrameWhole(FileBytes& in)
     }
 }
 
+// Whether the first frame may leave a pixel clear: a transparent colour in
+// the control extension before it, or a frame that does not cover the
+// whole screen the header gives.
+bool gifFirstFrameMayBeClear(FileBytes& in)
+{
+    std::array<int, 2> screen{};
+    if (!in.skip(6) || !readLittle16(in, screen))
+        return true;
+    const int flags = in.next();
+    if (!in.skip(2) || !skipGifColourTable(in, flags))
+        return true;
+    for (;;) {
+        const int introducer = in.next();
+        if (introducer == 0x21) {
+            const int label = in.next();
+            if (label == 0xF9) {  // graphic control: size 4, then its flags
+                if (in.next() < 0 || (in.next() & 1))
+                    return true;
+                if (!in.skip(3))
+                    return true;
+            }
+            if (label < 0 || !skipGifSubBlocks(in))
+                return true;
+            continue;
+        }
+        std::array<int, 4> frame{};
+        if (introducer != 0x2C || !readLittle16(in, frame))
+            return true;
+        return frame[0] != 0 || frame[1] != 0 || frame[2] != screen[0] || frame[3] != screen[1];
+    }
+}
+
 // A WebP's header: a lossy picture is 24 bits unless an extended header
 // says it has alpha; a lossless one says so in its own header.
 std::optional<int> webpDepth(QIODevice& file)
@@ -205,6 +252,12 @@ bool pngHasTransparentColour(QIODevice& file)
         if (!file.seek(file.pos() + qint64(length) + 4))  // the data and its checksum
             return false;
     }
+}
+
+bool gifMayBeTransparent(QIODevice& file)
+{
+    FileBytes in(file);
+    return gifFirstFrameMayBeClear(in);
 }
 
 bool holdsWholePicture(QIODevice& file, const QByteArray& format)

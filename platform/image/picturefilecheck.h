@@ -23,3 +23,7 @@
 // Whether a PNG gives a transparent colour (a tRNS chunk before its data);
 // Qt reports a palette picture as one whether or not it does.
 [[nodiscard]] bool pngHasTransparentColour(QIODevice& file);
+
+// Whether a GIF's first frame may show a clear pixel: it gives a transparent
+// colour, or leaves part of the picture uncovered.
+[[nodiscard]] bool gifMayBeTransparent(QIODevice& file);

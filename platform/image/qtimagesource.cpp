@@ -267,6 +267,8 @@ void QtImageSource::readHeader()
     transparent_ = decoded == QImage::Format_Invalid ? depth_ != 24 : mayHoldAlpha(decoded);
     if (transparent_ && format_ == "png" && decoded == QImage::Format_Indexed8)
         transparent_ = pngHasTransparentColour(file_);
+    if (format_ == "gif")
+        transparent_ = gifMayBeTransparent(file_);
 }
 
 QImage QtImageSource::decode(QRect clip, QSize scaled)

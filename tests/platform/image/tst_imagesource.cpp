@@ -211,6 +211,9 @@ QMap<QString, Recipe> ImageSourceTest::recipes()
         {QStringLiteral("WebP, lossy"), recipe(QStringLiteral("lossy.webp"), QStringLiteral("alpha.png -quality 80"))},
         {QStringLiteral("WebP, lossless"),
          recipe(QStringLiteral("lossless.webp"), QStringLiteral("alpha.png -define webp:lossless=true"))},
+        {QStringLiteral("GIF, opaque"), recipe(QStringLiteral("opaque.gif"), QStringLiteral("master.png -colors 128"))},
+        {QStringLiteral("GIF, a frame short of its screen"),
+         recipe(QStringLiteral("short.gif"), QStringLiteral("master.png -colors 128 -repage 70x50+3+2"))},
         {QStringLiteral("GIF, two frames"),
          recipe(QStringLiteral("frames.gif"), QStringLiteral("alpha.png ( alpha.png -negate ) -colors 128"))},
         {QStringLiteral("TIFF"), recipe(QStringLiteral("rgb.tiff"), QStringLiteral("master.png -compress lzw"))},
@@ -518,6 +521,8 @@ void ImageSourceTest::saysWhetherItMayBeTransparent_data()
     row("JPEG, EXIF 6 (a quarter clockwise)", false);
     row("WebP, lossy", true);
     row("WebP, lossless", true);
+    row("GIF, opaque", false);
+    row("GIF, a frame short of its screen", true);
     row("GIF, two frames", true);
     row("TIFF", false);
     row("TIFF, with alpha", true);
