@@ -180,6 +180,12 @@ QMap<QString, Recipe> ImageSourceTest::recipes()
         {QStringLiteral("PNG, 24-bit"), recipe(QStringLiteral("rgb.png"), png + "master.png PNG24:")},
         {QStringLiteral("PNG, 24-bit interlaced"),
          recipe(QStringLiteral("interlaced.png"), png + "master.png -interlace PNG PNG24:")},
+        // A colour given as transparent (tRNS) in a picture of no alpha channel.
+        {QStringLiteral("PNG, 24-bit with a transparent colour"),
+         recipe(QStringLiteral("rgbtrns.png"),
+                png + "master.png ( -size 1x1 xc:#102030 ) -composite -transparent #102030 PNG24:")},
+        {QStringLiteral("WebP, lossy and opaque"),
+         recipe(QStringLiteral("opaque.webp"), QStringLiteral("master.png -quality 80"))},
         {QStringLiteral("PNG, 32-bit with alpha"), recipe(QStringLiteral("rgba.png"), png + "alpha.png PNG32:")},
         // Q16 arithmetic leaves samples that no 8-bit value scales to.
         {QStringLiteral("PNG, 16-bit per channel"),
@@ -511,6 +517,7 @@ void ImageSourceTest::saysWhetherItMayBeTransparent_data()
     row("PNG, 8-bit palette", false);
     row("PNG, 8-bit palette with transparency", true);
     row("PNG, 24-bit", false);
+    row("PNG, 24-bit with a transparent colour", true);
     row("PNG, 32-bit with alpha", true);
     row("PNG, 16-bit per channel", false);
     row("PNG, 16-bit per channel with alpha", true);
@@ -519,6 +526,7 @@ void ImageSourceTest::saysWhetherItMayBeTransparent_data()
     row("JPEG, greyscale", false);
     row("JPEG, CMYK", false);
     row("JPEG, EXIF 6 (a quarter clockwise)", false);
+    row("WebP, lossy and opaque", false);
     row("WebP, lossy", true);
     row("WebP, lossless", true);
     row("GIF, opaque", false);
