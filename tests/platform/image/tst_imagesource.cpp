@@ -184,8 +184,8 @@ QMap<QString, Recipe> ImageSourceTest::recipes()
         {QStringLiteral("PNG, 24-bit with a transparent colour"),
          recipe(QStringLiteral("rgbtrns.png"),
                 png + "master.png ( -size 1x1 xc:#102030 ) -composite -transparent #102030 PNG24:")},
-        {QStringLiteral("WebP, lossy and opaque"),
-         recipe(QStringLiteral("opaque.webp"), QStringLiteral("master.png -quality 80"))},
+        {QStringLiteral("WebP, lossless and opaque"),
+         recipe(QStringLiteral("opaque.webp"), QStringLiteral("master.png -define webp:lossless=true"))},
         {QStringLiteral("PNG, 32-bit with alpha"), recipe(QStringLiteral("rgba.png"), png + "alpha.png PNG32:")},
         // Q16 arithmetic leaves samples that no 8-bit value scales to.
         {QStringLiteral("PNG, 16-bit per channel"),
@@ -526,7 +526,7 @@ void ImageSourceTest::saysWhetherItMayBeTransparent_data()
     row("JPEG, greyscale", false);
     row("JPEG, CMYK", false);
     row("JPEG, EXIF 6 (a quarter clockwise)", false);
-    row("WebP, lossy and opaque", false);
+    row("WebP, lossless and opaque", false);
     row("WebP, lossy", true);
     row("WebP, lossless", true);
     row("GIF, opaque", false);
