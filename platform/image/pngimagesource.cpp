@@ -258,18 +258,14 @@ bool PngDecoder::readRows(QRect window, const RowSink& sink)
 // information box shows.
 int depthOf(const PngHeader& header)
 {
-    switch (header.colourType) {
-    case PNG_COLOR_TYPE_PALETTE:
-        return 8;
-    case PNG_COLOR_TYPE_GRAY:
-        return header.bitDepth == 1 ? 1 : header.bitDepth == 16 ? 16 : 8;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-        return header.bitDepth == 16 ? 64 : 32;
-    case PNG_COLOR_TYPE_RGB:
-        return header.bitDepth == 16 ? 64 : 24;
-    default:
-        return header.bitDepth == 16 ? 64 : 32;
-    }
+    const bool deep = header.bitDepth == 16;
+    if (header.colourType == PNG_COLOR_TYPE_PALETTE)
+        return header.bitDepth == 1 ? 1 : 8;
+    if (header.transparent)
+        return deep ? 64 : 32;
+    if (header.colourType == PNG_COLOR_TYPE_GRAY)
+        return header.bitDepth == 1 ? 1 : deep ? 16 : 8;
+    return deep ? 64 : 24;
 }
 
 class PngImageSource final : public ImageSource {

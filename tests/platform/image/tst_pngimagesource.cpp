@@ -37,6 +37,9 @@ const QMap<QString, QString>& fixtures()
         {QStringLiteral("palette.png"), QStringLiteral("master.png -colors 200 PNG8:")},
         {QStringLiteral("palettealpha.png"), QStringLiteral("alpha.png -colors 200 PNG8:")},
         {QStringLiteral("grey16.png"), QStringLiteral("master.png -colorspace Gray -depth 16")},
+        {QStringLiteral("grey.png"), QStringLiteral("master.png -colorspace Gray PNG8:")},
+        {QStringLiteral("greyalpha.png"), QStringLiteral("alpha.png -colorspace Gray -type GrayscaleAlpha")},
+        {QStringLiteral("mono.png"), QStringLiteral("master.png -monochrome")},
     };
     return recipes;
 }
@@ -212,6 +215,9 @@ void PngImageSourceTest::tellsDepthAndTransparency_data()
     QTest::newRow("palette") << QStringLiteral("palette.png") << 8 << false;
     QTest::newRow("palette with tRNS") << QStringLiteral("palettealpha.png") << 8 << true;
     QTest::newRow("16-bit grey") << QStringLiteral("grey16.png") << 16 << false;
+    QTest::newRow("8-bit grey") << QStringLiteral("grey.png") << 8 << false;
+    QTest::newRow("grey with alpha") << QStringLiteral("greyalpha.png") << 32 << true;
+    QTest::newRow("1-bit") << QStringLiteral("mono.png") << 1 << false;
 }
 
 void PngImageSourceTest::tellsDepthAndTransparency()
@@ -223,6 +229,7 @@ void PngImageSourceTest::tellsDepthAndTransparency()
     QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
     QCOMPARE((*opened)->bitDepth(), bitDepth);
     QCOMPARE((*opened)->mayBeTransparent(), mayBeTransparent);
+    QCOMPARE(qtImageKind().open(make(fixture)).value()->bitDepth(), bitDepth);
 }
 
 void PngImageSourceTest::leavesOwnColourToQt_data()
