@@ -278,9 +278,11 @@ public:
     [[nodiscard]] QString errorString() const override { return error_; }
     [[nodiscard]] QImage readScaledPart(QSize scaled, QRect part) override;
     [[nodiscard]] bool readRectInto(QRect rect, QImage& image) override;
+    void willRead(QRect region) override { region_ = region & QRect(QPoint(0, 0), size()); }
 
 private:
     bool decode(QRect window, const RowSink& sink);
+    bool decodeInto(QRect rect, QImage& image);
     QImage fail(const QString& why)
     {
         error_ = why;
@@ -291,6 +293,11 @@ private:
     PngHeader header_;
     QString error_;
     std::unique_ptr<PngDecoder> pass_;  // goes on down the picture while reads go down it
+    // Rows of the region to be read, its whole width, kept while narrower
+    // reads of the same rows (the tiles of one band) follow.
+    QRect region_;
+    QImage rows_;
+    QRect rowsRect_;
 };
 
 bool PngImageSource::decode(QRect window, const RowSink& sink)
@@ -350,16 +357,37 @@ bool PngImageSource::readRectInto(QRect rect, QImage& image)
         (void)fail(QStringLiteral("The rectangle lies outside the picture"));
         return false;
     }
-    if (image.size() != clipped.size() || image.format() != imageFormat)
-        image = QImage(clipped.size(), imageFormat);
+    const bool narrower = region_.contains(clipped) && clipped.width() < region_.width();
+    if (!narrower || qint64(region_.width()) * clipped.height() * 4 > kRowLimitBytes)
+        return decodeInto(clipped, image);
+    if (rows_.isNull() || !rowsRect_.contains(clipped)) {
+        rowsRect_ = QRect(region_.left(), clipped.top(), region_.width(), clipped.height());
+        if (!decodeInto(rowsRect_, rows_)) {
+            rows_ = QImage();
+            return false;
+        }
+    }
+    const QRect within = clipped.translated(-rowsRect_.topLeft());
+    if (image.size() != clipped.size() || image.format() != imageFormat) {
+        image = rows_.copy(within);
+        return !image.isNull();
+    }
+    for (int y = 0; y < within.height(); ++y)
+        std::memcpy(image.scanLine(y), rows_.constScanLine(within.top() + y) + qsizetype(within.left()) * 4,
+                    size_t(within.width()) * 4);
+    return true;
+}
+
+bool PngImageSource::decodeInto(QRect rect, QImage& image)
+{
+    if (image.size() != rect.size() || image.format() != imageFormat)
+        image = QImage(rect.size(), imageFormat);
     if (image.isNull()) {
-        (void)fail(
-            QStringLiteral("Not enough memory for a %1 x %2 picture").arg(clipped.width()).arg(clipped.height()));
+        (void)fail(QStringLiteral("Not enough memory for a %1 x %2 picture").arg(rect.width()).arg(rect.height()));
         return false;
     }
-    const size_t bytes = size_t(clipped.width()) * 4;
-    return decode(clipped,
-                  [&](int y, const quint32* argb) { std::memcpy(image.scanLine(y - clipped.top()), argb, bytes); });
+    const size_t bytes = size_t(rect.width()) * 4;
+    return decode(rect, [&](int y, const quint32* argb) { std::memcpy(image.scanLine(y - rect.top()), argb, bytes); });
 }
 
 // The chunks before the pixel data name a colour of the picture's own.

@@ -281,6 +281,16 @@ void PngImageSourceTest::readsBandsInOnePass()
     // Back up the picture: a new pass over the file still open.
     QVERIFY2((*opened)->readRectInto(QRect(0, 0, 5, 5), band), qPrintable((*opened)->errorString()));
     QCOMPARE(firstDifference(band, decoded.copy(0, 0, 5, 5), 0), QString());
+
+    // Tiles: the pieces across one band are cut from the same rows, read once.
+    (*opened)->willRead(decoded.rect());
+    for (int top = 0; top < decoded.height(); top += 10) {
+        for (const auto& [left, width] : {std::pair{20, 25}, std::pair{0, 20}, std::pair{45, 18}}) {
+            const QRect rect(left, top, width, std::min(10, decoded.height() - top));
+            QVERIFY2((*opened)->readRectInto(rect, band), qPrintable((*opened)->errorString()));
+            QCOMPARE(firstDifference(band, decoded.copy(rect), 0), QString());
+        }
+    }
 }
 
 void PngImageSourceTest::refusesDamagedFiles_data()
