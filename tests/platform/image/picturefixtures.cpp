@@ -29,6 +29,10 @@ QByteArray pngChunk(const char* type, const QByteArray& data, bool checksumRight
     return bigEndian32(quint32(data.size())) + typed + bigEndian32(checksumRight ? crc : ~crc);
 }
 
+// Where the chunks after a PNG's header start: its signature, then IHDR's
+// length, type, data and CRC.
+constexpr qsizetype kPngAfterHeader = 8 + 4 + 4 + 13 + 4;
+
 }  // namespace
 
 QByteArray hugeGif(quint16 width, quint16 height)
@@ -42,8 +46,23 @@ QByteArray hugeGif(quint16 width, quint16 height)
 
 QByteArray pngWithFlaw(const QByteArray& png, PngFlaw flaw)
 {
-    constexpr qsizetype afterHeader = 8 + 4 + 4 + 13 + 4;  // signature, then IHDR's length, type, data and CRC
     const QByteArray chunk = flaw == PngFlaw::TextChecksum ? pngChunk("tEXt", QByteArray("Comment\0Kelvo", 13), false)
                                                            : pngChunk("gAMA", QByteArray(2, '\0'), true);
-    return png.left(afterHeader) + chunk + png.mid(afterHeader);
+    return png.left(kPngAfterHeader) + chunk + png.mid(kPngAfterHeader);
+}
+
+QByteArray pngWithChunk(const QByteArray& png, const char* type, const QByteArray& data)
+{
+    return png.left(kPngAfterHeader) + pngChunk(type, data, true) + png.mid(kPngAfterHeader);
+}
+
+QByteArray claimedPng(quint32 width, quint32 height, int colourType, bool interlaced)
+{
+    const QByteArray header = bigEndian32(width) + bigEndian32(height) + char(8) + char(colourType) +
+                              QByteArray(2, '\0') + char(interlaced ? 1 : 0);
+    QByteArray png = QByteArray("\x89PNG\r\n\x1A\n") + pngChunk("IHDR", header, true);
+    if (colourType == 3)
+        png += pngChunk("PLTE", QByteArray(3 * 4, '\x40'), true);
+    const QByteArray zlib = qCompress(QByteArray(64 * 1024, '\0')).mid(4);  // without Qt's length prefix
+    return png + pngChunk("IDAT", zlib, true) + pngChunk("IEND", {}, true);
 }

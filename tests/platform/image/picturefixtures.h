@@ -16,3 +16,10 @@ enum class PngFlaw { TextChecksum, GammaLength };
 
 // `png` with a chunk of that flaw right after its header.
 [[nodiscard]] QByteArray pngWithFlaw(const QByteArray& png, PngFlaw flaw);
+
+// `png` with a chunk `type` of `data` right after its header.
+[[nodiscard]] QByteArray pngWithChunk(const QByteArray& png, const char* type, const QByteArray& data);
+
+// A whole PNG whose header claims `width` x `height` of 8-bit `colourType`
+// (interlaced or not) over a few hundred bytes of zero rows.
+[[nodiscard]] QByteArray claimedPng(quint32 width, quint32 height, int colourType, bool interlaced);
