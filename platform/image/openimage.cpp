@@ -9,8 +9,8 @@
 
 namespace {
 
-// Enough of a file to tell its kind.
-constexpr int kHeadBytes = 64;
+// Enough of a file to tell its kind, a PNG's chunks before its pixels included.
+constexpr int kHeadBytes = 4096;
 
 // First match wins: bitmaps are Kelvo's own, before any plugin sees them.
 std::array<ImageFormatKind, 3> kinds()

@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QRgba64>
+#include <QScopeGuard>
 
 #include <png.h>
 
@@ -390,25 +391,21 @@ bool PngImageSource::decodeInto(QRect rect, QImage& image)
     return decode(rect, [&](int y, const quint32* argb) { std::memcpy(image.scanLine(y - rect.top()), argb, bytes); });
 }
 
-// The chunks before the pixel data name a colour of the picture's own.
-bool carriesOwnColour(const QString& path)
+// Whether the chunks the first bytes hold reach the pixel data without
+// naming a colour of the picture's own (iCCP, gAMA, cHRM), which Kelvo does
+// not convert yet; where the first bytes do not tell, the PNG is Qt's too.
+bool plainColourByHead(QByteArrayView head)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(kSignature.size()))
-        return false;
-    for (int i = 0; i < kClaimChunkLimit; ++i) {
-        const QByteArray chunk = file.read(8);
-        if (chunk.size() != 8)
-            return false;
-        const QByteArrayView type = QByteArrayView(chunk).sliced(4);
+    qsizetype at = kSignature.size();
+    for (int i = 0; i < kClaimChunkLimit && at + 8 <= head.size(); ++i) {
+        const QByteArrayView type = head.sliced(at + 4, 4);
         if (type == "iCCP" || type == "gAMA" || type == "cHRM")
-            return true;
+            return false;
         if (type == "IDAT")
-            return false;
-        const quint32 length = quint32(uchar(chunk[0])) << 24 | quint32(uchar(chunk[1])) << 16 |
-                               quint32(uchar(chunk[2])) << 8 | quint32(uchar(chunk[3]));
-        if (!file.seek(file.pos() + qint64(length) + 4))
-            return false;
+            return true;
+        const auto byte = [&](int k) { return quint32(uchar(head[at + k])); };
+        const quint32 length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        at += qsizetype(length) + 12;
     }
     return false;
 }
@@ -431,8 +428,8 @@ OpenedImage openPng(const QString& path)
 
 ImageFormatKind pngImageKind()
 {
-    return {[](const QString& path, QByteArrayView head) {
-                return head.startsWith(QByteArrayView(kSignature)) && !carriesOwnColour(path);
+    return {[](const QString&, QByteArrayView head) {
+                return head.startsWith(QByteArrayView(kSignature)) && plainColourByHead(head);
             },
             openPng, true};
 }

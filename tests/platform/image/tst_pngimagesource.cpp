@@ -255,7 +255,8 @@ void PngImageSourceTest::leavesOwnColourToQt()
         bytes = pngWithChunk(bytes, type.constData(), data);
     const QString path = dir.filePath(QStringLiteral("colour.png"));
     writeBytes(path, bytes);
-    QCOMPARE(pngImageKind().claims(path, QByteArrayView(bytes).first(16)), claimed);
+    QCOMPARE(pngImageKind().claims(path, QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 4096))),
+             claimed);
     QVERIFY(!pngImageKind().claims(path, "BM\0\0\0\0\0\0\0\0\0\0\0\0"));
 }
 
