@@ -19,4 +19,5 @@ struct ImageFormatKind {
 
 // Each kind's declaration, beside its implementation.
 [[nodiscard]] ImageFormatKind bitmapImageKind();
+[[nodiscard]] ImageFormatKind jpegImageKind();
 [[nodiscard]] ImageFormatKind qtImageKind();

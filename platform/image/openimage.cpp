@@ -13,9 +13,9 @@ namespace {
 constexpr int kHeadBytes = 64;
 
 // First match wins: bitmaps are Kelvo's own, before any plugin sees them.
-std::array<ImageFormatKind, 2> kinds()
+std::array<ImageFormatKind, 3> kinds()
 {
-    return {bitmapImageKind(), qtImageKind()};
+    return {bitmapImageKind(), jpegImageKind(), qtImageKind()};
 }
 
 // The kind that claims the file whose first bytes are `head`; a file nobody
