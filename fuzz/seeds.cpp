@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writes the fuzz targets' seed corpora: DIRECTORY/dibreader and
-// DIRECTORY/profile.
+// Writes the fuzz targets' seed corpora: DIRECTORY/dibreader,
+// DIRECTORY/jpegimage and DIRECTORY/profile.
 
 #include "dibseeds.h"
+#include "jpegseeds.h"
 #include "profileseeds.h"
 
 #include <QCoreApplication>
@@ -19,13 +20,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir root(app.arguments().at(1));
-    for (const QString& target : {QStringLiteral("dibreader"), QStringLiteral("profile")}) {
+    for (const QString& target :
+         {QStringLiteral("dibreader"), QStringLiteral("jpegimage"), QStringLiteral("profile")}) {
         if (!root.mkpath(target)) {
             std::fprintf(stderr, "%s: cannot make %s\n", argv[0], qPrintable(root.filePath(target)));
             return 1;
         }
     }
     writeDibSeeds(root.filePath(QStringLiteral("dibreader")));
+    writeJpegSeeds(root.filePath(QStringLiteral("jpegimage")));
     writeProfileSeeds(root.filePath(QStringLiteral("profile")));
     return 0;
 }

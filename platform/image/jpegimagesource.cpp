@@ -45,8 +45,9 @@ constexpr long kMemoryLimit = 320L * 1024 * 1024;
 constexpr qint64 kCoefficientLimit = qint64(256) * 1024 * 1024;
 // An image of more than this is not made (as on Qt's path).
 constexpr qint64 kImageLimit = qint64(256) * 1024 * 1024;
-// Real pictures have a dozen scans and a few dozen segments at most.
-constexpr int kMaxScans = 100;
+// Real pictures have a dozen scans and a few dozen segments; an encoder that
+// sends each coefficient alone still stays below 500 scans.
+constexpr int kMaxScans = 500;
 constexpr int kMaxSegments = 10000;
 // The start of an EXIF segment read for its orientation; IFD0 lies there.
 constexpr int kExifBytes = 4096;
