@@ -87,7 +87,13 @@ public:
 
 private:
     static JpegDecoder& of(j_common_ptr cinfo) { return *static_cast<JpegDecoder*>(cinfo->client_data); }
-    [[noreturn]] void fail(const QString& reason);
+    // Ends the decode with the reason `why()` gives: made and stored
+    // before the longjmp, so that no temporary is left undestroyed.
+    template <typename Reason> [[noreturn]] void fail(Reason why)
+    {
+        reason_ = why();
+        std::longjmp(jump_, 1);
+    }
     [[noreturn]] static void errorExit(j_common_ptr cinfo);
     static void emitMessage(j_common_ptr cinfo, int level);
     static void countScans(j_common_ptr cinfo);
@@ -133,17 +139,13 @@ JpegDecoder::~JpegDecoder()
         jpeg_destroy_decompress(&cinfo_);
 }
 
-void JpegDecoder::fail(const QString& reason)
-{
-    reason_ = reason;
-    std::longjmp(jump_, 1);
-}
-
 void JpegDecoder::errorExit(j_common_ptr cinfo)
 {
     std::array<char, JMSG_LENGTH_MAX> text{};
     (*cinfo->err->format_message)(cinfo, text.data());
-    of(cinfo).fail(QStringLiteral("Cannot decode the JPEG picture: ") + QString::fromLocal8Bit(text.data()));
+    const char* message = text.data();
+    of(cinfo).fail(
+        [message] { return QStringLiteral("Cannot decode the JPEG picture: ") + QString::fromLocal8Bit(message); });
 }
 
 // A warning means data was missing or damaged and libjpeg would make the
@@ -159,7 +161,7 @@ void JpegDecoder::countScans(j_common_ptr cinfo)
 {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (decompress->input_scan_number > kMaxScans)
-        of(cinfo).fail(QStringLiteral("The JPEG picture has more than %1 scans").arg(kMaxScans));
+        of(cinfo).fail([] { return QStringLiteral("The JPEG picture has more than %1 scans").arg(kMaxScans); });
 }
 
 int JpegDecoder::nextByte()
@@ -177,7 +179,7 @@ boolean JpegDecoder::skipSegment(j_decompress_ptr cinfo)
 {
     JpegDecoder& d = of(reinterpret_cast<j_common_ptr>(cinfo));
     if (++d.segments_ > kMaxSegments)
-        d.fail(QStringLiteral("The JPEG picture has more than %1 segments").arg(kMaxSegments));
+        d.fail([] { return QStringLiteral("The JPEG picture has more than %1 segments").arg(kMaxSegments); });
     const int high = d.nextByte();
     long length = long(high) << 8 | d.nextByte();
     if (length < 2)
@@ -263,10 +265,12 @@ bool JpegDecoder::readHeader(bool exif)
     jpeg_stdio_src(&cinfo_, file_);
     (void)jpeg_read_header(&cinfo_, TRUE);
     if (cinfo_.progressive_mode && coefficientBytes() > kCoefficientLimit)
-        fail(QStringLiteral("A progressive %1 x %2 JPEG picture needs more than %3 MB to decode")
-                 .arg(cinfo_.image_width)
-                 .arg(cinfo_.image_height)
-                 .arg(kCoefficientLimit >> 20));
+        fail([this] {
+            return QStringLiteral("A progressive %1 x %2 JPEG picture needs more than %3 MB to decode")
+                .arg(cinfo_.image_width)
+                .arg(cinfo_.image_height)
+                .arg(kCoefficientLimit >> 20);
+        });
     return true;
 }
 
@@ -293,7 +297,7 @@ bool JpegDecoder::start(int eighths, QSize size)
     cinfo_.out_color_space = isCmyk() ? JCS_CMYK : JCS_EXT_BGRA;
     (void)jpeg_start_decompress(&cinfo_);
     if (QSize(int(cinfo_.output_width), int(cinfo_.output_height)) != size)
-        fail(QStringLiteral("The JPEG picture decoded at another size than asked"));
+        fail([] { return QStringLiteral("The JPEG picture decoded at another size than asked"); });
     return true;
 }
 
@@ -309,12 +313,17 @@ bool JpegDecoder::crop(int left, int width)
     return true;
 }
 
+QString cutShort()
+{
+    return QStringLiteral("The JPEG picture is cut short");
+}
+
 bool JpegDecoder::skip(int rows)
 {
     if (setjmp(jump_))
         return false;
     if (rows > 0 && jpeg_skip_scanlines(&cinfo_, JDIMENSION(rows)) != JDIMENSION(rows))
-        fail(QStringLiteral("The JPEG picture is cut short"));
+        fail(cutShort);
     return true;
 }
 
@@ -325,7 +334,7 @@ const uchar* JpegDecoder::readRow()
     if (setjmp(jump_))
         return nullptr;
     if (jpeg_read_scanlines(&cinfo_, rows, 1) != 1)
-        fail(QStringLiteral("The JPEG picture is cut short"));
+        fail(cutShort);
     if (isCmyk())
         cmykToArgb(row_.data());
     return row_.data() + size_t(offset_) * 4;
