@@ -23,6 +23,8 @@
 #include <functional>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -101,6 +103,8 @@ private:
     [[nodiscard]] int nextByte();
     void readExif(long& length);
     void readApp2(long& length);
+    void checkCoefficients();
+    [[nodiscard]] qint64 blocks() const;
     [[nodiscard]] qint64 coefficientBytes() const;
     void cmykToArgb(uchar* row) const;
 
@@ -264,14 +268,38 @@ bool JpegDecoder::readHeader(bool exif)
     }
     jpeg_stdio_src(&cinfo_, file_);
     (void)jpeg_read_header(&cinfo_, TRUE);
-    if (cinfo_.progressive_mode && coefficientBytes() > kCoefficientLimit)
+    if (cinfo_.progressive_mode)
+        checkCoefficients();
+    return true;
+}
+
+// A progressive decode allocates coefficients for the whole frame before the
+// first scan: refused when they are more than the limit, or more than the
+// file can fill. Each block's DC takes a Huffman code of one bit at least.
+void JpegDecoder::checkCoefficients()
+{
+    if (coefficientBytes() > kCoefficientLimit)
         fail([this] {
             return QStringLiteral("A progressive %1 x %2 JPEG picture needs more than %3 MB to decode")
                 .arg(cinfo_.image_width)
                 .arg(cinfo_.image_height)
                 .arg(kCoefficientLimit >> 20);
         });
-    return true;
+    struct stat status {};
+    if (!cinfo_.arith_code && fstat(fileno(file_), &status) == 0 && qint64(status.st_size) * 8 < blocks())
+        fail([this] {
+            return QStringLiteral("The progressive %1 x %2 JPEG picture is cut short")
+                .arg(cinfo_.image_width)
+                .arg(cinfo_.image_height);
+        });
+}
+
+qint64 JpegDecoder::blocks() const
+{
+    qint64 count = 0;
+    for (int i = 0; i < cinfo_.num_components; ++i)
+        count += qint64(cinfo_.comp_info[i].width_in_blocks) * cinfo_.comp_info[i].height_in_blocks;
+    return count;
 }
 
 // The coefficient buffers a progressive decode allocates for the frame.

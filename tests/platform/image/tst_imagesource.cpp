@@ -504,6 +504,8 @@ void ImageSourceTest::refusesAHugeHeaderBeforeAllocating_data()
     // libjpeg would keep the whole frame's coefficients: 12 GB.
     QTest::newRow("JPEG, progressive, 65000 x 65000") << hugeJpeg(65000, 65000, true);
     QTest::newRow("JPEG, progressive, 20000 x 20000") << hugeJpeg(20000, 20000, true);
+    // Within the coefficient limit (48 MB), far beyond what its bytes fill.
+    QTest::newRow("JPEG, progressive, 4000 x 4000") << hugeJpeg(4000, 4000, true);
     QTest::newRow("JPEG, baseline, 65000 x 65000") << hugeJpeg(65000, 65000, false);
 }
 
