@@ -10,6 +10,7 @@
 #include "platform/dib/dibpixels.h"
 #include "platform/dib/dibscaler.h"
 #include "platform/errnotext.h"
+#include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/orientation.h"
 
@@ -41,12 +42,16 @@ FilePointer openFile(const QString& path)
 }
 
 // What libjpeg may allocate for one decode, its coefficient buffers included.
-constexpr long kMemoryLimit = 320L * 1024 * 1024;
+constexpr long kMemoryLimit = 448L * 1024 * 1024;
 // A progressive picture keeps the whole frame's coefficients: refused above
-// this before any is allocated.
-constexpr qint64 kCoefficientLimit = qint64(256) * 1024 * 1024;
+// this before any is allocated. A 48-Mpixel photo without chroma subsampling
+// needs 288 MB.
+constexpr qint64 kCoefficientLimit = qint64(384) * 1024 * 1024;
 // An image of more than this is not made (as on Qt's path).
 constexpr qint64 kImageLimit = qint64(256) * 1024 * 1024;
+// The part about to be read is kept up to this; past it each band decodes
+// on its own, so that no size of picture is refused for what it holds.
+constexpr qint64 kKeptBytes = qint64(64) * 1024 * 1024;
 // Real pictures have a dozen scans and a few dozen segments; an encoder that
 // sends each coefficient alone still stays below 500 scans.
 constexpr int kMaxScans = 500;
@@ -429,6 +434,7 @@ public:
     [[nodiscard]] QString errorString() const override { return error_; }
     [[nodiscard]] QImage readScaledPart(QSize scaled, QRect part) override;
     [[nodiscard]] bool readRectInto(QRect rect, QImage& image) override;
+    void willRead(QRect region) override { hint_ = region & QRect(QPoint(0, 0), size_); }
 
 private:
     using RowSink = std::function<void(int y, const uchar* argb)>;
@@ -450,6 +456,9 @@ private:
     bool cmyk_ = false;
     Orientation orientation_{QImageIOHandler::TransformationNone};
     QString error_;
+    QRect hint_;
+    QImage region_;  // decoded for readRectInto, in display orientation
+    QRect regionRect_;
     const DibFormat rows_ = argbRows();
     const DibPixelConverter pixels_{rows_};
 };
@@ -548,17 +557,20 @@ bool JpegImageSource::readRectInto(QRect rect, QImage& image)
         (void)fail(QStringLiteral("The rectangle lies outside the picture"));
         return false;
     }
-    QImage decoded = decodeScaled(stored_, orientation_.storedRect(clipped, stored_));
-    if (decoded.isNull())
-        return false;
-    decoded = orientation_.shown(std::move(decoded));
-    error_.clear();
-    if (image.size() != decoded.size() || image.format() != imageFormat) {
-        image = std::move(decoded);
-        return true;
+    if (region_.isNull() || !regionRect_.contains(clipped)) {
+        // The part about to be read in bands, decoded once: a band's own
+        // decode would pass over every row above it again.
+        const bool keepsHint = hint_.contains(clipped) && qint64(hint_.width()) * hint_.height() * 4 <= kKeptBytes;
+        const QRect wanted = keepsHint ? hint_ : clipped;
+        region_ = QImage();
+        QImage decoded = decodeScaled(stored_, orientation_.storedRect(wanted, stored_));
+        if (decoded.isNull())
+            return false;
+        region_ = orientation_.shown(std::move(decoded));
+        regionRect_ = wanted;
     }
-    for (int y = 0; y < decoded.height(); ++y)
-        std::memcpy(image.scanLine(y), decoded.constScanLine(y), size_t(decoded.width()) * 4);
+    error_.clear();
+    copyInto(region_, clipped.translated(-regionRect_.topLeft()), image);
     return true;
 }
 

@@ -6,6 +6,7 @@
 // a clipped part (JPEG) are decoded to just what is asked for; the others
 // are decoded whole once and kept for the reads that follow.
 
+#include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/orientation.h"
 #include "platform/image/picturefilecheck.h"
@@ -16,7 +17,6 @@
 #include <QPixelFormat>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -80,19 +80,6 @@ QRect sourceOf(QRect part, QSize scaled, QSize whole)
     const auto [x, width] = span(part.left(), part.width(), scaled.width(), whole.width());
     const auto [y, height] = span(part.top(), part.height(), scaled.height(), whole.height());
     return {x, y, width, height};
-}
-
-// `from` (rectangle `rect` of it) into `into`, kept when it has the size and
-// format already (a view of a caller's memory stays one).
-void copyInto(const QImage& from, QRect rect, QImage& into)
-{
-    if (into.size() != rect.size() || into.format() != ImageSource::imageFormat) {
-        into = from.copy(rect);
-        return;
-    }
-    const qsizetype bytes = qsizetype(rect.width()) * 4;
-    for (int y = 0; y < rect.height(); ++y)
-        std::memcpy(into.scanLine(y), from.constScanLine(rect.top() + y) + qsizetype(rect.left()) * 4, size_t(bytes));
 }
 
 class QtImageSource final : public ImageSource {
