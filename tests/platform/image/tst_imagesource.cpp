@@ -618,6 +618,13 @@ void ImageSourceTest::readsJpegPartsLikeTheIndependentDecoder()
         QImage rect;
         QVERIFY2(source.readRectInto(part, rect), qPrintable(source.errorString()));
         QCOMPARE(firstDifference(rect, expected.copy(part), 3), QString());
+        // In bands, the part named first as the composer does.
+        source.willRead(part);
+        for (int top = part.top(); top <= part.bottom(); top += 2) {
+            const QRect band(part.left(), top, part.width(), std::min(2, part.bottom() + 1 - top));
+            QVERIFY2(source.readRectInto(band, rect), qPrintable(source.errorString()));
+            QCOMPARE(firstDifference(rect, expected.copy(band), 3), QString());
+        }
     }
 }
 
