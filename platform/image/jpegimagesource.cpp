@@ -157,12 +157,20 @@ void JpegDecoder::errorExit(j_common_ptr cinfo)
         [message] { return QStringLiteral("Cannot decode the JPEG picture: ") + QString::fromLocal8Bit(message); });
 }
 
-// A warning means data was missing or damaged and libjpeg would make the
-// rest up: that fails the decode. Stray bytes before a marker, which
-// cameras leave, and trace messages do not.
+// Warnings about the headers' own fields (stray bytes before a marker,
+// which cameras leave, an unknown JFIF version or Adobe transform) do not
+// touch the pixels.
+bool isHarmless(int code)
+{
+    return code == JWRN_EXTRANEOUS_DATA || code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM ||
+           code == JWRN_BOGUS_ICC || code == JWRN_NOT_SEQUENTIAL;
+}
+
+// Any other warning means data was missing or damaged and libjpeg would
+// make the rest up: that fails the decode. Trace messages do not.
 void JpegDecoder::emitMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code != JWRN_EXTRANEOUS_DATA)
+    if (level < 0 && !isHarmless(cinfo->err->msg_code))
         errorExit(cinfo);
 }
 
