@@ -20,4 +20,5 @@ struct ImageFormatKind {
 // Each kind's declaration, beside its implementation.
 [[nodiscard]] ImageFormatKind bitmapImageKind();
 [[nodiscard]] ImageFormatKind pngImageKind();
+[[nodiscard]] ImageFormatKind jpegImageKind();
 [[nodiscard]] ImageFormatKind qtImageKind();

@@ -6,7 +6,9 @@
 // a clipped part (JPEG) are decoded to just what is asked for; the others
 // are decoded whole once and kept for the reads that follow.
 
+#include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
+#include "platform/image/orientation.h"
 #include "platform/image/picturefilecheck.h"
 
 #include <QColorSpace>
@@ -14,14 +16,10 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QPixelFormat>
-#include <QTransform>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
-
-using Transformations = QImageIOHandler::Transformations;
 
 // A scaled picture larger than this is made again for each part, not kept.
 constexpr qint64 kKeptScaledBytes = 32 * 1024 * 1024;
@@ -116,43 +114,6 @@ int depthOf(QImage::Format format)
     return pixel.bitsPerPixel();
 }
 
-// How a stored picture shows: mirrored and flipped as its metadata says,
-// then turned a quarter clockwise.
-class Orientation {
-public:
-    explicit Orientation(Transformations t) : t_(t) {}
-
-    [[nodiscard]] bool turns() const { return t_ & QImageIOHandler::TransformationRotate90; }
-    // A size in display orientation as stored, or the other way round.
-    [[nodiscard]] QSize swapped(QSize size) const { return turns() ? size.transposed() : size; }
-
-    // The rectangle of a stored picture of `stored` size that shows as `shown`.
-    [[nodiscard]] QRect storedRect(QRect shown, QSize stored) const
-    {
-        QRect r =
-            turns() ? QRect(shown.top(), stored.height() - 1 - shown.right(), shown.height(), shown.width()) : shown;
-        if (t_ & QImageIOHandler::TransformationMirror)
-            r.moveLeft(stored.width() - r.left() - r.width());
-        if (t_ & QImageIOHandler::TransformationFlip)
-            r.moveTop(stored.height() - r.top() - r.height());
-        return r;
-    }
-
-    [[nodiscard]] QImage shown(QImage image) const
-    {
-        const bool mirror = t_ & QImageIOHandler::TransformationMirror;
-        const bool flip = t_ & QImageIOHandler::TransformationFlip;
-        if (mirror || flip)
-            image = std::move(image).mirrored(mirror, flip);
-        if (turns())
-            image = image.transformed(QTransform().rotate(90));
-        return image;
-    }
-
-private:
-    Transformations t_;
-};
-
 // The pixels of a picture of `whole` size that `part` of it scaled to
 // `scaled` covers, widened to whole pixels.
 QRect sourceOf(QRect part, QSize scaled, QSize whole)
@@ -165,19 +126,6 @@ QRect sourceOf(QRect part, QSize scaled, QSize whole)
     const auto [x, width] = span(part.left(), part.width(), scaled.width(), whole.width());
     const auto [y, height] = span(part.top(), part.height(), scaled.height(), whole.height());
     return {x, y, width, height};
-}
-
-// `from` (rectangle `rect` of it) into `into`, kept when it has the size and
-// format already (a view of a caller's memory stays one).
-void copyInto(const QImage& from, QRect rect, QImage& into)
-{
-    if (into.size() != rect.size() || into.format() != ImageSource::imageFormat) {
-        into = from.copy(rect);
-        return;
-    }
-    const qsizetype bytes = qsizetype(rect.width()) * 4;
-    for (int y = 0; y < rect.height(); ++y)
-        std::memcpy(into.scanLine(y), from.constScanLine(rect.top() + y) + qsizetype(rect.left()) * 4, size_t(bytes));
 }
 
 class QtImageSource final : public ImageSource {

@@ -22,7 +22,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -140,6 +142,56 @@ QByteArray hugePng(quint32 width, quint32 height, int colourType)
     return png + pngChunk("IDAT", zlib) + pngChunk("IEND", {});
 }
 
+// A JPEG's marker segment: `marker` and its payload, the length before it.
+QByteArray jpegSegment(uchar marker, const QByteArray& payload)
+{
+    const int length = int(payload.size()) + 2;
+    return QByteArray(1, '\xFF') + char(marker) + char(length >> 8) + char(length & 0xFF) + payload;
+}
+
+// The header of a progressive JPEG of `width` x `height` in three
+// components, its first scan begun and then cut off: a few dozen bytes.
+QByteArray hugeJpeg(int width, int height, bool progressive)
+{
+    const QByteArray frame = QByteArray(1, '\x08') + char(height >> 8) + char(height & 0xFF) + char(width >> 8) +
+                             char(width & 0xFF) + QByteArray("\x03\x01\x22\x00\x02\x11\x00\x03\x11\x00", 10);
+    const QByteArray scan("\x03\x01\x00\x02\x00\x03\x00\x00\x3F\x00", 10);
+    const QByteArray table = QByteArray(1, '\0') + QByteArray(64, '\x01');
+    QByteArray huffman = QByteArray(1, '\0') + QByteArray(1, '\x01') + QByteArray(15, '\0') + QByteArray(1, '\0');
+    huffman += QByteArray(1, '\x10') + QByteArray(1, '\x01') + QByteArray(15, '\0') + QByteArray(1, '\0');
+    return QByteArray("\xFF\xD8", 2) + jpegSegment(0xDB, table) + jpegSegment(progressive ? 0xC2 : 0xC0, frame) +
+           jpegSegment(0xC4, huffman) + jpegSegment(0xDA, progressive ? scan.left(7) + QByteArray(3, '\0') : scan) +
+           QByteArray(200, '\0') + QByteArray("\xFF\xD9", 2);
+}
+
+// The same picture scaled to `size` by the exact area average: each source
+// pixel counts by the fraction of the target pixel it covers.
+QImage areaAverage(const QImage& image, QSize size)
+{
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    const double sx = double(image.width()) / size.width();
+    const double sy = double(image.height()) / size.height();
+    const auto overlap = [](double from, double to, int pixel) {
+        return std::max(0.0, std::min(to, pixel + 1.0) - std::max(from, double(pixel)));
+    };
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            std::array<double, 4> sum{};
+            for (int v = int(y * sy); v < std::min(image.height(), int(std::ceil((y + 1) * sy))); ++v) {
+                for (int u = int(x * sx); u < std::min(image.width(), int(std::ceil((x + 1) * sx))); ++u) {
+                    const double w = overlap(x * sx, (x + 1) * sx, u) * overlap(y * sy, (y + 1) * sy, v);
+                    const QRgb p = image.pixel(u, v);
+                    sum = {sum[0] + w * qRed(p), sum[1] + w * qGreen(p), sum[2] + w * qBlue(p), sum[3] + w * qAlpha(p)};
+                }
+            }
+            const double n = sx * sy;
+            const auto mean = [n](double s) { return int(std::lround(s / n)); };
+            out.setPixel(x, y, qRgba(mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3])));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 class ImageSourceTest : public QObject {
@@ -160,6 +212,10 @@ private slots:
     void saysWhetherItMayBeTransparent();
     void tellsTheFormatByTheFirstBytes_data();
     void tellsTheFormatByTheFirstBytes();
+    void readsJpegPartsLikeTheIndependentDecoder_data();
+    void readsJpegPartsLikeTheIndependentDecoder();
+    void boundsTheJpegSegmentsAndScans_data();
+    void boundsTheJpegSegmentsAndScans();
 
 private:
     static QMap<QString, Recipe> recipes();
@@ -210,6 +266,7 @@ QMap<QString, Recipe> ImageSourceTest::recipes()
          recipe(QStringLiteral("cmyk.jpg"), QStringLiteral("master.png -colorspace CMYK -quality 90"))},
         {QStringLiteral("JPEG, EXIF 2 (mirrored)"), orientedJpeg(2)},
         {QStringLiteral("JPEG, EXIF 3 (half a turn)"), orientedJpeg(3)},
+        {QStringLiteral("JPEG, EXIF 4 (flipped)"), orientedJpeg(4)},
         {QStringLiteral("JPEG, EXIF 5 (transposed)"), orientedJpeg(5)},
         {QStringLiteral("JPEG, EXIF 6 (a quarter clockwise)"), orientedJpeg(6)},
         {QStringLiteral("JPEG, EXIF 7 (transversed)"), orientedJpeg(7)},
@@ -290,6 +347,7 @@ void ImageSourceTest::readsLikeTheIndependentDecoder_data()
     row("JPEG, CMYK", 3, 24);  // Qt reads it as RGB32
     row("JPEG, EXIF 2 (mirrored)", 3, 24);
     row("JPEG, EXIF 3 (half a turn)", 3, 24);
+    row("JPEG, EXIF 4 (flipped)", 3, 24);
     row("JPEG, EXIF 5 (transposed)", 3, 24);
     row("JPEG, EXIF 6 (a quarter clockwise)", 3, 24);
     row("JPEG, EXIF 7 (transversed)", 3, 24);
@@ -457,6 +515,12 @@ void ImageSourceTest::refusesAHugeHeaderBeforeAllocating_data()
     QTest::newRow("PNG, RGBA, 100000 x 100000") << hugePng(100000, 100000, 6);
     QTest::newRow("PNG, palette, 100000 x 100000") << hugePng(100000, 100000, 3);
     QTest::newRow("PNG, RGBA, 30000 x 30000") << hugePng(30000, 30000, 6);
+    // libjpeg would keep the whole frame's coefficients: 12 GB.
+    QTest::newRow("JPEG, progressive, 65000 x 65000") << hugeJpeg(65000, 65000, true);
+    QTest::newRow("JPEG, progressive, 20000 x 20000") << hugeJpeg(20000, 20000, true);
+    // Within the coefficient limit (48 MB), far beyond what its bytes fill.
+    QTest::newRow("JPEG, progressive, 4000 x 4000") << hugeJpeg(4000, 4000, true);
+    QTest::newRow("JPEG, baseline, 65000 x 65000") << hugeJpeg(65000, 65000, false);
 }
 
 // The size may be told; the pixels may not be asked for. A read that
@@ -504,6 +568,113 @@ void ImageSourceTest::readsALargeDeepPicture()
     QCOMPARE(firstDifference(read, picture.copy(rect).convertToFormat(ImageSource::imageFormat), 0), QString());
     QVERIFY2(!(*opened)->readScaledPart(QSize(1920, 1080), QRect(0, 0, 1920, 1080)).isNull(),
              qPrintable((*opened)->errorString()));
+}
+
+void ImageSourceTest::readsJpegPartsLikeTheIndependentDecoder_data()
+{
+    QTest::addColumn<QString>("recipe");
+    QTest::addColumn<QSize>("scaled");
+    QTest::addColumn<QRect>("part");
+    const QSize whole = kMasterSize;
+    const QSize twoFifths(25, 18);
+    const QSize fiveSevenths(45, 32);
+    const QString baseline = QStringLiteral("JPEG, baseline");
+    QTest::newRow("left edge, one pixel wide") << baseline << whole << QRect(0, 0, 1, 45);
+    QTest::newRow("right edge, one pixel wide") << baseline << whole << QRect(62, 3, 1, 40);
+    QTest::newRow("one pixel wide inside a block") << baseline << whole << QRect(37, 3, 1, 30);
+    QTest::newRow("top edge") << baseline << whole << QRect(0, 0, 63, 4);
+    QTest::newRow("bottom edge") << baseline << whole << QRect(5, 40, 50, 5);
+    QTest::newRow("bottom right corner") << baseline << whole << QRect(50, 33, 13, 12);
+    QTest::newRow("one pixel") << baseline << whole << QRect(17, 9, 1, 1);
+    QTest::newRow("two fifths") << baseline << twoFifths << QRect(QPoint(0, 0), twoFifths);
+    QTest::newRow("two fifths, bottom right corner") << baseline << twoFifths << QRect(17, 11, 8, 7);
+    QTest::newRow("two fifths, one pixel wide") << baseline << twoFifths << QRect(24, 0, 1, 18);
+    QTest::newRow("five sevenths, right edge") << baseline << fiveSevenths << QRect(30, 0, 15, 32);
+    QTest::newRow("enlarged by 3/2") << baseline << QSize(94, 67) << QRect(40, 30, 20, 20);
+    QTest::newRow("progressive, five sevenths, bottom edge")
+        << QStringLiteral("JPEG, progressive") << fiveSevenths << QRect(3, 25, 40, 7);
+    QTest::newRow("CMYK, two fifths, left edge") << QStringLiteral("JPEG, CMYK") << twoFifths << QRect(0, 2, 9, 14);
+    QTest::newRow("greyscale, two fifths")
+        << QStringLiteral("JPEG, greyscale") << twoFifths << QRect(QPoint(0, 0), twoFifths);
+    for (const int orientation : {2, 3, 4, 5, 6, 7, 8}) {
+        const QString name = recipes().keys().filter(QStringLiteral("EXIF %1").arg(orientation)).value(0);
+        const QSize shown = orientation >= 5 ? whole.transposed() : whole;
+        const QSize scaled = orientation >= 5 ? twoFifths.transposed() : twoFifths;
+        QTest::addRow("EXIF %d, top left corner", orientation) << name << shown << QRect(0, 0, 20, 9);
+        QTest::addRow("EXIF %d, two fifths, bottom right", orientation)
+            << name << scaled << QRect(QPoint(scaled.width() - 9, scaled.height() - 6), scaled);
+    }
+}
+
+// Parts at the edges, one pixel wide, and scaled by factors that are no
+// powers of two, against the exact area average of convert's decode: the
+// DCT's own reduction stays within 8 levels of it on the steep master.
+void ImageSourceTest::readsJpegPartsLikeTheIndependentDecoder()
+{
+    QFETCH(QString, recipe);
+    QFETCH(QSize, scaled);
+    QFETCH(QRect, part);
+    const QString path = make(recipe);
+    QString error;
+    const QImage expected = independentDecode(path, &error);
+    QVERIFY2(!expected.isNull(), qPrintable(error));
+    const OpenedImage opened = openImageSource(path);
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    ImageSource& source = **opened;
+    QVERIFY(!source.mayBeTransparent());
+
+    const QImage read = source.readScaledPart(scaled, part);
+    QVERIFY2(!read.isNull(), qPrintable(source.errorString()));
+    const QRect clipped = part & QRect(QPoint(0, 0), scaled);
+    const QImage reference = scaled == expected.size() ? expected : areaAverage(expected, scaled);
+    QCOMPARE(firstDifference(read, reference.copy(clipped), scaled.width() > expected.width() ? 3 : 8), QString());
+    if (scaled == expected.size()) {
+        QImage rect;
+        QVERIFY2(source.readRectInto(part, rect), qPrintable(source.errorString()));
+        QCOMPARE(firstDifference(rect, expected.copy(part), 3), QString());
+        // In bands, the part named first as the composer does.
+        source.willRead(part);
+        for (int top = part.top(); top <= part.bottom(); top += 2) {
+            const QRect band(part.left(), top, part.width(), std::min(2, part.bottom() + 1 - top));
+            QVERIFY2(source.readRectInto(band, rect), qPrintable(source.errorString()));
+            QCOMPARE(firstDifference(rect, expected.copy(band), 3), QString());
+        }
+    }
+}
+
+void ImageSourceTest::boundsTheJpegSegmentsAndScans_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray progressive = readBytes(make(QStringLiteral("JPEG, progressive")));
+    const QByteArray baseline = readBytes(make(QStringLiteral("JPEG, baseline")));
+    // Its last scan again and again before the end.
+    const qsizetype lastScan = progressive.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const QByteArray scan = progressive.mid(lastScan, progressive.size() - 2 - lastScan);
+    QTest::newRow("1000 scans") << progressive.left(progressive.size() - 2) + scan.repeated(1000) +
+                                       QByteArray("\xFF\xD9", 2);
+    const QByteArray comment = jpegSegment(0xFE, QByteArray(1, 'x'));
+    QTest::newRow("100000 comment segments") << baseline.left(2) + comment.repeated(100000) + baseline.mid(2);
+    QTest::newRow("100000 application segments")
+        << baseline.left(2) + jpegSegment(0xE5, QByteArray(1, 'x')).repeated(100000) + baseline.mid(2);
+}
+
+// Refused with a reason, or decoded, without keeping what it walks past.
+void ImageSourceTest::boundsTheJpegSegmentsAndScans()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = dir.filePath(QStringLiteral("walk-%1.jpg").arg(QTest::currentDataTag()));
+    writeBytes(path, bytes);
+    const long before = peakRssKilobytes();
+
+    const OpenedImage opened = openImageSource(path);
+    if (!opened) {
+        QVERIFY(!opened.error().isEmpty());
+    } else {
+        QImage whole;
+        const bool read = (*opened)->readRectInto(QRect(QPoint(0, 0), (*opened)->size()), whole);
+        QCOMPARE(read, (*opened)->errorString().isEmpty());
+    }
+    QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
 }
 
 QTEST_GUILESS_MAIN(ImageSourceTest)
