@@ -8,11 +8,9 @@
 // limit. PNGs that carry their own colour (iCCP, gAMA, cHRM) are left to the
 // Qt path, which converts them to sRGB.
 
-#include "platform/dib/dibformat.h"
-#include "platform/dib/dibpixels.h"
-#include "platform/dib/dibscaler.h"
 #include "platform/dib/dibwork.h"
 #include "platform/image/imageformats.h"
+#include "platform/image/scaledpart.h"
 
 #include <QFile>
 #include <QRgba64>
@@ -39,9 +37,6 @@ constexpr png_uint_32 kChunkCountLimit = 1000;
 constexpr int kClaimChunkLimit = 64;
 
 const QByteArray kSignature("\x89PNG\r\n\x1A\n", 8);
-
-// A row of the part, premultiplied ARGB from the part's first column.
-using RowSink = std::function<void(int y, const quint32* argb)>;
 
 struct PngHeader {
     QSize size;
@@ -323,32 +318,8 @@ bool PngImageSource::decode(QRect window, const RowSink& sink)
 
 QImage PngImageSource::readScaledPart(QSize scaled, QRect part)
 {
-    if (scaled.isEmpty())
-        return fail(QStringLiteral("Cannot scale to an empty size"));
-    const QRect clipped = part & QRect(QPoint(0, 0), scaled);
-    if (clipped.isEmpty())
-        return fail(QStringLiteral("The part lies outside the scaled picture"));
-    QImage image(clipped.size(), imageFormat);
-    if (image.isNull())
-        return fail(
-            QStringLiteral("Not enough memory for a %1 x %2 picture").arg(clipped.width()).arg(clipped.height()));
-    image.fill(Qt::transparent);
-    // The scaler reads delivered rows only as ARGB; its converter is unused.
-    DibFormat argbFormat;
-    argbFormat.header.bitCount = 24;
-    const DibPixelConverter unused(argbFormat);
-    DibScaler scaler(size(), scaled, clipped, image, unused, true);
-    const QRect window = scaler.sourceWindow();
-    const bool read = decode(window, [&](int y, const quint32* argb) {
-        DibRow row;
-        row.argb = argb;
-        row.to = window.width();
-        scaler.row(y, row);
-    });
-    if (!read)
-        return {};
-    scaler.finish();
-    return image;
+    return scaledPart(size(), scaled, part, &error_,
+                      [this](QRect window, const RowSink& sink) { return decode(window, sink); });
 }
 
 bool PngImageSource::readRectInto(QRect rect, QImage& image)

@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <cerrno>
 #include <sys/resource.h>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -216,6 +218,10 @@ private slots:
     void readsJpegPartsLikeTheIndependentDecoder();
     void boundsTheJpegSegmentsAndScans_data();
     void boundsTheJpegSegmentsAndScans();
+    void readsTiffPartsLikeTheIndependentDecoder_data();
+    void readsTiffPartsLikeTheIndependentDecoder();
+    void refusesBrokenTiffs_data();
+    void refusesBrokenTiffs();
 
 private:
     static QMap<QString, Recipe> recipes();
@@ -282,6 +288,14 @@ QMap<QString, Recipe> ImageSourceTest::recipes()
         {QStringLiteral("TIFF"), recipe(QStringLiteral("rgb.tiff"), QStringLiteral("master.png -compress lzw"))},
         {QStringLiteral("TIFF, with alpha"),
          recipe(QStringLiteral("rgba.tiff"), QStringLiteral("alpha.png -compress lzw"))},
+        {QStringLiteral("TIFF, tiled"),
+         recipe(QStringLiteral("tiled.tiff"), QStringLiteral("master.png -define tiff:tile-geometry=16x16"))},
+        {QStringLiteral("TIFF, strips of 4 rows"),
+         recipe(QStringLiteral("strips.tiff"), QStringLiteral("master.png -define tiff:rows-per-strip=4"))},
+        {QStringLiteral("TIFF, with alpha in strips of 5 rows"),
+         recipe(QStringLiteral("rgbastrips.tiff"), QStringLiteral("alpha.png -define tiff:rows-per-strip=5"))},
+        {QStringLiteral("TIFF, 16-bit per channel"),
+         recipe(QStringLiteral("rgb48.tiff"), QStringLiteral("master.png -depth 16 -evaluate multiply 0.9973"))},
         {QStringLiteral("bitmap named .png"), recipe(QStringLiteral("bitmap.png"), QStringLiteral("master.png BMP3:"))},
     };
 }
@@ -675,6 +689,113 @@ void ImageSourceTest::boundsTheJpegSegmentsAndScans()
         QCOMPARE(read, (*opened)->errorString().isEmpty());
     }
     QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
+}
+
+void ImageSourceTest::readsTiffPartsLikeTheIndependentDecoder_data()
+{
+    QTest::addColumn<QString>("recipe");
+    QTest::addColumn<QSize>("scaled");
+    QTest::addColumn<QRect>("part");
+    const QSize whole = kMasterSize;
+    const QSize twoFifths(25, 18);
+    const QSize fiveSevenths(45, 32);
+    const std::array<std::tuple<const char*, QSize, QRect>, 10> parts{{
+        {"top left corner", whole, QRect(0, 0, 9, 7)},
+        {"top edge", whole, QRect(10, 0, 30, 4)},
+        {"right edge", whole, QRect(50, 8, 13, 20)},
+        {"bottom right corner", whole, QRect(55, 40, 8, 5)},
+        {"one pixel wide, left edge", whole, QRect(0, 0, 1, 45)},
+        {"one pixel wide, inside", whole, QRect(31, 3, 1, 30)},
+        {"last row", whole, QRect(0, 44, 63, 1)},
+        {"2/5, bottom edge", twoFifths, QRect(3, 12, 20, 6)},
+        {"5/7, right edge", fiveSevenths, QRect(30, 5, 15, 20)},
+        {"5/7, one pixel wide", fiveSevenths, QRect(44, 0, 1, 32)},
+    }};
+    for (const char* recipe : {"TIFF", "TIFF, tiled", "TIFF, strips of 4 rows", "TIFF, with alpha in strips of 5 rows",
+                               "TIFF, 16-bit per channel"}) {
+        for (const auto& [name, scaled, part] : parts)
+            QTest::addRow("%s, %s", recipe, name) << QString::fromLatin1(recipe) << scaled << part;
+    }
+}
+
+// Strips and tiles cut at every edge of the part, against the exact area
+// average of convert's decode (the fixed-point sums round: 2).
+void ImageSourceTest::readsTiffPartsLikeTheIndependentDecoder()
+{
+    QFETCH(QString, recipe);
+    QFETCH(QSize, scaled);
+    QFETCH(QRect, part);
+    const QString path = make(recipe);
+    QString error;
+    const QImage expected = independentDecode(path, &error);
+    QVERIFY2(!expected.isNull(), qPrintable(error));
+    const OpenedImage opened = tiffImageKind().open(path);
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    ImageSource& source = **opened;
+    QCOMPARE(source.size(), expected.size());
+
+    const bool fullSize = scaled == expected.size();
+    const QImage read = source.readScaledPart(scaled, part);
+    QVERIFY2(!read.isNull(), qPrintable(source.errorString()));
+    const QImage reference = fullSize ? expected : areaAverage(expected, scaled);
+    QCOMPARE(firstDifference(read, reference.copy(part), fullSize ? 1 : 2), QString());
+    if (fullSize) {
+        QImage rect;
+        QVERIFY2(source.readRectInto(part, rect), qPrintable(source.errorString()));
+        QCOMPARE(firstDifference(rect, expected.copy(part), 1), QString());
+    }
+}
+
+void ImageSourceTest::refusesBrokenTiffs_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");  // else perhaps whole (a cut past the pixels)
+    const QByteArray strips = readBytes(make(QStringLiteral("TIFF, strips of 4 rows")));
+    const QByteArray tiled = readBytes(make(QStringLiteral("TIFF, tiled")));
+    for (const qsizetype cut : {qsizetype(8), qsizetype(200), strips.size() / 2})
+        QTest::addRow("strips, cut at %lld", qlonglong(cut)) << strips.left(cut) << true;
+    QTest::newRow("strips, the last 8 bytes cut") << strips.left(strips.size() - 8) << false;
+    QTest::newRow("tiled, cut at half") << tiled.left(tiled.size() / 2) << true;
+    // A header that declares 2^31 - 1 rows of 2^31 - 1 pixels, in one strip.
+    QByteArray huge("II*\0\x08\0\0\0", 8);
+    const auto entry = [](quint16 tag, quint16 type, quint32 value) {
+        QByteArray e(12, '\0');
+        qToLittleEndian(tag, e.data());
+        qToLittleEndian(type, e.data() + 2);
+        qToLittleEndian(quint32(1), e.data() + 4);
+        qToLittleEndian(value, e.data() + 8);
+        return e;
+    };
+    QByteArray entries = entry(256, 4, 0x7FFFFFFF) + entry(257, 4, 0x7FFFFFFF) + entry(258, 3, 8) + entry(259, 3, 1) +
+                         entry(262, 3, 1) + entry(273, 4, 200) + entry(277, 3, 1) + entry(278, 4, 0x7FFFFFFF) +
+                         entry(279, 4, 0x7FFFFFFF);
+    huge.append(char(9)).append(char(0)).append(entries).append(QByteArray(4, '\0')).append(QByteArray(64, 'x'));
+    QTest::newRow("2147483647 x 2147483647") << huge << true;
+    QByteArray wide = huge;
+    qToLittleEndian(quint32(60000), wide.data() + 10 + 8);
+    qToLittleEndian(quint32(60000), wide.data() + 10 + 12 + 8);
+    QTest::newRow("60000 x 60000 in one strip") << wide << true;
+}
+
+// Refused with a reason when opened or when read, never a crash; what is
+// left of a file cut past its pixels may read whole.
+void ImageSourceTest::refusesBrokenTiffs()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+    const QString path = dir.filePath(QStringLiteral("broken-%1.tiff").arg(QTest::currentDataTag()));
+    writeBytes(path, bytes);
+    const long before = peakRssKilobytes();
+    const OpenedImage opened = tiffImageKind().open(path);
+    if (!opened) {
+        QVERIFY(!opened.error().isEmpty());
+    } else {
+        QImage whole;
+        const bool read = (*opened)->readRectInto(QRect(QPoint(0, 0), (*opened)->size()), whole);
+        QCOMPARE(read, (*opened)->errorString().isEmpty());
+        QVERIFY(!read || !refused);
+    }
+    QCOMPARE_LE(peakRssKilobytes() - before, 80 * 1024);
 }
 
 QTEST_GUILESS_MAIN(ImageSourceTest)
