@@ -21,4 +21,5 @@ struct ImageFormatKind {
 [[nodiscard]] ImageFormatKind bitmapImageKind();
 [[nodiscard]] ImageFormatKind pngImageKind();
 [[nodiscard]] ImageFormatKind jpegImageKind();
+[[nodiscard]] ImageFormatKind webpImageKind();
 [[nodiscard]] ImageFormatKind qtImageKind();
