@@ -8,11 +8,9 @@
 // limit. PNGs that carry their own colour (iCCP, gAMA, cHRM) are left to the
 // Qt path, which converts them to sRGB.
 
-#include "platform/dib/dibformat.h"
-#include "platform/dib/dibpixels.h"
-#include "platform/dib/dibscaler.h"
 #include "platform/dib/dibwork.h"
 #include "platform/image/imageformats.h"
+#include "platform/image/partscaler.h"
 
 #include <QFile>
 #include <QRgba64>
@@ -323,32 +321,12 @@ bool PngImageSource::decode(QRect window, const RowSink& sink)
 
 QImage PngImageSource::readScaledPart(QSize scaled, QRect part)
 {
-    if (scaled.isEmpty())
-        return fail(QStringLiteral("Cannot scale to an empty size"));
-    const QRect clipped = part & QRect(QPoint(0, 0), scaled);
-    if (clipped.isEmpty())
-        return fail(QStringLiteral("The part lies outside the scaled picture"));
-    QImage image(clipped.size(), imageFormat);
-    if (image.isNull())
-        return fail(
-            QStringLiteral("Not enough memory for a %1 x %2 picture").arg(clipped.width()).arg(clipped.height()));
-    image.fill(Qt::transparent);
-    // The scaler reads delivered rows only as ARGB; its converter is unused.
-    DibFormat argbFormat;
-    argbFormat.header.bitCount = 24;
-    const DibPixelConverter unused(argbFormat);
-    DibScaler scaler(size(), scaled, clipped, image, unused, true);
-    const QRect window = scaler.sourceWindow();
-    const bool read = decode(window, [&](int y, const quint32* argb) {
-        DibRow row;
-        row.argb = argb;
-        row.to = window.width();
-        scaler.row(y, row);
-    });
-    if (!read)
+    PartScaler scaler(size(), scaled, part);
+    if (!scaler.error().isEmpty())
+        return fail(scaler.error());
+    if (!decode(scaler.sourceWindow(), [&](int y, const quint32* argb) { scaler.row(y, argb); }))
         return {};
-    scaler.finish();
-    return image;
+    return scaler.finish();
 }
 
 bool PngImageSource::readRectInto(QRect rect, QImage& image)

@@ -4,12 +4,10 @@
 // cropping; a scaled part is area-averaged by the bitmap reader's scaler from
 // the rectangle it depends on. Animations are left to the Qt path.
 
-#include "platform/dib/dibformat.h"
-#include "platform/dib/dibpixels.h"
-#include "platform/dib/dibscaler.h"
 #include "platform/dib/dibwork.h"
 #include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
+#include "platform/image/partscaler.h"
 
 #include <QFile>
 
@@ -126,33 +124,16 @@ QImage WebPImageSource::decode(QRect rect)
 
 QImage WebPImageSource::readScaledPart(QSize scaled, QRect part)
 {
-    if (scaled.isEmpty())
-        return fail(QStringLiteral("Cannot scale to an empty size"));
-    const QRect clipped = part & QRect(QPoint(0, 0), scaled);
-    if (clipped.isEmpty())
-        return fail(QStringLiteral("The part lies outside the scaled picture"));
-    QImage image(clipped.size(), imageFormat);
-    if (image.isNull())
-        return fail(
-            QStringLiteral("Not enough memory for a %1 x %2 picture").arg(clipped.width()).arg(clipped.height()));
-    image.fill(Qt::transparent);
-    // The scaler reads delivered rows only as ARGB; its converter is unused.
-    DibFormat argbFormat;
-    argbFormat.header.bitCount = 24;
-    const DibPixelConverter unused(argbFormat);
-    DibScaler scaler(size_, scaled, clipped, image, unused, true);
+    PartScaler scaler(size_, scaled, part);
+    if (!scaler.error().isEmpty())
+        return fail(scaler.error());
     const QRect window = scaler.sourceWindow();
     const QImage source = decode(window);
     if (source.isNull())
         return {};
-    for (int y = 0; y < source.height(); ++y) {
-        DibRow row;
-        row.argb = reinterpret_cast<const quint32*>(source.constScanLine(y));
-        row.to = window.width();
-        scaler.row(window.top() + y, row);
-    }
-    scaler.finish();
-    return image;
+    for (int y = 0; y < source.height(); ++y)
+        scaler.row(window.top() + y, reinterpret_cast<const quint32*>(source.constScanLine(y)));
+    return scaler.finish();
 }
 
 bool WebPImageSource::readRectInto(QRect rect, QImage& image)
