@@ -5,6 +5,8 @@
 // fixture maker: what a picture file shows, in display orientation, decoded
 // by code that is not Qt's, and compared with what Kelvo's image source gives.
 
+#include "platform/image/imagesource.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QProcess>
@@ -161,4 +163,25 @@ inline QImage areaAverage(const QImage& image, QSize size)
         }
     }
     return out;
+}
+
+// How `source`'s read of `part` of the picture scaled to `scaled` differs
+// from convert's `decoded`, area-averaged (rounding of the fixed-point sums:
+// 2); at full size the pixels themselves, by readRectInto too. Empty when
+// they agree.
+inline QString partDifference(ImageSource& source, const QImage& decoded, QSize scaled, QRect part)
+{
+    if (source.size() != decoded.size())
+        return QStringLiteral("the sizes differ");
+    const bool fullSize = scaled == decoded.size();
+    const QImage expected = fullSize ? decoded : areaAverage(decoded, scaled);
+    const QImage read = source.readScaledPart(scaled, part);
+    if (read.isNull() || read.format() != ImageSource::imageFormat)
+        return QStringLiteral("not read: ") + source.errorString();
+    QString difference = firstDifference(read, expected.copy(part), fullSize ? 0 : 2);
+    QImage into;
+    if (difference.isEmpty() && fullSize)
+        difference = source.readRectInto(part, into) ? firstDifference(into, decoded.copy(part), 0)
+                                                     : QStringLiteral("not read: ") + source.errorString();
+    return difference;
 }

@@ -139,9 +139,7 @@ void PngImageSourceTest::readsPartsLikeTheIndependentDecoder_data()
     }
 }
 
-// The part as read, against the part of convert's decode area-averaged to
-// the scaled size (rounding of the fixed-point sums: 2); at full size the
-// pixels themselves, by readRectInto too.
+// The part as read, against convert's decode.
 void PngImageSourceTest::readsPartsLikeTheIndependentDecoder()
 {
     QFETCH(QString, fixture);
@@ -153,20 +151,7 @@ void PngImageSourceTest::readsPartsLikeTheIndependentDecoder()
     QVERIFY2(!decoded.isNull(), qPrintable(error));
     const OpenedImage opened = openPng(path);
     QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
-    ImageSource& source = **opened;
-    QCOMPARE(source.size(), decoded.size());
-
-    const bool fullSize = scaled == decoded.size();
-    const QImage expected = fullSize ? decoded : areaAverage(decoded, scaled);
-    const QImage read = source.readScaledPart(scaled, part);
-    QVERIFY2(!read.isNull(), qPrintable(source.errorString()));
-    QCOMPARE(read.format(), ImageSource::imageFormat);
-    QCOMPARE(firstDifference(read, expected.copy(part), fullSize ? 0 : 2), QString());
-    if (fullSize) {
-        QImage into;
-        QVERIFY2(source.readRectInto(part, into), qPrintable(source.errorString()));
-        QCOMPARE(firstDifference(into, decoded.copy(part), 0), QString());
-    }
+    QCOMPARE(partDifference(**opened, decoded, scaled, part), QString());
 }
 
 void PngImageSourceTest::tellsDepthAndTransparency_data()

@@ -120,9 +120,8 @@ void WebPImageSourceTest::readsPartsLikeTheIndependentDecoder_data()
     }
 }
 
-// The part as read, against the part of convert's decode area-averaged to
-// the scaled size (rounding of the fixed-point sums: 2); at full size the
-// pixels themselves, lossy ones too: a crop keeps a whole decode's chroma.
+// The part as read, against convert's decode; lossy pictures exactly too: a
+// crop keeps a whole decode's chroma.
 void WebPImageSourceTest::readsPartsLikeTheIndependentDecoder()
 {
     QFETCH(QString, fixture);
@@ -134,21 +133,7 @@ void WebPImageSourceTest::readsPartsLikeTheIndependentDecoder()
     QVERIFY2(!decoded.isNull(), qPrintable(error));
     const OpenedImage opened = openWebP(path);
     QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
-    ImageSource& source = **opened;
-    QCOMPARE(source.size(), decoded.size());
-
-    const bool fullSize = scaled == decoded.size();
-    const int tolerance = fullSize ? 0 : 2;
-    const QImage expected = fullSize ? decoded : areaAverage(decoded, scaled);
-    const QImage read = source.readScaledPart(scaled, part);
-    QVERIFY2(!read.isNull(), qPrintable(source.errorString()));
-    QCOMPARE(read.format(), ImageSource::imageFormat);
-    QCOMPARE(firstDifference(read, expected.copy(part), tolerance), QString());
-    if (fullSize) {
-        QImage into;
-        QVERIFY2(source.readRectInto(part, into), qPrintable(source.errorString()));
-        QCOMPARE(firstDifference(into, decoded.copy(part), tolerance), QString());
-    }
+    QCOMPARE(partDifference(**opened, decoded, scaled, part), QString());
 }
 
 void WebPImageSourceTest::tellsTransparencyFromTheHeader_data()
