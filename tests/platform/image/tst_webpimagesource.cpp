@@ -29,6 +29,7 @@ const QMap<QString, QString>& fixtures()
         {QStringLiteral("lossless.webp"), QStringLiteral("alpha.png -define webp:lossless=true")},
         {QStringLiteral("opaque.webp"), QStringLiteral("master.png -define webp:lossless=true")},
         {QStringLiteral("lossy.webp"), QStringLiteral("alpha.png -quality 80")},
+        {QStringLiteral("lossyopaque.webp"), QStringLiteral("master.png -quality 80")},
     };
     return recipes;
 }
@@ -143,6 +144,7 @@ void WebPImageSourceTest::tellsTransparencyFromTheHeader_data()
     QTest::newRow("lossless with alpha") << QStringLiteral("lossless.webp") << true;
     QTest::newRow("lossless, opaque") << QStringLiteral("opaque.webp") << false;
     QTest::newRow("lossy with alpha") << QStringLiteral("lossy.webp") << true;
+    QTest::newRow("lossy, opaque") << QStringLiteral("lossyopaque.webp") << false;
 }
 
 // Depth as Qt's reader gives it, which the information box shows.
