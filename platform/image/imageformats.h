@@ -22,4 +22,5 @@ struct ImageFormatKind {
 [[nodiscard]] ImageFormatKind pngImageKind();
 [[nodiscard]] ImageFormatKind jpegImageKind();
 [[nodiscard]] ImageFormatKind tiffImageKind();
+[[nodiscard]] ImageFormatKind webpImageKind();
 [[nodiscard]] ImageFormatKind qtImageKind();

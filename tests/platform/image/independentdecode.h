@@ -5,6 +5,8 @@
 // fixture maker: what a picture file shows, in display orientation, decoded
 // by code that is not Qt's, and compared with what Kelvo's image source gives.
 
+#include "platform/image/imagesource.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QProcess>
@@ -13,6 +15,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 
 // A picture whose pixels tell where they lie, in steps larger than JPEG's
@@ -126,4 +130,58 @@ inline QString firstDifference(const QImage& actual, const QImage& expected, int
         }
     }
     return first.isEmpty() ? QString() : first + QStringLiteral(" (largest difference %1)").arg(largest);
+}
+
+// The weights of the source pixels [0, source) that target pixel `t` of
+// `target` covers: the exact overlap of the two spans.
+inline double overlap(int s, int t, int source, int target)
+{
+    const double from = double(t) * source / target;
+    const double to = double(t + 1) * source / target;
+    return std::max(0.0, std::min(to, double(s + 1)) - std::max(from, double(s)));
+}
+
+// `image` (premultiplied) shrunk to `size` by exact area averages.
+inline QImage areaAverage(const QImage& image, QSize size)
+{
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            std::array<double, 4> sum{};
+            double weights = 0;
+            for (int sy = 0; sy < image.height(); ++sy) {
+                const double wy = overlap(sy, y, image.height(), size.height());
+                for (int sx = 0; wy > 0 && sx < image.width(); ++sx) {
+                    const double w = wy * overlap(sx, x, image.width(), size.width());
+                    const QRgb p = image.pixel(sx, sy);
+                    sum = {sum[0] + w * qRed(p), sum[1] + w * qGreen(p), sum[2] + w * qBlue(p), sum[3] + w * qAlpha(p)};
+                    weights += w;
+                }
+            }
+            const auto mean = [&](double s) { return int(std::lround(s / weights)); };
+            out.setPixel(x, y, qRgba(mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3])));
+        }
+    }
+    return out;
+}
+
+// How `source`'s read of `part` of the picture scaled to `scaled` differs
+// from convert's `decoded`, area-averaged (rounding of the fixed-point sums:
+// 2); at full size the pixels themselves, by readRectInto too. Empty when
+// they agree.
+inline QString partDifference(ImageSource& source, const QImage& decoded, QSize scaled, QRect part)
+{
+    if (source.size() != decoded.size())
+        return QStringLiteral("the sizes differ");
+    const bool fullSize = scaled == decoded.size();
+    const QImage expected = fullSize ? decoded : areaAverage(decoded, scaled);
+    const QImage read = source.readScaledPart(scaled, part);
+    if (read.isNull() || read.format() != ImageSource::imageFormat)
+        return QStringLiteral("not read: ") + source.errorString();
+    QString difference = firstDifference(read, expected.copy(part), fullSize ? 0 : 2);
+    QImage into;
+    if (difference.isEmpty() && fullSize)
+        difference = source.readRectInto(part, into) ? firstDifference(into, decoded.copy(part), 0)
+                                                     : QStringLiteral("not read: ") + source.errorString();
+    return difference;
 }

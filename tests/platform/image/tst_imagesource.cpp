@@ -166,34 +166,6 @@ QByteArray hugeJpeg(int width, int height, bool progressive)
            QByteArray(200, '\0') + QByteArray("\xFF\xD9", 2);
 }
 
-// The same picture scaled to `size` by the exact area average: each source
-// pixel counts by the fraction of the target pixel it covers.
-QImage areaAverage(const QImage& image, QSize size)
-{
-    QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    const double sx = double(image.width()) / size.width();
-    const double sy = double(image.height()) / size.height();
-    const auto overlap = [](double from, double to, int pixel) {
-        return std::max(0.0, std::min(to, pixel + 1.0) - std::max(from, double(pixel)));
-    };
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            std::array<double, 4> sum{};
-            for (int v = int(y * sy); v < std::min(image.height(), int(std::ceil((y + 1) * sy))); ++v) {
-                for (int u = int(x * sx); u < std::min(image.width(), int(std::ceil((x + 1) * sx))); ++u) {
-                    const double w = overlap(x * sx, (x + 1) * sx, u) * overlap(y * sy, (y + 1) * sy, v);
-                    const QRgb p = image.pixel(u, v);
-                    sum = {sum[0] + w * qRed(p), sum[1] + w * qGreen(p), sum[2] + w * qBlue(p), sum[3] + w * qAlpha(p)};
-                }
-            }
-            const double n = sx * sy;
-            const auto mean = [n](double s) { return int(std::lround(s / n)); };
-            out.setPixel(x, y, qRgba(mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3])));
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 class ImageSourceTest : public QObject {

@@ -65,39 +65,6 @@ QString make(const QString& name)
     return path;
 }
 
-// The weights of the source pixels [0, source) that target pixel `t` of
-// `target` covers: the exact overlap of the two spans.
-double overlap(int s, int t, int source, int target)
-{
-    const double from = double(t) * source / target;
-    const double to = double(t + 1) * source / target;
-    return std::max(0.0, std::min(to, double(s + 1)) - std::max(from, double(s)));
-}
-
-// `image` (premultiplied) shrunk to `size` by exact area averages.
-QImage areaAverage(const QImage& image, QSize size)
-{
-    QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            std::array<double, 4> sum{};
-            double weights = 0;
-            for (int sy = 0; sy < image.height(); ++sy) {
-                const double wy = overlap(sy, y, image.height(), size.height());
-                for (int sx = 0; wy > 0 && sx < image.width(); ++sx) {
-                    const double w = wy * overlap(sx, x, image.width(), size.width());
-                    const QRgb p = image.pixel(sx, sy);
-                    sum = {sum[0] + w * qRed(p), sum[1] + w * qGreen(p), sum[2] + w * qBlue(p), sum[3] + w * qAlpha(p)};
-                    weights += w;
-                }
-            }
-            const auto mean = [&](double s) { return int(std::lround(s / weights)); };
-            out.setPixel(x, y, qRgba(mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3])));
-        }
-    }
-    return out;
-}
-
 // The length of the last chunk of `type` in `png`.
 qsizetype lastChunkLength(const QByteArray& png, const char* type)
 {
@@ -172,9 +139,7 @@ void PngImageSourceTest::readsPartsLikeTheIndependentDecoder_data()
     }
 }
 
-// The part as read, against the part of convert's decode area-averaged to
-// the scaled size (rounding of the fixed-point sums: 2); at full size the
-// pixels themselves, by readRectInto too.
+// The part as read, against convert's decode.
 void PngImageSourceTest::readsPartsLikeTheIndependentDecoder()
 {
     QFETCH(QString, fixture);
@@ -186,20 +151,7 @@ void PngImageSourceTest::readsPartsLikeTheIndependentDecoder()
     QVERIFY2(!decoded.isNull(), qPrintable(error));
     const OpenedImage opened = openPng(path);
     QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
-    ImageSource& source = **opened;
-    QCOMPARE(source.size(), decoded.size());
-
-    const bool fullSize = scaled == decoded.size();
-    const QImage expected = fullSize ? decoded : areaAverage(decoded, scaled);
-    const QImage read = source.readScaledPart(scaled, part);
-    QVERIFY2(!read.isNull(), qPrintable(source.errorString()));
-    QCOMPARE(read.format(), ImageSource::imageFormat);
-    QCOMPARE(firstDifference(read, expected.copy(part), fullSize ? 0 : 2), QString());
-    if (fullSize) {
-        QImage into;
-        QVERIFY2(source.readRectInto(part, into), qPrintable(source.errorString()));
-        QCOMPARE(firstDifference(into, decoded.copy(part), 0), QString());
-    }
+    QCOMPARE(partDifference(**opened, decoded, scaled, part), QString());
 }
 
 void PngImageSourceTest::tellsDepthAndTransparency_data()
