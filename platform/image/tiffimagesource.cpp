@@ -175,6 +175,13 @@ bool TiffImageSource::readRectInto(QRect rect, QImage& image)
     const QRect clipped = rect & QRect(QPoint(0, 0), size());
     if (clipped.isEmpty())
         return fail(QStringLiteral("The rectangle lies outside the picture"));
+    // Parts come in bands; a rectangle of more than the decode limit at
+    // once is refused before its image is made.
+    if (qint64(clipped.width()) * clipped.height() * 4 > qint64(kAllocationLimitBytes))
+        return fail(QStringLiteral("A %1 x %2 rectangle is too large to decode at once (the limit is %3 MB)")
+                        .arg(clipped.width())
+                        .arg(clipped.height())
+                        .arg(kAllocationLimitBytes >> 20));
     if (image.size() != clipped.size() || image.format() != imageFormat)
         image = QImage(clipped.size(), imageFormat);
     if (image.isNull())
