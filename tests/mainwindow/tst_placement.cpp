@@ -106,6 +106,20 @@ private:
     void focusPreview();
     void press(const QString& keys);
     void verifyDesktopShows(QPoint origin);
+    // The display's own screen and the real X root as the desktop, until the
+    // guard it gives goes.
+    [[nodiscard]] auto useRealRoot()
+    {
+        desktop.reset();
+        screen.reset();
+        qputenv("KELVO_DESKTOP", "x11-root");
+        return qScopeGuard([] { qunsetenv("KELVO_DESKTOP"); });
+    }
+    // The pixmap the root names, read back from the X server.
+    [[nodiscard]] static QImage rootPicture()
+    {
+        return grabPixmap(rootPixmapNamed("_XROOTPMAP_ID"), QRect(QPoint(0, 0), grabScreen().size()));
+    }
     void verifyPictureShows(const QImage& shown, QPoint origin);
     [[nodiscard]] QString winIniPath() const { return windows->filePath(QStringLiteral("WIN.INI")); }
 };
@@ -228,12 +242,7 @@ void Placement::arrowKeysOnTheRoot()
     QFETCH(QPoint, start);
     QFETCH(QStringList, keys);
     QFETCH(QPoint, expected);
-    desktop.reset();
-    screen.reset();
-    qputenv("KELVO_DESKTOP", "x11-root");
-    const auto unset = qScopeGuard([] { qunsetenv("KELVO_DESKTOP"); });
-    const QSize root = grabScreen().size();
-    QVERIFY(!root.isEmpty());
+    const auto unset = useRealRoot();
     load(start.x(), start.y());
     focusPreview();
     QVERIFY(realKeys(keys));
@@ -242,7 +251,7 @@ void Placement::arrowKeysOnTheRoot()
     QWidget* ok = w->OK_Button.widget();
     QVERIFY(realClick(ok->mapToGlobal(ok->rect().center())));
     QTRY_COMPARE(winIniOrigin(), expected);
-    const QImage shown = grabPixmap(rootPixmapNamed("_XROOTPMAP_ID"), QRect(QPoint(0, 0), root));
+    const QImage shown = rootPicture();
     QVERIFY(!shown.isNull());
     QVERIFY(shown.rect().contains(QRect(expected, BitmapSize).bottomRight()));
     verifyPictureShows(shown, expected);
@@ -375,7 +384,7 @@ void Placement::centringOnEachMonitor_data()
 }
 
 // On the display's own monitors (KELVO_XVFB_MONITORS): the origin puts the
-// bitmap's centre on the monitor's centre, and the desktop shows it there.
+// bitmap's centre on the monitor's centre, and the real X root shows it there.
 void Placement::centringOnEachMonitor()
 {
     QFETCH(int, index);
@@ -386,7 +395,7 @@ void Placement::centringOnEachMonitor()
     for (const Monitor& m : monitors)
         desktopRect |= m.geometry;
     QCOMPARE(desktopRect.topLeft(), QPoint(0, 0));
-    useScreen(desktopRect.size());
+    const auto unset = useRealRoot();
     load(7, 7);
     const QRect monitor = monitors.at(index).geometry;
     const OnOriginWindow centrer([index](QWidget* window) {
@@ -403,8 +412,10 @@ void Placement::centringOnEachMonitor()
     QVERIFY(std::abs(twiceBitmapCentre.y() - twiceMonitorCentre.y()) <= 1);
     QTest::mouseClick(w->OK_Button.widget(), Qt::LeftButton);
     QCOMPARE(winIniOrigin(), origin);
-    verifyDesktopShows(origin);
-    QCOMPARE(desktop->shown.last().pixel(monitor.center()), bitmapColour);
+    const QImage shown = rootPicture();
+    QCOMPARE(shown.size(), desktopRect.size());
+    verifyPictureShows(shown, origin);
+    QCOMPARE(shown.pixel(monitor.center()), bitmapColour);
 }
 
 QTEST_MAIN(Placement)
