@@ -12,6 +12,8 @@
 #include "support/testsupport.h"
 #include "windowfixture.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWindow>
 
@@ -75,6 +77,7 @@ private slots:
     void routes();
     void failures_data();
     void failures();
+    void aDesktopWhoseServiceIsGoneSaysWhy();
 };
 
 void Applying::init()
@@ -313,6 +316,26 @@ void Applying::failures()
     if (centre)
         QCOMPARE(w->Label2.caption(), QStringLiteral("Kelvo\n  X=  0\n  Y=  0"));
     QCOMPARE(writes.lines().last(), QStringLiteral("WIN.INI:Desktop:WallPaperOriginX=37"));
+}
+
+// The real XFCE backend with no session bus to reach Xfconf by: the message
+// keeps its text and the backend's own reason stands below it.
+void Applying::aDesktopWhoseServiceIsGoneSaysWhy()
+{
+    load(37, 12);
+    desktop.reset();
+    const QByteArray dataHome = QFile::encodeName(windows->filePath(QStringLiteral("data")));
+    qputenv("XDG_DATA_HOME", dataHome);
+    qputenv("KELVO_DESKTOP", "xfce");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    const auto restore = qScopeGuard([] {
+        qunsetenv("KELVO_DESKTOP");
+        qunsetenv("XDG_DATA_HOME");
+    });
+    w->ApplyOrigin();
+    QCOMPARE(boxTexts(*boxes), QStringLiteral("デスクトップの表示に失敗しました。 (0)"));
+    QVERIFY2(boxReasons(*boxes).startsWith(QStringLiteral("xfce: ")), qPrintable(boxReasons(*boxes)));
+    QVERIFY(QDir(QString::fromLocal8Bit(dataHome + "/kelvo/wallpaper")).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(Applying)
