@@ -49,13 +49,10 @@ std::optional<QString> readRawValue(const QString& section, const QString& key, 
     return document ? document->rawValue(section, key) : std::nullopt;
 }
 
-// No section lists the sections, no key the section's keys.
-QStringList readNames(const ProfileText& section, const ProfileText& key, const QString& fileName)
+QStringList readKeyNames(const QString& section, const QString& fileName)
 {
-    const std::optional<IniDocument> document = readDocument(section, key, fileName);
-    if (!document)
-        return {};
-    return section ? document->keyNames(*section) : document->sectionNames();
+    const std::optional<IniDocument> document = readDocument(section, ProfileText(), fileName);
+    return document ? document->keyNames(section) : QStringList();
 }
 
 QString withoutQuotes(const QString& value)
@@ -78,15 +75,16 @@ QString cutTo(QString text, qsizetype room)
     return text;
 }
 
-// Names, each ended by a NUL, then a final NUL; a list too long for the
-// buffer is cut to size - 2 characters and still ends in two NULs. The count
-// leaves out the final NUL (both, when cut).
+// Names, each ended by a NUL, then a final NUL. The list is whole only when it
+// and its final NUL fit in size - 1 characters, as the old desktop counted
+// (an exact fill is too small); otherwise it is cut to size - 2 characters and
+// still ends in two NULs. The count leaves out the final NUL (both, when cut).
 int copyNames(const QStringList& names, QString& buffer, int size)
 {
     QString list;
     for (const QString& name : names)
         list += name + QChar(0);
-    if (list.size() < size) {
+    if (list.size() + 1 < size) {
         buffer = list + QChar(0);
         return int(list.size());
     }
@@ -260,8 +258,11 @@ int copyString(const ProfileText& section, const ProfileText& key, const Profile
 {
     if (size <= 0)
         return 0;
-    if (!section || !key)
-        return copyNames(readNames(section, key, fileName), buffer, size);
+    // With no section the old desktop copied nothing: it listed no sections.
+    if (!section)
+        return 0;
+    if (!key)
+        return copyNames(readKeyNames(*section, fileName), buffer, size);
     const std::optional<QString> raw = readRawValue(*section, *key, fileName);
     buffer = cutTo(raw ? withoutQuotes(*raw) : withoutTrailingBlanks(defaultText.value_or(QString())), size - 1);
     return int(buffer.size());

@@ -372,7 +372,7 @@ void ProfileTable::encodingKeptOnlyForKelvosOwnBytes()
 void ProfileTable::listings_data()
 {
     QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<ProfileText>("section");  // none lists the sections
+    QTest::addColumn<ProfileText>("section");  // none copies nothing
     QTest::addColumn<ProfileText>("key");      // none lists the section's keys
     QTest::addColumn<ProfileText>("defaultText");
     QTest::addColumn<int>("size");
@@ -391,22 +391,25 @@ void ProfileTable::listings_data()
     const QByteArray three = "[d]\nb=1\nA=2\nB=3\n";
     row("keys in file order", file, "D", none, 255, "b|A|B|", 6);
     row("duplicate keys listed, commented key not", "[d]\nb=1\n;a=2\nA=3\nB=4\n b =5\n", "d", none, 255, "b|A|B|b|", 8);
-    row("sections in file order", file, none, none, 255, "d|e|D|", 6);
-    row("no section lists the sections whatever the key", file, none, "b", 255, "d|e|D|", 6);
-    row("no section, no default: still the sections", file, none, none, 255, "d|e|D|", 6, none);
     row("no key, no default: still the keys", three, "d", none, 255, "b|A|B|", 6, none);
     row("section without keys", "[d]\n[e]\n", "d", none, 255, "", 0);
     row("absent section lists nothing", file, "f", none, 255, "", 0);
-    row("no file lists nothing", noFile, none, none, 255, "", 0);
+    row("no file lists nothing", noFile, "d", none, 255, "", 0);
     row("a null QString section is a section, not the list", file, QString(), none, 255, "", 0);
     row("cut to size - 2, two NULs", file, "d", none, 5, "b|A|", 3);
     row("size 1 holds one NUL", three, "d", none, 1, "", 0);
     row("size 2 holds two NULs", three, "d", none, 2, "|", 0);
     row("size 3 holds a character and two NULs", three, "d", none, 3, "b|", 1);
     row("one short of fitting is cut", three, "d", none, 6, "b|A||", 4);
-    row("exact fit", three, "d", none, 7, "b|A|B|", 6);
+    row("an exact fill is cut too", three, "d", none, 7, "b|A|B|", 5);
+    row("whole with a character to spare", three, "d", none, 8, "b|A|B|", 6);
     row("Japanese keys", cp932File, "デ‐タ", none, 255, "ソ|path|", 7);
     const ProfileText def = QStringLiteral("DEF");
+    // The old desktop listed no sections: with no section nothing is copied.
+    QTest::newRow("no section copies nothing")
+        << file << ProfileText() << ProfileText() << def << 255 << QStringLiteral("junk") << 0;
+    QTest::newRow("no section copies nothing whatever the key")
+        << file << ProfileText() << ProfileText(QStringLiteral("b")) << def << 255 << QStringLiteral("junk") << 0;
     QTest::newRow("size 0 leaves the buffer")
         << file << ProfileText(QStringLiteral("d")) << ProfileText() << def << 0 << QStringLiteral("junk") << 0;
     QTest::newRow("size 0 leaves the buffer on a value read")
