@@ -16,9 +16,13 @@ const QString keyOriginY = QStringLiteral("WallPaperOriginY");
 constexpr int wallPaperBufferSize = 255;
 
 // Makes the writes of one sequence, in the order they are asked for, and
-// keeps which of them failed.
+// keeps which of them failed; a failure is reported as it happens, before the
+// next write is made.
 class WriteSequence {
 public:
+    WriteSequence() = default;
+    explicit WriteSequence(FailedWriteReport report) : report_(std::move(report)) {}
+
     WriteSequence& toPrivate(DesktopKeyWrite write, const QString& key, const QString& value)
     {
         note(write, WritePrivateProfileString(PrivateIniSection, key, value, PrivateIniFile));
@@ -34,9 +38,13 @@ public:
 private:
     void note(DesktopKeyWrite write, int result)
     {
-        if (result == 0)
-            failed_ |= write;
+        if (result != 0)
+            return;
+        failed_ |= write;
+        if (report_)
+            report_(write);
     }
+    FailedWriteReport report_;
     DesktopKeyWrites failed_;
 };
 
@@ -64,9 +72,9 @@ DesktopKeyWrites writeAppliedOrigin(int originX, int originY, const QString& wal
         .failed();
 }
 
-DesktopKeyWrites writeCentredOrigin(int originX, int originY)
+DesktopKeyWrites writeCentredOrigin(int originX, int originY, const FailedWriteReport& report)
 {
-    return WriteSequence()
+    return WriteSequence(report)
         .toPrivate(DesktopKeyWrite::PrivateOriginX, keyOriginX, QString::number(originX))
         .toWinIni(DesktopKeyWrite::WinIniOriginX, keyOriginX, originX)
         .toWinIni(DesktopKeyWrite::WinIniOriginY, keyOriginY, originY)

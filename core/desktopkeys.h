@@ -9,6 +9,7 @@
 #include <QFlags>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 struct DesktopKeys {
@@ -37,10 +38,13 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(DesktopKeyWrites)
 // Returns the writes that failed; every write is made regardless.
 [[nodiscard]] DesktopKeyWrites writeAppliedOrigin(int originX, int originY, const QString& wallPaper);
 
+// Told of a failed write right after it, before the sequence goes on.
+using FailedWriteReport = std::function<void(DesktopKeyWrite)>;
+
 // Before the wallpaper is set by "centre": X to the private file and
-// WIN.INI, then Y to WIN.INI and the private file. Returns the writes that
-// failed.
-[[nodiscard]] DesktopKeyWrites writeCentredOrigin(int originX, int originY);
+// WIN.INI, then Y to WIN.INI and the private file. Each failed write is
+// reported as it fails; returns the writes that failed.
+[[nodiscard]] DesktopKeyWrites writeCentredOrigin(int originX, int originY, const FailedWriteReport& report);
 
 // After applying while WIN.INI is not to keep the result: the saved origin
 // back into WIN.INI, Y first. Returns the writes that failed.

@@ -33,7 +33,7 @@ void MainWindow::CentreAndApply()
     BmpPicture.setTop(centredPosition(Back_Screen.scaleHeight(), BmpPicture.height()));
     OriginX = 0;
     OriginY = 0;
-    reportFailedCentredOriginWrites(writeCentredOrigin(OriginX, OriginY));
+    (void)writeCentredOrigin(OriginX, OriginY, reportFailedCentredOriginWrite);
     setWallpaperOrReport(WallpaperFailureText::Redisplay);
     // "  X= " and Str's own leading space: two spaces before a digit.
     const QChar lf(10);

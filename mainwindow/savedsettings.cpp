@@ -39,10 +39,10 @@ void ReadDesktopKeys(MainWindowState& w)
     w.SavedOriginY = w.OriginY;
 }
 
-void reportFailedCentredOriginWrites(DesktopKeyWrites failed)
+void reportFailedCentredOriginWrite(DesktopKeyWrite failed)
 {
-    if (failed.testFlag(DesktopKeyWrite::PrivateOriginX))
+    if (failed == DesktopKeyWrite::PrivateOriginX)
         MsgBox(QStringLiteral("OriginX Wright Err"), MB_OK);
-    if (failed.testFlag(DesktopKeyWrite::PrivateOriginY))
+    else if (failed == DesktopKeyWrite::PrivateOriginY)
         MsgBox(QStringLiteral("OriginY Write Err"), MB_OK);
 }

@@ -19,6 +19,6 @@ void SavePrivateSettings(const MainWindowState& w);
 // WIN.INI; the origin is also kept as the saved origin.
 void ReadDesktopKeys(MainWindowState& w);
 
-// The centre sequence's own messages, one for each failed write of the
-// origin to the private file, X before Y.
-void reportFailedCentredOriginWrites(DesktopKeyWrites failed);
+// The centre sequence's own message for a failed write of the origin to the
+// private file, shown before the sequence goes on.
+void reportFailedCentredOriginWrite(DesktopKeyWrite failed);

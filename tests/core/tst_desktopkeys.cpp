@@ -28,6 +28,7 @@ private slots:
     void restoreSequence();
     void failedWritesAreNamed_data();
     void failedWritesAreNamed();
+    void aFailedCentredWriteIsReportedBeforeTheNext();
 };
 
 void DesktopKeysFile::read_data()
@@ -87,7 +88,7 @@ void DesktopKeysFile::centreSequence()
     const TemporaryWindowsDir windows;
     writeBytes(windows.filePath(dorun), "[Kelvo]\nWallPaper=/w/old.bmp\n");
     const RecordingProfileWrites writes;
-    QCOMPARE(writeCentredOrigin(0, 0), DesktopKeyWrites());
+    QCOMPARE(writeCentredOrigin(0, 0, {}), DesktopKeyWrites());
     QCOMPARE(writes.lines(), QStringList({
                                  "Dorun.ini:Kelvo:WallPaperOriginX=0",
                                  "WIN.INI:Desktop:WallPaperOriginX=0",
@@ -143,13 +144,29 @@ void DesktopKeysFile::failedWritesAreNamed()
     if (sequence == QLatin1String("apply"))
         result = writeAppliedOrigin(3, 4, QStringLiteral("/w/a.bmp"));
     else if (sequence == QLatin1String("centre"))
-        result = writeCentredOrigin(0, 0);
+        result = writeCentredOrigin(0, 0, {});
     else
         result = restoreSavedOrigin(3, 4);
     QCOMPARE(result, failed);
     QCOMPARE(recorded.writes.size(), writes);
     for (const ProfileWrite& write : recorded.writes)
         QCOMPARE(write.result, write.fileName == blocked ? 0 : 1);
+}
+
+// The message for a failed private write comes before the sequence's next
+// write, so the user sees it while WIN.INI still holds the old origin.
+void DesktopKeysFile::aFailedCentredWriteIsReportedBeforeTheNext()
+{
+    const TemporaryWindowsDir windows;
+    QVERIFY(QDir(windows.path()).mkdir(dorun));
+    const RecordingProfileWrites recorded;
+    QStringList reports;
+    const auto report = [&](DesktopKeyWrite write) {
+        reports.append(QStringLiteral("%1 after %2 writes").arg(int(write)).arg(recorded.writes.size()));
+    };
+    (void)writeCentredOrigin(0, 0, report);
+    QCOMPARE(reports, QStringList({QStringLiteral("%1 after 1 writes").arg(int(DesktopKeyWrite::PrivateOriginX)),
+                                   QStringLiteral("%1 after 4 writes").arg(int(DesktopKeyWrite::PrivateOriginY))}));
 }
 
 QTEST_GUILESS_MAIN(DesktopKeysFile)
