@@ -22,7 +22,9 @@
 #include "fuzzinput.h"
 #include "platform/handle.h"
 
+#include "platform/filesystem.h"
 #include "platform/profile/inicodec.h"
+#include "platform/profile/inifile.h"
 #include "platform/profile/profile.h"
 
 #include <QByteArray>
@@ -134,6 +136,16 @@ QString joinList(const QStringList& names)
     return list + QChar(0);
 }
 
+// Reads with no section list nothing, as the old desktop's did: the file's
+// own parse lists them.
+QString readSectionList(const QString& path)
+{
+    FileContents contents = readWholeFile(path);
+    if (contents.status != ReadStatus::Ok)
+        return joinList({});
+    return joinList(IniDocument(std::move(contents.bytes), contents.note).sectionNames());
+}
+
 QString readValue(const QString& section, const QString& key, const QString& path)
 {
     QString buffer;
@@ -167,7 +179,7 @@ qsizetype indexOfName(const QStringList& names, const QString& name)
 Snapshot snapshot(const QString& path)
 {
     Snapshot s;
-    s.sectionList = readList(std::nullopt, path);
+    s.sectionList = readSectionList(path);
     for (const QString& section : splitList(s.sectionList)) {
         if (indexOfName(s.sections, section) >= 0)
             continue;
@@ -182,7 +194,7 @@ Snapshot snapshot(const QString& path)
     return s;
 }
 
-QString trimBlanks(QString text)
+QString withoutBlanksAround(QString text)
 {
     while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
         text.chop(1);
@@ -196,7 +208,7 @@ QString trimBlanks(QString text)
 QString expectedRead(const QString& value)
 {
     const qsizetype nul = value.indexOf(QChar(0));
-    const QString v = trimBlanks(nul < 0 ? value : value.left(nul));
+    const QString v = withoutBlanksAround(nul < 0 ? value : value.left(nul));
     if (v.size() >= 2 && v.front() == v.back() && (v.front() == u'"' || v.front() == u'\''))
         return v.mid(1, v.size() - 2);
     return v;
@@ -279,8 +291,8 @@ QString quoted(const ProfileText& given)
 // with the new section or key (if any) at the end of its list.
 void checkWritten(const Write& w, const Snapshot& before, const Snapshot& after, const QString& path)
 {
-    const QString section = trimBlanks(*w.section);
-    const QString key = trimBlanks(*w.key);
+    const QString section = withoutBlanksAround(*w.section);
+    const QString key = withoutBlanksAround(*w.key);
     const QString got = readValue(*w.section, *w.key, path);
     if (got != expectedRead(*w.value))
         fail("the written key reads otherwise", w, quoted(got) + QStringLiteral(" read back"));
@@ -314,7 +326,7 @@ QStringList withoutName(const QStringList& names, const QString& name)
 // other lists are as before (a section losing its last key keeps its header).
 void checkDeleted(const Write& w, const Snapshot& before, const Snapshot& after, const QString& path)
 {
-    const QString section = trimBlanks(*w.section);
+    const QString section = withoutBlanksAround(*w.section);
     const qsizetype s = indexOfName(before.sections, section);
     const bool sectionGoes = !w.key;
     const QString sectionList =
@@ -323,7 +335,7 @@ void checkDeleted(const Write& w, const Snapshot& before, const Snapshot& after,
         fail("the sections moved", w,
              quoted(before.sectionList) + QStringLiteral(" became ") + quoted(after.sectionList));
     const QString keyList =
-        sectionGoes || s < 0 ? QString(QChar(0)) : joinList(withoutName(before.keys[s], trimBlanks(*w.key)));
+        sectionGoes || s < 0 ? QString(QChar(0)) : joinList(withoutName(before.keys[s], withoutBlanksAround(*w.key)));
     const QString keyListAfter = readList(*w.section, path);
     if (keyListAfter != keyList)
         fail("the keys moved", w,
@@ -335,17 +347,17 @@ void checkDeleted(const Write& w, const Snapshot& before, const Snapshot& after,
 // Whether the write deletes nothing that was there.
 bool deletesNothing(const Write& w, const Snapshot& before)
 {
-    const qsizetype s = indexOfName(before.sections, trimBlanks(*w.section));
-    return s < 0 || (w.key && indexOfName(before.keys[s], trimBlanks(*w.key)) < 0);
+    const qsizetype s = indexOfName(before.sections, withoutBlanksAround(*w.section));
+    return s < 0 || (w.key && indexOfName(before.keys[s], withoutBlanksAround(*w.key)) < 0);
 }
 
 // Every key but the written or deleted ones reads as before.
 void checkOthers(const Write& w, const Snapshot& before, const QString& path)
 {
     for (qsizetype s = 0; s < before.sections.size(); ++s) {
-        const bool writtenSection = sameName(before.sections[s], trimBlanks(*w.section));
+        const bool writtenSection = sameName(before.sections[s], withoutBlanksAround(*w.section));
         for (qsizetype k = 0; k < before.keys[s].size(); ++k) {
-            if (writtenSection && (!w.key || sameName(before.keys[s][k], trimBlanks(*w.key))))
+            if (writtenSection && (!w.key || sameName(before.keys[s][k], withoutBlanksAround(*w.key))))
                 continue;
             const QString now = readValue(before.sections[s], before.keys[s][k], path);
             if (now != before.values[s][k])

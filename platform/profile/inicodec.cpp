@@ -167,16 +167,85 @@ QByteArray cp932Note(QByteArrayView bytes)
 
 }  // namespace
 
+namespace {
+
+bool isHalfWidthKatakana(unsigned char c)
+{
+    return c >= 0xA1 && c <= 0xDF;
+}
+
+bool isAsciiAlphanumeric(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// Whether UTF-8-valid bytes are more likely code page 932 half-width
+// katakana that happen to pair up as UTF-8, as a copy that lost the
+// encoding note leaves them. Katakana words stand apart from Latin letters
+// and digits; accented Latin letters sit inside Latin words ("Café",
+// "Configurações") or use bytes no katakana has. So every run of non-ASCII
+// bytes must be katakana bytes only, at least two UTF-8 characters long, and
+// touch no ASCII letter or digit. A single pair ("ﾃｽ" as "ý") still reads as
+// UTF-8: that is the rule's limit.
+bool looksLikeKatakana(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    bool anyRun = false;
+    for (qsizetype i = 0; i < size;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const qsizetype begin = i;
+        while (i < size && p[i] >= 0x80) {
+            if (!isHalfWidthKatakana(p[i]))
+                return false;
+            ++i;
+        }
+        const bool touchesLatin =
+            (begin > 0 && isAsciiAlphanumeric(p[begin - 1])) || (i < size && isAsciiAlphanumeric(p[i]));
+        if (i - begin < 4 || touchesLatin)
+            return false;
+        anyRun = true;
+    }
+    return anyRun;
+}
+
+}  // namespace
+
+bool isUtf16(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
 IniEncoding detectIniEncoding(QByteArrayView bytes, QByteArrayView note)
 {
+    if (isUtf16(bytes))
+        return IniEncoding::Utf16;
     if (!isValidUtf8(bytes))
         return IniEncoding::Cp932;
-    return !note.isEmpty() && note == cp932Note(bytes) ? IniEncoding::Cp932 : IniEncoding::Utf8;
+    if (!note.isEmpty())
+        return note == cp932Note(bytes) ? IniEncoding::Cp932 : IniEncoding::Utf8;
+    return looksLikeKatakana(bytes) ? IniEncoding::Cp932 : IniEncoding::Utf8;
+}
+
+QByteArray utf16ToUtf8(QByteArrayView bytes)
+{
+    const bool bigEndian = bytes.startsWith("\xFE\xFF");
+    const QByteArrayView units = bytes.sliced(2);
+    QString text(units.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto hi = static_cast<unsigned char>(units[2 * i + (bigEndian ? 0 : 1)]);
+        const auto lo = static_cast<unsigned char>(units[2 * i + (bigEndian ? 1 : 0)]);
+        text[i] = QChar(char16_t(hi << 8 | lo));
+    }
+    return "\xEF\xBB\xBF" + text.toUtf8();
 }
 
 QByteArray iniEncodingNote(QByteArrayView bytes, IniEncoding encoding)
 {
-    if (encoding == IniEncoding::Utf8 || !isValidUtf8(bytes) || isAscii(bytes))
+    if (encoding != IniEncoding::Cp932 || !isValidUtf8(bytes) || isAscii(bytes))
         return {};
     return cp932Note(bytes);
 }
@@ -185,15 +254,17 @@ QString decodeIniText(QByteArrayView bytes, IniEncoding encoding)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes.data(), bytes.size());
-    if (encoding == IniEncoding::Utf8)
-        return QString::fromUtf8(bytes.data(), bytes.size());
-    return decodeCp932(bytes);
+    if (encoding == IniEncoding::Cp932)
+        return decodeCp932(bytes);
+    return QString::fromUtf8(bytes.data(), bytes.size());
 }
 
 namespace {
 
 std::optional<QByteArray> toEncoding(const QString& text, IniEncoding encoding)
 {
+    if (encoding == IniEncoding::Utf16)
+        return std::nullopt;
     const QByteArray utf8 = text.toUtf8();
     if (encoding == IniEncoding::Utf8 || isAscii(utf8))
         return utf8;

@@ -34,6 +34,8 @@ QString trimBlanks(const QString& text)
 IniDocument::IniDocument(QByteArray bytes, QByteArrayView note)
     : bytes_(std::move(bytes)), encoding_(detectIniEncoding(bytes_, note))
 {
+    if (encoding_ == IniEncoding::Utf16)
+        bytes_ = utf16ToUtf8(bytes_);
 }
 
 IniDocument::Line IniDocument::lineAt(qsizetype begin) const
@@ -322,10 +324,14 @@ IniDocument::Edit IniDocument::withoutLines(const QList<Line>& gone, QByteArray&
 
 IniDocument::Edit IniDocument::deleteKey(const QString& section, const QString& key, QByteArray& out) const
 {
+    if (encoding_ == IniEncoding::Utf16)
+        return Edit::Unencodable;
     return withoutLines(keyLines(section, key), out);
 }
 
 IniDocument::Edit IniDocument::deleteSection(const QString& section, QByteArray& out) const
 {
+    if (encoding_ == IniEncoding::Utf16)
+        return Edit::Unencodable;
     return withoutLines(sectionLines(section), out);
 }

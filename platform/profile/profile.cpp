@@ -208,6 +208,8 @@ Result<> editLockedFile(const QString& path, const QString& section, const Profi
     case IniDocument::Edit::Unchanged:
         return {};
     case IniDocument::Edit::Unencodable:
+        if (document.encoding() == IniEncoding::Utf16)
+            return refusedIn(path, QStringLiteral("the file is UTF-16, which Kelvo reads but never writes"));
         return refusedIn(
             path,
             QStringLiteral("the file's encoding, %1, cannot hold the text").arg(encodingName(document.encoding())));

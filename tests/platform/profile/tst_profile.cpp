@@ -64,6 +64,10 @@ private slots:
     void writesKeepHowTheFileReads_data();
     void writesKeepHowTheFileReads();
     void encodingKeptOnlyForKelvosOwnBytes();
+    void encodingFromTheBytesAlone_data();
+    void encodingFromTheBytesAlone();
+    void utf16FilesAreReadAndNeverWritten_data();
+    void utf16FilesAreReadAndNeverWritten();
     void listings_data();
     void listings();
     void deletionsTakeTheSafeWritePath_data();
@@ -365,8 +369,79 @@ void ProfileTable::encodingKeptOnlyForKelvosOwnBytes()
                                        iniName),
              1);
     QCOMPARE(readString(QStringLiteral("Kelvo"), QStringLiteral("DefDir")), QStringLiteral("C:\\ﾃｽﾄｱ"));
-    writeBytes(path, "[Kelvo]\nDefDir=C:\\\xc3\xbd\xc4\xb1\n");
-    QCOMPARE(readString(QStringLiteral("Kelvo"), QStringLiteral("DefDir")), QStringLiteral("C:\\ýı"));
+    writeBytes(path, "[Kelvo]\nDefDir=C:\\Caf\xc3\xa9\n");
+    QCOMPARE(readString(QStringLiteral("Kelvo"), QStringLiteral("DefDir")), QStringLiteral("C:\\Café"));
+}
+
+void ProfileTable::encodingFromTheBytesAlone_data()
+{
+    QTest::addColumn<QByteArray>("value");  // DefDir's bytes in a file with no encoding note
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<bool>("staysUtf8");  // after a Japanese value is added
+    const auto row = [](const char* name, const QByteArray& value, const QString& read, bool staysUtf8) {
+        QTest::newRow(name) << value << read << staysUtf8;
+    };
+    // Half-width katakana whose bytes pair up as UTF-8, as a copy without the note leaves them.
+    row("katakana that passes for UTF-8", "C:\\\xc3\xbd\xc4\xb1", QStringLiteral("C:\\ﾃｽﾄｱ"), false);
+    row("katakana between blanks", "a \xc3\xbd\xc4\xb1 b", QStringLiteral("a ﾃｽﾄｱ b"), false);
+    row("one pair alone stays UTF-8", "C:\\\xc3\xbd", QStringLiteral("C:\\ý"), true);
+    row("an accented letter in a word", "Caf\xc3\xa9", QStringLiteral("Café"), true);
+    row("accented letters side by side in a word", "Configura\xc3\xa7\xc3\xb5" "es", QStringLiteral("Configurações"),
+        true);
+    row("a degree sign after a digit", "25\xc2\xb0", QStringLiteral("25°"), true);
+    row("letters katakana has no bytes for", "\xc3\x80\xc3\x81", QStringLiteral("ÀÁ"), true);
+    row("Greek", QStringLiteral("Ελληνικά").toUtf8(), QStringLiteral("Ελληνικά"), true);
+    row("Japanese UTF-8", QStringLiteral("C:\\デスクトップ").toUtf8(), QStringLiteral("C:\\デスクトップ"), true);
+}
+
+// A file that is valid UTF-8 stays UTF-8 and writable, unless its only
+// non-ASCII text reads far better as code page 932 katakana.
+void ProfileTable::encodingFromTheBytesAlone()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, read);
+    QFETCH(bool, staysUtf8);
+    const TemporaryWindowsDir windows;
+    const QString path = windows.filePath(iniName);
+    writeBytes(path, "[Kelvo]\r\nDefDir=" + value + "\r\n");
+    QCOMPARE(readString(QStringLiteral("Kelvo"), QStringLiteral("DefDir")), read);
+    QCOMPARE(
+        WritePrivateProfileString(QStringLiteral("Kelvo"), QStringLiteral("Name"), QStringLiteral("表示"), iniName), 1);
+    const QByteArray after = readBytes(path);
+    QCOMPARE(after.contains(QStringLiteral("表示").toUtf8()), staysUtf8);
+    QCOMPARE(readString(QStringLiteral("Kelvo"), QStringLiteral("DefDir")), read);
+    QCOMPARE(readString(QStringLiteral("Kelvo"), QStringLiteral("Name")), QStringLiteral("表示"));
+}
+
+void ProfileTable::utf16FilesAreReadAndNeverWritten_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QStringLiteral("[Kelvo]\r\nDefDir=C:\\テスト\r\n");
+    QByteArray little = "\xFF\xFE";
+    QByteArray big = "\xFE\xFF";
+    for (const QChar c : text) {
+        little += char(c.unicode() & 0xFF);
+        little += char(c.unicode() >> 8);
+        big += char(c.unicode() >> 8);
+        big += char(c.unicode() & 0xFF);
+    }
+    QTest::newRow("little-endian") << little;
+    QTest::newRow("big-endian") << big;
+    QTest::newRow("with ASCII lines another program appended") << little + "Name=x\r\n";
+}
+
+void ProfileTable::utf16FilesAreReadAndNeverWritten()
+{
+    QFETCH(QByteArray, bytes);
+    const TemporaryWindowsDir windows;
+    const QString path = windows.filePath(iniName);
+    writeBytes(path, bytes);
+    QCOMPARE(readString(QStringLiteral("Kelvo"), QStringLiteral("DefDir")), QStringLiteral("C:\\テスト"));
+    const QString kelvo = QStringLiteral("Kelvo");
+    QCOMPARE(WritePrivateProfileString(kelvo, QStringLiteral("Name"), QStringLiteral("a"), iniName), 0);
+    QCOMPARE(WritePrivateProfileString(kelvo, QStringLiteral("DefDir"), ProfileText(), iniName), 0);
+    QCOMPARE(WritePrivateProfileString(kelvo, ProfileText(), ProfileText(), iniName), 0);
+    QCOMPARE(readBytes(path), bytes);
 }
 
 void ProfileTable::listings_data()
