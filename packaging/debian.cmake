@@ -39,9 +39,13 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS
     "dconf-gsettings-backend, gsettings-desktop-schemas, libglib2.0-bin, xfconf, pcmanfm-qt | pcmanfm, swaybg")
 
 # The autostart entry lives under /etc: the package keeps it as a
-# configuration file.
+# configuration file. The maintainer scripts are Kelvo's own: CPack's would
+# call ldconfig for a library under usr/lib that the linker never looks up.
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/conffiles.in ${CMAKE_CURRENT_BINARY_DIR}/control/conffiles @ONLY)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/control/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/control/conffiles
+                                       ${CMAKE_CURRENT_SOURCE_DIR}/maintainer/postinst
+                                       ${CMAKE_CURRENT_SOURCE_DIR}/maintainer/postrm)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/stripcomments.cmake)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

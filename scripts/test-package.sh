@@ -568,8 +568,8 @@ purge_leaves_nothing() {
 
 # ---------------------------------------------------------------- main -----
 
-# Every tag lintian gives is shown; only errors fail. Lintian reads the
-# package as nobody, from a copy that user can reach, as it wants.
+# Every tag lintian gives is shown; errors and warnings fail. Lintian reads
+# the package as nobody, from a copy that user can reach, as it wants.
 lint() {
     lint_as=
     target=$deb
@@ -581,11 +581,24 @@ lint() {
         lint_as="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups env -i PATH=/usr/bin:/bin HOME=/nonexistent"
     fi
     # shellcheck disable=SC2086
-    $lint_as lintian --fail-on error --display-info "$target" >"$work/lintian.txt" 2>&1 || {
+    $lint_as lintian --fail-on error,warning --display-info "$target" >"$work/lintian.txt" 2>&1 || {
         cat "$work/lintian.txt"
         return 1
     }
     if [ -s "$work/lintian.txt" ]; then cat "$work/lintian.txt" >>"$work/notes"; else note "no tags"; fi
+}
+
+# The programs and the library as the package holds them: hardened, and
+# without the compiler's .comment sections.
+hardened() {
+    dpkg-deb -x "$deb" "$work/unpacked"
+    sh "$here/check-hardening.sh" "$work/unpacked"
+    for binary in "$work"/unpacked/usr/bin/* "$work"/unpacked/usr/lib/kelvo/*.so; do
+        if readelf -S "$binary" | grep -q '\.comment'; then
+            echo "$binary keeps a .comment section"
+            return 1
+        fi
+    done
 }
 
 main() {
@@ -593,7 +606,7 @@ main() {
     deb=$(realpath "$1")
     [ -f "$deb" ] || die "no package at $1 (make deb writes it)"
     [ "$(id -u)" -eq 0 ] || die "needs root, for the chroot and its mounts: sudo make test-package"
-    for tool in lintian debootstrap zstd flock chroot perl unshare; do
+    for tool in lintian debootstrap zstd flock chroot perl unshare hardening-check; do
         command -v "$tool" >/dev/null 2>&1 || die "needs $tool (sh scripts/install-deps.sh package)"
     done
     mkdir -p "$cache"
@@ -602,7 +615,8 @@ main() {
     trap cleanup EXIT
     trap 'exit 130' INT TERM HUP
 
-    step "lintian finds no error in $(basename "$deb")" lint
+    step "lintian finds no error or warning in $(basename "$deb")" lint
+    step "its programs and library are hardened, with no .comment section" hardened
     step "a fresh Debian 12 minbase chroot" make_chroot
     step "apt-get update inside" apt_in_chroot update
     cp "$deb" "$root/tmp/"

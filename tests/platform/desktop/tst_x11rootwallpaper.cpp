@@ -207,7 +207,8 @@ private:
             _exit(3);
         if (ending == StaysAlive) {
             char go = 0;
-            (void)read(channel, &go, 1);
+            if (read(channel, &go, 1) < 0)
+                _exit(4);
             _exit(isAlive(c) ? 0 : 1);
         }
         xcb_disconnect(c);

@@ -386,8 +386,10 @@ void ProfileTable::encodingFromTheBytesAlone_data()
     row("katakana between blanks", "a \xc3\xbd\xc4\xb1 b", QStringLiteral("a ﾃｽﾄｱ b"), false);
     row("one pair alone stays UTF-8", "C:\\\xc3\xbd", QStringLiteral("C:\\ý"), true);
     row("an accented letter in a word", "Caf\xc3\xa9", QStringLiteral("Café"), true);
-    row("accented letters side by side in a word", "Configura\xc3\xa7\xc3\xb5" "es", QStringLiteral("Configurações"),
-        true);
+    row("accented letters side by side in a word",
+        "Configura\xc3\xa7\xc3\xb5"
+        "es",
+        QStringLiteral("Configurações"), true);
     row("a degree sign after a digit", "25\xc2\xb0", QStringLiteral("25°"), true);
     row("letters katakana has no bytes for", "\xc3\x80\xc3\x81", QStringLiteral("ÀÁ"), true);
     row("Greek", QStringLiteral("Ελληνικά").toUtf8(), QStringLiteral("Ελληνικά"), true);
