@@ -12,6 +12,7 @@
 #include "platform/dib/dibwork.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -23,6 +24,14 @@ QSize sizeFrom(const QByteArray& bytes, qsizetype at)
 {
     const auto byte = [&](qsizetype i) { return i < bytes.size() ? int(uchar(bytes[i])) : 63; };
     return {byte(at) + 1, byte(at + 1) + 1};
+}
+
+// Where a rectangle `length` long starts to hang half over the end of
+// `extent`; kept where the rectangle's far edge is still an int, as a
+// picture may be 2147483647 pixels wide.
+int nearTheEnd(int extent, int length)
+{
+    return int(std::clamp<qint64>(qint64(extent) - length / 2, 0, qint64(INT_MAX) - length));
 }
 
 void checkWork(const QImage& image, quint64 work, qint64 fileSize, const char* decode)
@@ -56,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     decodeChecked("readScaled", bytes.size(), [&] { return reader.readScaled(sizeFrom(bytes, 2)); });
     // The rectangle near a corner the input picks, as bands near the edge are.
     const QSize rect = sizeFrom(bytes, 6);
-    const int x = bytes.size() > 10 && (bytes[10] & 1) ? std::max(0, picture.width() - rect.width() / 2) : 0;
-    const int y = bytes.size() > 10 && (bytes[10] & 2) ? std::max(0, picture.height() - rect.height() / 2) : 0;
+    const int x = bytes.size() > 10 && (bytes[10] & 1) ? nearTheEnd(picture.width(), rect.width()) : 0;
+    const int y = bytes.size() > 10 && (bytes[10] & 2) ? nearTheEnd(picture.height(), rect.height()) : 0;
     decodeChecked("readRect", bytes.size(), [&] { return reader.readRect(QRect(QPoint(x, y), rect)); });
     // The preview's case: a picture scaled far up or down, one part of it.
     const int across = 1 + int(bytes.size() % 7);
