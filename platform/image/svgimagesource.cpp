@@ -128,9 +128,10 @@ OpenedImage openSvg(const QString& path)
     if (!layout)
         return Unexpected(layout.error());
     auto renderer = std::make_unique<QSvgRenderer>();
+    // A still picture: no animation timer is started by loading.
+    renderer->setFramesPerSecond(0);
     if (!renderer->load(bytes))
         return Unexpected(QStringLiteral("Qt SVG cannot read the SVG document"));
-    renderer->setFramesPerSecond(0);
     return OpenedImage(std::make_unique<SvgImageSource>(std::move(renderer), *layout));
 }
 
