@@ -235,9 +235,11 @@ Result<> checkEmbeddedPicture(QStringView address)
     return {};
 }
 
-Result<> checkReference(QStringView target)
+// An <image> takes anything but data for a file name, a #fragment included.
+Result<> checkReference(QStringView element, QStringView target)
 {
-    if (!namesOnlyItself(target))
+    const bool image = element == QLatin1String("image");
+    if (!namesOnlyItself(target) || (image && target.startsWith(u'#')))
         return Unexpected(QStringLiteral("The SVG picture refers to %1, which Kelvo does not read").arg(target));
     return target.startsWith(u'#') ? Result<>() : checkEmbeddedPicture(target);
 }
@@ -269,7 +271,7 @@ public:
 private:
     Result<> token();
     Result<> startElement();
-    Result<> checkAttributes(const QXmlStreamAttributes& attributes, int index);
+    Result<> checkAttributes(QStringView element, const QXmlStreamAttributes& attributes, int index);
     Result<> checkDrawing();
 
     QXmlStreamReader reader_;
@@ -353,15 +355,15 @@ Result<> DocumentCheck::startElement()
     open_.push_back(index);
     if (name == QLatin1String("style"))
         styleDepth_ = int(open_.size()) - 1;
-    return checkAttributes(reader_.attributes(), index);
+    return checkAttributes(name, reader_.attributes(), index);
 }
 
-Result<> DocumentCheck::checkAttributes(const QXmlStreamAttributes& attributes, int index)
+Result<> DocumentCheck::checkAttributes(QStringView element, const QXmlStreamAttributes& attributes, int index)
 {
     for (const QXmlStreamAttribute& attribute : attributes) {
         const QStringView value = attribute.value();
         if (attribute.name().compare(QLatin1String("href"), Qt::CaseInsensitive) == 0) {
-            if (Result<> reference = checkReference(value); !reference)
+            if (Result<> reference = checkReference(element, value); !reference)
                 return reference;
             if (value.startsWith(u'#'))
                 elements_[size_t(index)].reference = value.sliced(1).toString();

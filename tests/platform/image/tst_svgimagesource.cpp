@@ -351,6 +351,13 @@ void SvgImageSourceTest::claimsByContent_data()
     QTest::newRow("text") << QByteArray("svg width='1'") << false;
     QTest::newRow("head ends in a comment") << QByteArray("<!-- a long comment") << false;
     QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("laughs in the root's attribute, expanded within Qt's limit")
+        << QByteArray("<!DOCTYPE svg [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
+                      "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'><!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>"
+                      "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'><!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;'>"
+                      "<!ENTITY g '&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;'><!ENTITY h '&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;'>]>"
+                      "<svg id='&h;'/>")
+        << false;
 }
 
 // The kind sits in the format table: a claimed file opens through it.
@@ -405,6 +412,7 @@ void SvgImageSourceTest::refusesOrDrawsHostileDocuments_data()
     QTest::newRow("image, relative file") << svg(size, image + "watched.png'/>") << "refers to";
     QTest::newRow("image, http") << svg(size, image + "URL'/>") << "refers to";
     QTest::newRow("image, blank before data:") << svg(size, image + " data:image/png;base64,AAAA'/>") << "refers to";
+    QTest::newRow("image of a fragment, a file name to Qt") << svg(size, image + "#watched.png'/>") << "refers to";
     QTest::newRow("image, plain href") << svg(size, "<image width='9' height='9' href='WATCHED'/>") << "refers to";
     QTest::newRow("use of another document") << svg(size, "<use xlink:href='URL#a'/>") << "refers to";
     QTest::newRow("SVG inside data:") << svg(size, image + "data:image/svg+xml;base64," +
