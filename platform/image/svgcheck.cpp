@@ -209,14 +209,9 @@ Result<> checkStyle(QString text)
 
 // Qt decodes an image given as data by its content, with every plugin, its
 // own SVG reader included: only the picture formats whose first bytes say
-// so are let through, at a size within bounds.
-Result<> checkEmbeddedPicture(QStringView address)
+// so are let through, at a size within bounds, and only when they decode.
+Result<> checkPictureData(const QByteArray& bytes)
 {
-    // As Qt SVG reads it: whatever follows the last "base64,".
-    const qsizetype base64 = address.lastIndexOf(QLatin1String("base64,"));
-    if (base64 < 0)
-        return {};
-    const QByteArray bytes = QByteArray::fromBase64(address.sliced(base64 + 7).toLatin1());
     const std::pair<QByteArrayView, const char*> formats[] = {
         {"\x89PNG\r\n\x1a\n", "png"}, {"\xFF\xD8\xFF", "jpeg"}, {"GIF8", "gif"}, {"BM", "bmp"}};
     const char* format = nullptr;
@@ -232,7 +227,29 @@ Result<> checkEmbeddedPicture(QStringView address)
     const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() * 4 > kMaxEmbeddedBytes)
         return Unexpected(QStringLiteral("The SVG picture embeds a picture of no size or too large a size"));
+    // Data Qt cannot decode it may take for a file name instead.
+    if (reader.read().isNull())
+        return Unexpected(
+            QStringLiteral("The SVG picture embeds a picture that does not decode: %1").arg(reader.errorString()));
     return {};
+}
+
+// Qt SVG has read such an address two ways (whatever follows its last
+// "base64,"; the encoding the address itself gives): both must be pictures.
+Result<> checkEmbeddedPicture(QStringView address)
+{
+    const qsizetype comma = address.indexOf(u',');
+    if (comma < 0)
+        return Unexpected(QStringLiteral("The SVG picture embeds data with no comma before it"));
+    const QStringView header = address.sliced(5, comma - 5);
+    const QStringView payload = address.sliced(comma + 1);
+    const QByteArray data = header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)
+                                ? QByteArray::fromBase64(payload.toLatin1())
+                                : QByteArray::fromPercentEncoding(payload.toUtf8());
+    if (Result<> picture = checkPictureData(data); !picture)
+        return picture;
+    const qsizetype base64 = address.lastIndexOf(QLatin1String("base64,"));
+    return base64 < 0 ? Result<>() : checkPictureData(QByteArray::fromBase64(address.sliced(base64 + 7).toLatin1()));
 }
 
 // An <image> takes anything but data for a file name, a #fragment included.

@@ -17,6 +17,7 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -170,6 +171,15 @@ QByteArray embeddedPng()
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         qFatal("cannot make a PNG");
+    return png;
+}
+
+// A PNG whose header reads and whose pixel data fails its checksum.
+QByteArray damagedPng()
+{
+    QByteArray png = embeddedPng();
+    const qsizetype data = png.indexOf("IDAT") + 4;
+    png[data] = char(png[data] ^ 0x55);
     return png;
 }
 
@@ -418,6 +428,16 @@ void SvgImageSourceTest::refusesOrDrawsHostileDocuments_data()
     QTest::newRow("SVG inside data:") << svg(size, image + "data:image/svg+xml;base64," +
                                                        svg(size, image + "WATCHED'/>").toBase64() + "'/>")
                                       << "embeds data";
+    QTest::newRow("SVG inside data:, percent-encoded")
+        << svg(size, image + "data:image/svg+xml," + QUrl::toPercentEncoding(svg(size, image + "WATCHED'/>")) + "'/>")
+        << "embeds data";
+    QTest::newRow("SVG behind a picture's base64,")
+        << svg(size, image + "data:," + QUrl::toPercentEncoding(svg(size, image + "WATCHED'/>")) + "base64," +
+                         embeddedPng().toBase64() + "'/>")
+        << "embeds data";
+    QTest::newRow("embedded PNG damaged in its pixels")
+        << svg(size, image + "data:image/png;base64," + damagedPng().toBase64() + "'/>") << "does not decode";
+    QTest::newRow("data: with no comma") << svg(size, image + "data:image/png'/>") << "no comma";
     QTest::newRow("embedded PNG, drawn") << svg(size,
                                                 image + "data:image/png;base64," + embeddedPng().toBase64() + "'/>")
                                          << QString();
