@@ -280,7 +280,7 @@ struct Element {
 class DocumentCheck {
 public:
     DocumentCheck(QByteArrayView bytes, bool drawsText)
-        : reader_(QByteArray(bytes.data(), bytes.size())), drawsText_(drawsText)
+        : reader_(QByteArray::fromRawData(bytes.data(), bytes.size())), drawsText_(drawsText)
     {
     }
     Result<SvgLayout> run();

@@ -14,8 +14,9 @@
 
 namespace {
 
-// A larger document is not read: Qt SVG holds a node for every element.
-constexpr qint64 kMaxDocumentBytes = 32 * 1024 * 1024;
+// A larger document is not read: Qt SVG holds a node for every element and
+// copies of its attributes, some times the document's own size.
+constexpr qint64 kMaxDocumentBytes = 16 * 1024 * 1024;
 // No part is drawn larger than this, as on the Qt path.
 constexpr qint64 kDecodeLimitBytes = qint64(256) * 1024 * 1024;
 
@@ -117,9 +118,6 @@ OpenedImage openSvg(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Unexpected(QStringLiteral("Cannot open the SVG picture: %1").arg(file.errorString()));
-    if (file.size() > kMaxDocumentBytes)
-        return Unexpected(
-            QStringLiteral("The SVG document is larger than %1 MB").arg(kMaxDocumentBytes / (1024 * 1024)));
     const QByteArray bytes = file.read(kMaxDocumentBytes + 1);
     if (bytes.size() > kMaxDocumentBytes)
         return Unexpected(

@@ -456,6 +456,8 @@ void SvgImageSourceTest::refusesOrDrawsHostileDocuments_data()
     QTest::newRow("empty viewBox, no size") << svg("viewBox='0 0 0 0'", "") << "no size";
     QTest::newRow("huge size") << svg("width='100000' height='100000'", "") << "too large";
     QTest::newRow("just over the limit") << svg("width='8193' height='8192'", "") << "too large";
+    QTest::newRow("a document over 16 MB")
+        << svg(size, "<!--" + QByteArray(17 * 1024 * 1024, '-') + "->") << "larger than";
     QTest::newRow("truncated") << svg(size, kShapes).chopped(40) << "not well-formed";
     QTest::newRow("mismatched tags") << svg(size, "<g><rect></g></rect>") << "not well-formed";
     QTest::newRow("not svg") << QByteArray("<html/>") << "no SVG";
