@@ -33,9 +33,18 @@ constexpr qint64 kMaxEmbeddedBytes = 64 * 1024 * 1024;
 
 constexpr double kPixelsPerInch = 96;
 
-QString svgName(QXmlStreamReader& reader)
+// The document read as Qt SVG reads it: a prefix nobody declared is no
+// error, and names are told by their local part.
+void readAsQtSvg(QXmlStreamReader& reader)
 {
-    return reader.name().toString();
+    reader.setNamespaceProcessing(false);
+}
+
+// A name without its prefix: what an element or attribute is, whatever
+// prefix it is written with.
+QStringView localPart(QStringView name)
+{
+    return name.sliced(name.lastIndexOf(u':') + 1);
 }
 
 // Whether the first element, as far as `bytes` go, is svg; a root start tag
@@ -43,11 +52,12 @@ QString svgName(QXmlStreamReader& reader)
 bool startsWithSvgElement(const QByteArray& bytes)
 {
     QXmlStreamReader reader(bytes);
+    readAsQtSvg(reader);
     qint64 read = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement)
-            return svgName(reader) == QLatin1String("svg");
+            return reader.name() == QLatin1String("svg");
         // Without a declaration the document's start has read ahead.
         const bool readAhead = token == QXmlStreamReader::StartDocument && reader.documentVersion().isEmpty();
         if (!reader.hasError() && !readAhead)
@@ -255,7 +265,7 @@ Result<> checkEmbeddedPicture(QStringView address)
 // An <image> takes anything but data for a file name, a #fragment included.
 Result<> checkReference(QStringView element, QStringView target)
 {
-    const bool image = element == QLatin1String("image");
+    const bool image = localPart(element) == QLatin1String("image");
     if (!namesOnlyItself(target) || (image && target.startsWith(u'#')))
         return Unexpected(QStringLiteral("The SVG picture refers to %1, which Kelvo does not read").arg(target));
     return target.startsWith(u'#') ? Result<>() : checkEmbeddedPicture(target);
@@ -282,6 +292,7 @@ public:
     DocumentCheck(QByteArrayView bytes, bool drawsText)
         : reader_(QByteArray::fromRawData(bytes.data(), bytes.size())), drawsText_(drawsText)
     {
+        readAsQtSvg(reader_);
     }
     Result<SvgLayout> run();
 
@@ -351,7 +362,7 @@ Result<> DocumentCheck::token()
 
 Result<> DocumentCheck::startElement()
 {
-    const QString name = svgName(reader_);
+    const QString name = reader_.name().toString();
     if (!layout_) {
         if (name != QLatin1String("svg"))
             return Unexpected(QStringLiteral("The file is no SVG document: its root element is %1").arg(name));
@@ -363,14 +374,14 @@ Result<> DocumentCheck::startElement()
         return Unexpected(QStringLiteral("The SVG picture has more than %1 elements").arg(kMaxElements));
     if (int(open_.size()) >= kMaxDrawnDepth)
         return Unexpected(QStringLiteral("The SVG picture nests its elements more than %1 deep").arg(kMaxDrawnDepth));
-    if (!drawsText_ && isText(name))
+    if (!drawsText_ && isText(localPart(name)))
         return Unexpected(QStringLiteral("The SVG picture has text, which needs a display to draw"));
     const int index = int(elements_.size());
     elements_.emplace_back();
     if (!open_.empty())
         elements_[size_t(open_.back())].children.push_back(index);
     open_.push_back(index);
-    if (name == QLatin1String("style"))
+    if (localPart(name) == QLatin1String("style"))
         styleDepth_ = int(open_.size()) - 1;
     return checkAttributes(name, reader_.attributes(), index);
 }
@@ -379,7 +390,7 @@ Result<> DocumentCheck::checkAttributes(QStringView element, const QXmlStreamAtt
 {
     for (const QXmlStreamAttribute& attribute : attributes) {
         const QStringView value = attribute.value();
-        if (attribute.name().compare(QLatin1String("href"), Qt::CaseInsensitive) == 0) {
+        if (localPart(attribute.name()).compare(QLatin1String("href"), Qt::CaseInsensitive) == 0) {
             if (Result<> reference = checkReference(element, value); !reference)
                 return reference;
             if (value.startsWith(u'#'))

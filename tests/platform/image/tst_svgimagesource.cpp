@@ -423,6 +423,17 @@ void SvgImageSourceTest::refusesOrDrawsHostileDocuments_data()
     QTest::newRow("image, http") << svg(size, image + "URL'/>") << "refers to";
     QTest::newRow("image, blank before data:") << svg(size, image + " data:image/png;base64,AAAA'/>") << "refers to";
     QTest::newRow("image of a fragment, a file name to Qt") << svg(size, image + "#watched.png'/>") << "refers to";
+    QTest::newRow("image, href under another prefix")
+        << svg(size, "<image width='9' height='9' xmlns:l='http://www.w3.org/1999/xlink' l:href='WATCHED'/>")
+        << "refers to";
+    QTest::newRow("image, xlink's prefix never declared")
+        << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'>"
+                      "<image width='9' height='9' xlink:href='WATCHED'/></svg>")
+        << "refers to";
+    QTest::newRow("xlink's prefix never declared, a fragment, drawn")
+        << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'><rect id='r' width='2' "
+                      "height='2'/><use xlink:href='#r' x='4'/></svg>")
+        << QString();
     QTest::newRow("image, plain href") << svg(size, "<image width='9' height='9' href='WATCHED'/>") << "refers to";
     QTest::newRow("use of another document") << svg(size, "<use xlink:href='URL#a'/>") << "refers to";
     QTest::newRow("SVG inside data:") << svg(size, image + "data:image/svg+xml;base64," +
