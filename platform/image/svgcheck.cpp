@@ -300,6 +300,8 @@ private:
     Result<> token();
     Result<> startElement();
     Result<> checkAttributes(QStringView element, const QXmlStreamAttributes& attributes, int index);
+    // What each element draws again: its children and what it refers to.
+    [[nodiscard]] std::vector<std::vector<int>> needs() const;
     Result<> checkDrawing();
 
     QXmlStreamReader reader_;
@@ -406,35 +408,62 @@ Result<> DocumentCheck::checkAttributes(QStringView element, const QXmlStreamAtt
     return {};
 }
 
+std::vector<std::vector<int>> DocumentCheck::needs() const
+{
+    std::vector<std::vector<int>> needs(elements_.size());
+    for (size_t i = 0; i < elements_.size(); ++i) {
+        needs[i] = elements_[i].children;
+        if (!elements_[i].reference.isEmpty()) {
+            for (int target : ids_.values(elements_[i].reference))
+                needs[i].push_back(target);
+        }
+    }
+    return needs;
+}
+
+// What drawing each element costs: the elements drawn, and how deep.
+struct DrawingCost {
+    explicit DrawingCost(size_t count) : drawn(count, 1), depth(count, 1) {}
+
+    // Element `done`'s cost from those of what it draws again, or why it is
+    // too much.
+    Result<> add(int done, const std::vector<int>& needs)
+    {
+        for (int need : needs) {
+            drawn[size_t(done)] = std::min(kMaxDrawnElements + 1, drawn[size_t(done)] + drawn[size_t(need)]);
+            depth[size_t(done)] = std::max(depth[size_t(done)], depth[size_t(need)] + 1);
+        }
+        if (drawn[size_t(done)] > kMaxDrawnElements)
+            return Unexpected(QStringLiteral("The SVG picture draws more than %1 elements").arg(kMaxDrawnElements));
+        if (depth[size_t(done)] > kMaxDrawnDepth)
+            return Unexpected(
+                QStringLiteral("The SVG picture nests what it draws more than %1 deep").arg(kMaxDrawnDepth));
+        return {};
+    }
+
+    std::vector<quint64> drawn;
+    std::vector<int> depth;
+};
+
 // What drawing the document costs, each reference drawing its target again:
 // a document that refers to itself, or whose references multiply what is
 // drawn (an SVG "billion laughs"), or nests deeper than Qt's recursive
 // drawing can take, is refused. Walked without recursion, as deep as it goes.
 Result<> DocumentCheck::checkDrawing()
 {
-    const int count = int(elements_.size());
-    std::vector<std::vector<int>> needs(elements_.size());
-    for (int i = 0; i < count; ++i) {
-        const Element& element = elements_[size_t(i)];
-        needs[size_t(i)] = element.children;
-        if (!element.reference.isEmpty()) {
-            for (int target : ids_.values(element.reference))
-                needs[size_t(i)].push_back(target);
-        }
-    }
+    const std::vector<std::vector<int>> needed = needs();
     enum : char { Unseen, Open, Done };
-    std::vector<char> state(size_t(count), Unseen);
-    std::vector<quint64> drawn(size_t(count), 1);
-    std::vector<int> depth(size_t(count), 1);
-    for (int root = 0; root < count; ++root) {
-        if (state[size_t(root)] != Unseen)
+    std::vector<char> state(needed.size(), Unseen);
+    DrawingCost cost(needed.size());
+    for (size_t root = 0; root < needed.size(); ++root) {
+        if (state[root] != Unseen)
             continue;
-        std::vector<std::pair<int, size_t>> stack{{root, 0}};
-        state[size_t(root)] = Open;
+        std::vector<std::pair<int, size_t>> stack{{int(root), 0}};
+        state[root] = Open;
         while (!stack.empty()) {
             auto& [at, next] = stack.back();
-            if (next < needs[size_t(at)].size()) {
-                const int need = needs[size_t(at)][next++];
+            if (next < needed[size_t(at)].size()) {
+                const int need = needed[size_t(at)][next++];
                 if (state[size_t(need)] == Open)
                     return Unexpected(QStringLiteral("The SVG picture draws an element inside itself"));
                 if (state[size_t(need)] == Unseen) {
@@ -443,17 +472,9 @@ Result<> DocumentCheck::checkDrawing()
                 }
                 continue;
             }
-            const int done = at;
-            for (int need : needs[size_t(done)]) {
-                drawn[size_t(done)] = std::min(kMaxDrawnElements + 1, drawn[size_t(done)] + drawn[size_t(need)]);
-                depth[size_t(done)] = std::max(depth[size_t(done)], depth[size_t(need)] + 1);
-            }
-            if (drawn[size_t(done)] > kMaxDrawnElements)
-                return Unexpected(QStringLiteral("The SVG picture draws more than %1 elements").arg(kMaxDrawnElements));
-            if (depth[size_t(done)] > kMaxDrawnDepth)
-                return Unexpected(
-                    QStringLiteral("The SVG picture nests what it draws more than %1 deep").arg(kMaxDrawnDepth));
-            state[size_t(done)] = Done;
+            if (Result<> added = cost.add(at, needed[size_t(at)]); !added)
+                return added;
+            state[size_t(at)] = Done;
             stack.pop_back();
         }
     }
