@@ -228,9 +228,9 @@ void SvgImageSourceTest::drawsLikeRsvg_data()
         << svg("width='48' height='48' viewBox='0 0 64 48' preserveAspectRatio='xMinYMin slice'", kShapes);
 }
 
-// Anti-aliasing differs between the renderers: a mean under one step per
-// channel, at most 3% of the pixels off by more than 16 (edges), and the
-// inside of the flat shapes exact.
+// Anti-aliasing differs between the renderers: a mean under half a step per
+// channel, at most 1% of the pixels off by more than 16 (edges), and the
+// inside of the flat shapes within one step (a gradient's rounding).
 void SvgImageSourceTest::drawsLikeRsvg()
 {
     QFETCH(QByteArray, document);
@@ -245,8 +245,8 @@ void SvgImageSourceTest::drawsLikeRsvg()
     QVERIFY2(!drawn.isNull(), qPrintable((*opened)->errorString()));
     QCOMPARE(drawn.format(), ImageSource::imageFormat);
     const Difference difference = differenceOf(drawn, expected);
-    QVERIFY2(difference.mean < 1.0, qPrintable(QString::number(difference.mean)));
-    QVERIFY2(difference.farShare <= 0.03, qPrintable(QString::number(difference.farShare)));
+    QVERIFY2(difference.mean < 0.5, qPrintable(QString::number(difference.mean)));
+    QVERIFY2(difference.farShare <= 0.01, qPrintable(QString::number(difference.farShare)));
     for (int y = 0; y < drawn.height(); ++y) {
         for (int x = 0; x < drawn.width(); ++x) {
             // Inside a flat shape: the pixel and its neighbours alike in rsvg's drawing.
@@ -313,7 +313,8 @@ void SvgImageSourceTest::readsPartsAsTheWholeDrawingShows_data()
 
 // A part at full size is the whole drawing's rectangle, pixel for pixel; a
 // scaled part is drawn at its scale, which anti-aliasing makes differ from
-// the whole drawing's area average by a little at the edges.
+// the whole drawing's area average at the edges: a mean under one step, at
+// most 1% of the pixels off by more than 16.
 void SvgImageSourceTest::readsPartsAsTheWholeDrawingShows()
 {
     QFETCH(QSize, scaled);
@@ -336,8 +337,8 @@ void SvgImageSourceTest::readsPartsAsTheWholeDrawingShows()
     const QImage expected = areaAverage(whole, scaled).copy(clipped);
     QCOMPARE(read.size(), expected.size());
     const Difference difference = differenceOf(read, expected);
-    QVERIFY2(difference.mean < 4.0, qPrintable(QString::number(difference.mean)));
-    QVERIFY2(difference.farShare <= 0.15, qPrintable(QString::number(difference.farShare)));
+    QVERIFY2(difference.mean < 1.0, qPrintable(QString::number(difference.mean)));
+    QVERIFY2(difference.farShare <= 0.01, qPrintable(QString::number(difference.farShare)));
 }
 
 void SvgImageSourceTest::claimsByContent_data()
