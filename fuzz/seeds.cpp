@@ -1,12 +1,14 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzz targets' seed corpora: DIRECTORY/dibreader,
-// DIRECTORY/pngreader, DIRECTORY/jpegimage and DIRECTORY/profile.
+// DIRECTORY/pngreader, DIRECTORY/jpegimage, DIRECTORY/profile and
+// DIRECTORY/svgimage.
 
 #include "dibseeds.h"
 #include "jpegseeds.h"
 #include "pngseeds.h"
 #include "profileseeds.h"
+#include "svgseeds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +24,7 @@ int main(int argc, char** argv)
     }
     const QDir root(app.arguments().at(1));
     for (const QString& target : {QStringLiteral("dibreader"), QStringLiteral("pngreader"), QStringLiteral("jpegimage"),
-                                  QStringLiteral("profile")}) {
+                                  QStringLiteral("profile"), QStringLiteral("svgimage")}) {
         if (!root.mkpath(target)) {
             std::fprintf(stderr, "%s: cannot make %s\n", argv[0], qPrintable(root.filePath(target)));
             return 1;
@@ -32,5 +34,6 @@ int main(int argc, char** argv)
     writePngSeeds(root.filePath(QStringLiteral("pngreader")));
     writeJpegSeeds(root.filePath(QStringLiteral("jpegimage")));
     writeProfileSeeds(root.filePath(QStringLiteral("profile")));
+    writeSvgSeeds(root.filePath(QStringLiteral("svgimage")));
     return 0;
 }

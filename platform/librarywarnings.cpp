@@ -13,5 +13,6 @@ void silenceLibraryWarnings()
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false\n"
                                                     "qt.imageformats*=false\n"
                                                     "kf.imageformats*=false\n"
-                                                    "qt.gui.icc*=false"));
+                                                    "qt.gui.icc*=false\n"
+                                                    "qt.svg*=false"));
 }

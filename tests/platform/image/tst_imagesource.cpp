@@ -120,6 +120,19 @@ quint32 crc32(const QByteArray& bytes)
     return ~crc;
 }
 
+QByteArray littleEndian32(quint32 value)
+{
+    return QByteArray(1, char(value & 0xFF)) + char(value >> 8 & 0xFF) + char(value >> 16 & 0xFF) + char(value >> 24);
+}
+
+// `bytes` as a gzip file: qCompress's deflate stream without its zlib frame.
+QByteArray gzipped(const QByteArray& bytes)
+{
+    const QByteArray deflated = qCompress(bytes).mid(4 + 2).chopped(4);
+    return QByteArray("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03", 10) + deflated + littleEndian32(crc32(bytes)) +
+           littleEndian32(quint32(bytes.size()));
+}
+
 QByteArray bigEndian32(quint32 value)
 {
     return QByteArray(1, char(value >> 24)) + char(value >> 16 & 0xFF) + char(value >> 8 & 0xFF) + char(value & 0xFF);
@@ -417,10 +430,13 @@ void ImageSourceTest::refusesBrokenFiles_data()
         c = char(generator.bounded(256));
     QTest::newRow("random bytes") << QString() << QString() << random;
     QTest::newRow("empty file") << QString() << QString() << QByteArray();
-    QTest::newRow("SVG") << QString() << QString()
-                         << QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                                       "width=\"64\" height=\"48\"><rect width=\"64\" height=\"48\" "
-                                       "fill=\"red\"/></svg>\n");
+    // Plain SVG is drawn by its own reader (tst_svgimagesource); compressed,
+    // it is no picture Kelvo reads.
+    QTest::newRow("SVG, gzip-compressed")
+        << QString() << QString()
+        << gzipped(QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                              "width=\"64\" height=\"48\"><rect width=\"64\" height=\"48\" "
+                              "fill=\"red\"/></svg>\n"));
 }
 
 // Refused cleanly: no source, with the reason; or a source whose every
