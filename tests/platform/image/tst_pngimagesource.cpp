@@ -16,8 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
-
 #include <array>
 #include <cmath>
 
@@ -71,13 +69,6 @@ qsizetype lastChunkLength(const QByteArray& png, const char* type)
     const qsizetype at = png.lastIndexOf(type) - 4;
     return qsizetype(uchar(png[at])) << 24 | qsizetype(uchar(png[at + 1])) << 16 | qsizetype(uchar(png[at + 2])) << 8 |
            qsizetype(uchar(png[at + 3]));
-}
-
-long peakRssKilobytes()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 OpenedImage openPng(const QString& path)
