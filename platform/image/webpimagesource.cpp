@@ -28,9 +28,11 @@ namespace {
 
 // No rectangle decoded at once is larger than this, as on the Qt path.
 constexpr qint64 kDecodeLimitBytes = qint64(256) * 1024 * 1024;
-// Input fed to the incremental decoder at a time: few enough rows come of it
-// to stay small even in a picture of one flat colour.
-constexpr size_t kInputStep = 512;
+// The decoded rows one step of input may leave resident: the step halves
+// when more come of it (a flat picture makes many rows of a byte) and
+// doubles, up to kLargestStep, when rows come but far fewer.
+constexpr size_t kRowsBytesPerStep = size_t(1) * 1024 * 1024;
+constexpr size_t kLargestStep = 16 * 1024;
 
 bool isWebP(QByteArrayView head)
 {
@@ -111,6 +113,16 @@ struct WebPPicture {
     bool hasAlpha = false;             // the file's, as its header says
 };
 
+size_t nextStep(size_t step, size_t rowBytes)
+{
+    if (rowBytes > kRowsBytesPerStep)
+        return std::max<size_t>(1, step / 2);
+    // No rows yet: the headers and the first partition, read whole anyway.
+    if (rowBytes > 0 && rowBytes < kRowsBytesPerStep / 8)
+        return std::min(kLargestStep, step * 2);
+    return step;
+}
+
 class WebPImageSource final : public ImageSource {
 public:
     WebPImageSource(std::unique_ptr<QFile> file, const WebPPicture& picture)
@@ -188,7 +200,10 @@ bool WebPImageSource::decodeFrame(QRect rect, const RowSink& sink)
     const QRect aligned = QRect(QPoint((rect.left() & ~1) - kMargin, (rect.top() & ~1) - kMargin),
                                 rect.bottomRight() + QPoint(kMargin, kMargin)) &
                           QRect(QPoint(0, 0), picture_.frame.size());
-    if (decoderBytes_ > kDecodeLimitBytes)
+    // A lossless picture can make all its rows of a few bytes, so its window
+    // may be resident at once beside the whole picture libwebp holds.
+    const qint64 windowBytes = picture_.features.format == 2 ? qint64(aligned.width()) * aligned.height() * 4 : 0;
+    if (decoderBytes_ + windowBytes > kDecodeLimitBytes)
         return fail(tooLarge(picture_.frame.size()));
     const int stride = aligned.width() * 4;
     const size_t bytes = size_t(stride) * size_t(aligned.height());
@@ -221,7 +236,8 @@ bool WebPImageSource::decodeFrame(QRect rect, const RowSink& sink)
 
 // Feeds the file a step at a time and hands on the rows of `rect` each step
 // completes, giving their pages back; stops after the rectangle's last row.
-// The work counted is libwebp's: every row it reconstructs, at full width.
+// The work counted is libwebp's: every row down to the crop's last, at the
+// frame's width, as it must reconstruct the rows above the crop too.
 bool WebPImageSource::deliverRows(WebPIDecoder* decoder, RowArea& area, QRect aligned, QRect rect, const RowSink& sink)
 {
     const auto* data = reinterpret_cast<const uint8_t*>(picture_.bytes.data());
@@ -229,15 +245,17 @@ bool WebPImageSource::deliverRows(WebPIDecoder* decoder, RowArea& area, QRect al
     const qsizetype stride = qsizetype(aligned.width()) * 4;
     const QPoint skip = rect.topLeft() - aligned.topLeft();
     size_t fed = 0;
+    size_t step = 64;  // small where the first rows come: a flat picture makes many of a byte
     int delivered = 0;
     VP8StatusCode status = VP8_STATUS_SUSPENDED;
     while (delivered < aligned.height() && fed < size && status == VP8_STATUS_SUSPENDED) {
-        fed = std::min(size, fed + kInputStep);
+        fed = std::min(size, fed + step);
         status = WebPIUpdate(decoder, data, fed);
         int decoded = delivered;
         if (!WebPIDecGetRGB(decoder, &decoded, nullptr, nullptr, nullptr) && status == VP8_STATUS_OK)
             decoded = aligned.height();
         decoded = std::min(decoded, aligned.height());
+        step = nextStep(step, size_t(std::max(0, decoded - delivered)) * size_t(stride));
         for (; delivered < decoded; ++delivered) {
             auto* line = reinterpret_cast<quint32*>(area.data() + delivered * stride);
             if (frameTransparent_)
@@ -247,8 +265,7 @@ bool WebPImageSource::deliverRows(WebPIDecoder* decoder, RowArea& area, QRect al
         }
         area.releaseBelow(size_t(delivered * stride));
     }
-    const int rowsAbove = picture_.features.format == 2 ? picture_.frame.height() - delivered : aligned.top();
-    addDibWork(quint64(picture_.frame.width()) * quint64(std::max(0, rowsAbove) + delivered));
+    addDibWork(quint64(picture_.frame.width()) * quint64(aligned.top() + delivered));
     if (delivered < aligned.height())
         return fail(QStringLiteral("Cannot decode the WebP picture (libwebp status %1)")
                         .arg(int(status == VP8_STATUS_SUSPENDED ? VP8_STATUS_NOT_ENOUGH_DATA : status)));
