@@ -1,12 +1,15 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzz targets' seed corpora: DIRECTORY/dibreader,
-// DIRECTORY/pngreader, DIRECTORY/jpegimage and DIRECTORY/profile.
+// DIRECTORY/pngreader, DIRECTORY/jpegimage, DIRECTORY/tiffimage,
+// DIRECTORY/webpimage and DIRECTORY/profile.
 
 #include "dibseeds.h"
 #include "jpegseeds.h"
 #include "pngseeds.h"
 #include "profileseeds.h"
+#include "tiffseeds.h"
+#include "webpseeds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,8 +24,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir root(app.arguments().at(1));
-    for (const QString& target : {QStringLiteral("dibreader"), QStringLiteral("pngreader"), QStringLiteral("jpegimage"),
-                                  QStringLiteral("profile")}) {
+    for (const QString& target :
+         {QStringLiteral("dibreader"), QStringLiteral("pngreader"), QStringLiteral("jpegimage"),
+          QStringLiteral("tiffimage"), QStringLiteral("webpimage"), QStringLiteral("profile")}) {
         if (!root.mkpath(target)) {
             std::fprintf(stderr, "%s: cannot make %s\n", argv[0], qPrintable(root.filePath(target)));
             return 1;
@@ -31,6 +35,8 @@ int main(int argc, char** argv)
     writeDibSeeds(root.filePath(QStringLiteral("dibreader")));
     writePngSeeds(root.filePath(QStringLiteral("pngreader")));
     writeJpegSeeds(root.filePath(QStringLiteral("jpegimage")));
+    writeTiffSeeds(root.filePath(QStringLiteral("tiffimage")));
+    writeWebPSeeds(root.filePath(QStringLiteral("webpimage")));
     writeProfileSeeds(root.filePath(QStringLiteral("profile")));
     return 0;
 }

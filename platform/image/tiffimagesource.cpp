@@ -127,6 +127,7 @@ const quint32* TiffImageSource::block(QPoint origin)
         return nullptr;
     }
     rasterOrigin_ = origin;
+    addDibWork(quint64(raster_.size()));  // libtiff's work: the block decoded whole
     return raster_.data();
 }
 
