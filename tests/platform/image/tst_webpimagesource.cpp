@@ -310,7 +310,7 @@ void WebPImageSourceTest::refusesCutFiles_data()
 {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<int>("percent");  // of the file kept
-    for (const char* fixture : {"lossless.webp", "lossy.webp"}) {
+    for (const char* fixture : {"lossless.webp", "lossy.webp", "animatedlossy.webp"}) {
         for (int percent : {5, 30, 60, 95})
             QTest::addRow("%s, %d%%", fixture, percent) << QString::fromLatin1(fixture) << percent;
     }
