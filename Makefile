@@ -72,7 +72,8 @@ fuzz:
 	@sh scripts/install-deps.sh fuzz
 	@cmake -S . -B $(FUZZ_DIR) -DKELVO_FUZZ=ON -DKELVO_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_dibreader fuzz_pngreader fuzz_jpegimage fuzz_profile fuzz_svgimage kelvo-fuzz-seed-corpus
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_dibreader fuzz_pngreader fuzz_jpegimage fuzz_tiffimage fuzz_webpimage \
+	    fuzz_svgimage fuzz_profile kelvo-fuzz-seed-corpus
 	@sh scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 screenshots: build

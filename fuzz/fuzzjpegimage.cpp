@@ -4,10 +4,13 @@
 // the program does: a rectangle near a corner and a part of the picture
 // scaled, at sizes taken from the input. Besides crashes and leaks it checks
 // that what comes out has the size asked for, the source's format, and no
-// pixel that is not opaque.
+// pixel that is not opaque, and that no read costs more than its output and
+// the file's bytes, libjpeg's skipped rows and scans counted.
 
+#include "fuzzimagesource.h"
 #include "fuzzinput.h"
 
+#include "platform/dib/dibwork.h"
 #include "platform/image/imageformats.h"
 
 #include <algorithm>
@@ -51,11 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int y = bytes.size() > 6 && (bytes[6] & 2) ? std::max(0, picture.height() - rect.height() / 2) : 0;
     QImage read;
     const QRect wanted = QRect(QPoint(x, y), rect) & all;
+    quint64 before = dibWorkDone();
     if (source.readRectInto(wanted, read))
         checkImage(read, wanted.size(), "readRectInto");
+    checkImageWork("readRectInto", dibWorkDone() - before, wanted.size(), rowsDownTo(picture, wanted.bottom()),
+                   bytes.size());
     // The preview's case: a picture scaled far up or down, one part of it.
     const QSize scaled = sizeFrom(bytes, 8);
     const QRect part = QRect(QPoint(scaled.width() / 3, 0), sizeFrom(bytes, 12)) & QRect(QPoint(0, 0), scaled);
+    before = dibWorkDone();
     checkImage(source.readScaledPart(scaled, part), part.size(), "readScaledPart");
+    const int lastRow = int((qint64(part.bottom()) + 1) * picture.height() / std::max(1, scaled.height())) + 1;
+    checkImageWork("readScaledPart", dibWorkDone() - before, part.size(), rowsDownTo(picture, lastRow), bytes.size());
     return 0;
 }

@@ -1,14 +1,16 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzz targets' seed corpora: DIRECTORY/dibreader,
-// DIRECTORY/pngreader, DIRECTORY/jpegimage, DIRECTORY/profile and
-// DIRECTORY/svgimage.
+// DIRECTORY/pngreader, DIRECTORY/jpegimage, DIRECTORY/tiffimage,
+// DIRECTORY/webpimage, DIRECTORY/svgimage and DIRECTORY/profile.
 
 #include "dibseeds.h"
 #include "jpegseeds.h"
 #include "pngseeds.h"
 #include "profileseeds.h"
 #include "svgseeds.h"
+#include "tiffseeds.h"
+#include "webpseeds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +26,8 @@ int main(int argc, char** argv)
     }
     const QDir root(app.arguments().at(1));
     for (const QString& target : {QStringLiteral("dibreader"), QStringLiteral("pngreader"), QStringLiteral("jpegimage"),
-                                  QStringLiteral("profile"), QStringLiteral("svgimage")}) {
+                                  QStringLiteral("tiffimage"), QStringLiteral("webpimage"), QStringLiteral("svgimage"),
+                                  QStringLiteral("profile")}) {
         if (!root.mkpath(target)) {
             std::fprintf(stderr, "%s: cannot make %s\n", argv[0], qPrintable(root.filePath(target)));
             return 1;
@@ -33,6 +36,8 @@ int main(int argc, char** argv)
     writeDibSeeds(root.filePath(QStringLiteral("dibreader")));
     writePngSeeds(root.filePath(QStringLiteral("pngreader")));
     writeJpegSeeds(root.filePath(QStringLiteral("jpegimage")));
+    writeTiffSeeds(root.filePath(QStringLiteral("tiffimage")));
+    writeWebPSeeds(root.filePath(QStringLiteral("webpimage")));
     writeProfileSeeds(root.filePath(QStringLiteral("profile")));
     writeSvgSeeds(root.filePath(QStringLiteral("svgimage")));
     return 0;

@@ -9,6 +9,7 @@
 #include "platform/dib/dibformat.h"
 #include "platform/dib/dibpixels.h"
 #include "platform/dib/dibscaler.h"
+#include "platform/dib/dibwork.h"
 #include "platform/errnotext.h"
 #include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
@@ -79,6 +80,7 @@ public:
     // pixel of a row lies at offset() pixels into it.
     [[nodiscard]] bool crop(int left, int width);
     [[nodiscard]] bool skip(int rows);
+    void countRows(int rows) const;
     // The next row as premultiplied ARGB32, past the crop's widening.
     [[nodiscard]] const uchar* readRow();
 
@@ -337,6 +339,9 @@ bool JpegDecoder::start(int eighths, QSize size)
     cinfo_.dct_method = JDCT_ISLOW;
     cinfo_.out_color_space = isCmyk() ? JCS_CMYK : JCS_EXT_BGRA;
     (void)jpeg_start_decompress(&cinfo_);
+    // A progressive file is read whole here: each scan a step for each block.
+    if (cinfo_.progressive_mode)
+        addDibWork(quint64(cinfo_.input_scan_number) * quint64(blocks()));
     if (QSize(int(cinfo_.output_width), int(cinfo_.output_height)) != size)
         fail([] { return QStringLiteral("The JPEG picture decoded at another size than asked"); });
     return true;
@@ -365,7 +370,15 @@ bool JpegDecoder::skip(int rows)
         return false;
     if (rows > 0 && jpeg_skip_scanlines(&cinfo_, JDIMENSION(rows)) != JDIMENSION(rows))
         fail(cutShort);
+    countRows(rows);
     return true;
+}
+
+// libjpeg's work for `rows` output rows, skipped or read: their blocks
+// are decoded across the whole frame, whatever the crop.
+void JpegDecoder::countRows(int rows) const
+{
+    addDibWork(quint64(rows) * cinfo_.image_width * cinfo_.image_height / std::max(1u, cinfo_.output_height));
 }
 
 const uchar* JpegDecoder::readRow()
@@ -376,6 +389,7 @@ const uchar* JpegDecoder::readRow()
         return nullptr;
     if (jpeg_read_scanlines(&cinfo_, rows, 1) != 1)
         fail(cutShort);
+    countRows(1);
     if (isCmyk())
         cmykToArgb(row_.data());
     return row_.data() + size_t(offset_) * 4;

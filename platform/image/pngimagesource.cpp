@@ -176,8 +176,11 @@ bool PngDecoder::readRowsGuarded(int lastRow)
 {
     if (setjmp(png_jmpbuf(png_)))
         return false;
+    // libpng's own work is counted too: each row inflated and expanded whole.
+    const quint64 width = quint64(rowBytes_ / (deep_ ? 8 : 4));
     for (; nextRow_ <= lastRow; ++nextRow_) {
         png_read_row(png_, row_.data(), nullptr);
+        addDibWork(width);
         deliver(nextRow_, row_.data());
     }
     return true;
@@ -188,6 +191,7 @@ bool PngDecoder::readWholeGuarded(png_bytepp rows)
     if (setjmp(png_jmpbuf(png_)))
         return false;
     png_read_image(png_, rows);
+    addDibWork(quint64(whole_.size() / (deep_ ? 8 : 4)));
     return true;
 }
 

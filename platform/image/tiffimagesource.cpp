@@ -8,6 +8,7 @@
 // or store CMYK are left to the Qt path, which converts them.
 
 #include "platform/dib/dibwork.h"
+#include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/scaledpart.h"
 
@@ -126,6 +127,7 @@ const quint32* TiffImageSource::block(QPoint origin)
         return nullptr;
     }
     rasterOrigin_ = origin;
+    addDibWork(quint64(raster_.size()));  // libtiff's work: the block decoded whole
     return raster_.data();
 }
 
@@ -182,14 +184,7 @@ bool TiffImageSource::readRectInto(QRect rect, QImage& image)
                         .arg(clipped.width())
                         .arg(clipped.height())
                         .arg(kAllocationLimitBytes >> 20));
-    if (image.size() != clipped.size() || image.format() != imageFormat)
-        image = QImage(clipped.size(), imageFormat);
-    if (image.isNull())
-        return fail(
-            QStringLiteral("Not enough memory for a %1 x %2 picture").arg(clipped.width()).arg(clipped.height()));
-    const size_t bytes = size_t(clipped.width()) * 4;
-    return decode(clipped,
-                  [&](int y, const quint32* argb) { std::memcpy(image.scanLine(y - clipped.top()), argb, bytes); });
+    return readyForRect(clipped.size(), image, &error_) && decode(clipped, rowsInto(clipped, image));
 }
 
 TiffHandle openHandle(const QString& path, TiffComplaint* complaint)

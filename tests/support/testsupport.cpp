@@ -6,6 +6,7 @@
 
 #include <sys/fsuid.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 TemporaryWindowsDir::TemporaryWindowsDir()
@@ -29,6 +30,13 @@ QByteArray readBytes(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+long peakRssKilobytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes)

@@ -27,6 +27,9 @@ private:
 [[nodiscard]] QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
 
+// The process's peak resident memory so far, as memory bounds are checked.
+[[nodiscard]] long peakRssKilobytes();
+
 // File permission checks made as an unprivileged user while the object lives,
 // so that tests of unreadable files and read-only directories mean the same
 // when the suite runs as root (as CI does). A no-op for other users.

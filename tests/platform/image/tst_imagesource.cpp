@@ -20,7 +20,6 @@
 #include <QtEndian>
 
 #include <cerrno>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -100,13 +99,6 @@ QImage boxAverage(const QImage& image, int factor)
         }
     }
     return out;
-}
-
-long peakRssKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 quint32 crc32(const QByteArray& bytes)

@@ -4,8 +4,10 @@
 // wide, scaled by factors that are no power of two, from every kind of PNG
 // it reads, against ImageMagick's decode; which PNGs it leaves to the Qt
 // path; reads going on down the picture in bands; and damaged, cut and
-// bomb-like files refused with a reason or read within bounds.
+// bomb-like files refused with a reason or read within bounds; a picture
+// of 100 million pixels read in little memory.
 
+#include "platform/desktop/pngwriter.h"
 #include "platform/dib/dibwork.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/independentdecode.h"
@@ -15,8 +17,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/resource.h>
 
 #include <array>
 #include <cmath>
@@ -73,11 +73,49 @@ qsizetype lastChunkLength(const QByteArray& png, const char* type)
            qsizetype(uchar(png[at + 3]));
 }
 
-long peakRssKilobytes()
+// A picture of cells of 12 x 12 pixels, each a colour of its own, so that a
+// part tells where it lies and a scaling by 12 gives the cells' colours.
+constexpr int kCell = 12;
+
+QRgb cellColour(int x, int y)
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    const int column = x / kCell;
+    const int row = y / kCell;
+    return qRgb(column % 256, row % 256, (column / 256 * 37 + row / 256 * 91) % 256);
+}
+
+// The cells' picture at `size`, written a row at a time; why not, or nothing.
+QString writeCells(const QString& path, QSize size)
+{
+    PngWriter writer(1);
+    if (!writer.open(path, size))
+        return QStringLiteral("cannot make ") + path;
+    std::vector<QRgb> row(size_t(size.width()));
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            row[size_t(x)] = cellColour(x, y);
+        if (!writer.writeRow(row.data()))
+            return QStringLiteral("cannot write ") + path;
+    }
+    return writer.finish() ? QString() : QStringLiteral("cannot finish ") + path;
+}
+
+// Where `image`, lying at `origin` of the cells' picture scaled down by
+// `scale`, differs from it; nothing when it does not.
+QString cellsDifference(const QImage& image, QPoint origin, int scale)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb expected = cellColour((origin.x() + x) * scale, (origin.y() + y) * scale);
+            if (image.pixel(x, y) != expected)
+                return QStringLiteral("(%1, %2) #%3, not #%4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(image.pixel(x, y), 8, 16, QLatin1Char('0'))
+                    .arg(expected, 8, 16, QLatin1Char('0'));
+        }
+    }
+    return {};
 }
 
 OpenedImage openPng(const QString& path)
@@ -92,6 +130,7 @@ class PngImageSourceTest : public QObject {
 
 private slots:
     void initTestCase();
+    void readsAHundredMegapixelsInLittleMemory();
     void readsPartsLikeTheIndependentDecoder_data();
     void readsPartsLikeTheIndependentDecoder();
     void tellsDepthAndTransparency_data();
@@ -111,6 +150,34 @@ void PngImageSourceTest::initTestCase()
     QVERIFY(dir.isValid());
     QVERIFY(gradedPicture(kMasterSize, false).convertToFormat(QImage::Format_RGB32).save(dir.filePath("master.png")));
     QVERIFY(gradedPicture(kMasterSize, true).save(dir.filePath("alpha.png")));
+}
+
+// 12000 x 8400, over the 256 MB a whole decode may hold, read as setting
+// and previewing it do: a screen of it and the whole scaled, within 30 MB of
+// the idle suite.
+void PngImageSourceTest::readsAHundredMegapixelsInLittleMemory()
+{
+    const QSize size(1000 * kCell, 700 * kCell);
+    const QString path = dir.filePath(QStringLiteral("hundred-megapixels.png"));
+    QCOMPARE(writeCells(path, size), QString());
+    const QRect screen(5003, 3001, 1920, 1080);
+    const QSize preview = size / kCell;
+    const long before = peakRssKilobytes();
+    const OpenedImage opened = openPng(path);
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    QCOMPARE((*opened)->size(), size);
+    QImage part;
+    QVERIFY2((*opened)->readRectInto(screen, part), qPrintable((*opened)->errorString()));
+    const QImage scaled = (*opened)->readScaledPart(preview, QRect(QPoint(0, 0), preview));
+    QVERIFY2(!scaled.isNull(), qPrintable((*opened)->errorString()));
+    QCOMPARE_LE(peakRssKilobytes() - before, 30 * 1024);
+    QCOMPARE(part.size(), screen.size());
+    QCOMPARE(cellsDifference(part, screen.topLeft(), 1), QString());
+    QCOMPARE(scaled.size(), preview);
+    QCOMPARE(cellsDifference(scaled, QPoint(0, 0), kCell), QString());
+    // A reader that decodes whole refuses it.
+    const OpenedImage whole = qtImageKind().open(path);
+    QVERIFY(!whole || !(*whole)->readRectInto(screen, part));
 }
 
 void PngImageSourceTest::readsPartsLikeTheIndependentDecoder_data()

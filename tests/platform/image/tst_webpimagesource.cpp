@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The WebP reader's own cases: parts at odd offsets and every edge, one pixel
 // wide, scaled by factors that are no power of two, lossy and lossless with
-// alpha, against ImageMagick's decode; animations left to the Qt path; cut
-// and oversized files refused with a reason.
+// alpha, and an animation's first frame on its canvas, against ImageMagick's
+// decode; a picture of the largest size read in little memory; cut and
+// oversized files refused with a reason.
 
 #include "platform/image/imageformats.h"
 #include "platform/image/independentdecode.h"
@@ -11,6 +12,7 @@
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,16 +36,94 @@ const QMap<QString, QString>& fixtures()
     return recipes;
 }
 
+// An animation whose first frame is the piece `frame` of `picture` lying
+// where it lies in it, and whose second frame is the whole of it.
+struct Animation {
+    QString picture;
+    QString options;  // convert's, for both frames
+    QRect frame;
+};
+
+const QMap<QString, Animation>& animations()
+{
+    static const QMap<QString, Animation> recipes{
+        {QStringLiteral("animated.webp"),
+         {QStringLiteral("alpha.png"), QStringLiteral("-define webp:lossless=true"), QRect(12, 8, 37, 25)}},
+        {QStringLiteral("animatedlossy.webp"),
+         {QStringLiteral("master.png"), QStringLiteral("-quality 80"), QRect(22, 4, 41, 27)}},
+        {QStringLiteral("animatedwhole.webp"),
+         {QStringLiteral("master.png"), QStringLiteral("-define webp:lossless=true"),
+          QRect(QPoint(0, 0), kMasterSize)}},
+    };
+    return recipes;
+}
+
+// Runs `program` with `arguments` in the fixtures' directory; why it failed,
+// or nothing.
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("%1 %2: %3 %4")
+            .arg(program, arguments.join(QLatin1Char(' ')), process.errorString(),
+                 QString::fromLocal8Bit(process.readAllStandardError()));
+    return {};
+}
+
+QString makeAnimation(const QString& name, const Animation& animation)
+{
+    const QStringList options = animation.options.split(QLatin1Char(' '));
+    const QRect& frame = animation.frame;
+    const QString crop =
+        QStringLiteral("%1x%2+%3+%4").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y());
+    QString error;
+    runConvert(QStringList{animation.picture, QStringLiteral("-crop"), crop, QStringLiteral("+repage")} + options +
+                   QStringList{QStringLiteral("first.webp")},
+               dir.path(), &error);
+    runConvert(QStringList{animation.picture} + options + QStringList{QStringLiteral("second.webp")}, dir.path(),
+               &error);
+    if (!error.isEmpty())
+        return error;
+    return run(QStringLiteral("webpmux"),
+               {QStringLiteral("-frame"), QStringLiteral("first.webp"),
+                QStringLiteral("+100+%1+%2").arg(frame.x()).arg(frame.y()), QStringLiteral("-frame"),
+                QStringLiteral("second.webp"), QStringLiteral("+100+0+0"), QStringLiteral("-loop"), QStringLiteral("0"),
+                QStringLiteral("-o"), name});
+}
+
 QString make(const QString& name)
 {
     const QString path = dir.filePath(name);
     if (QFile::exists(path))
         return path;
     QString error;
-    runConvert(fixtures().value(name).split(QLatin1Char(' ')) << name, dir.path(), &error);
+    if (animations().contains(name))
+        error = makeAnimation(name, animations().value(name));
+    else
+        runConvert(fixtures().value(name).split(QLatin1Char(' ')) << name, dir.path(), &error);
     if (!error.isEmpty())
         qFatal("%s", qPrintable(error));
     return path;
+}
+
+// What convert shows of `path`. It drops the alpha of an animation whose
+// frames have none and shows black where the first frame leaves the canvas
+// bare; Kelvo shows that clear, as Qt's reader does.
+QImage expectedPicture(const QString& fixture, QString* error)
+{
+    QImage decoded = independentDecode(make(fixture), error);
+    if (decoded.isNull() || !animations().contains(fixture))
+        return decoded;
+    const QRect frame = animations().value(fixture).frame;
+    for (int y = 0; y < decoded.height(); ++y) {
+        for (int x = 0; x < decoded.width(); ++x) {
+            if (!frame.contains(x, y))
+                decoded.setPixel(x, y, 0);
+        }
+    }
+    return decoded;
 }
 
 OpenedImage openWebP(const QString& path)
@@ -76,12 +156,13 @@ class WebPImageSourceTest : public QObject {
 
 private slots:
     void initTestCase();
+    void readsTheLargestLossyPictureInLittleMemory();
     void readsPartsLikeTheIndependentDecoder_data();
     void readsPartsLikeTheIndependentDecoder();
     void tellsTransparencyFromTheHeader_data();
     void tellsTransparencyFromTheHeader();
-    void leavesAnimationsToQt_data();
-    void leavesAnimationsToQt();
+    void claimsStillsAndAnimations_data();
+    void claimsStillsAndAnimations();
     void refusesCutFiles_data();
     void refusesCutFiles();
     void refusesPartsOverTheLimit();
@@ -92,6 +173,51 @@ void WebPImageSourceTest::initTestCase()
     QVERIFY(dir.isValid());
     QVERIFY(gradedPicture(kMasterSize, false).convertToFormat(QImage::Format_RGB32).save(dir.filePath("master.png")));
     QVERIFY(gradedPicture(kMasterSize, true).save(dir.filePath("alpha.png")));
+}
+
+// cwebp's largest picture, read as setting and previewing it do: a screen of
+// it and the whole scaled, within 30 MB of the idle suite. The part matches
+// dwebp's crop (taken wider, as a crop's edge differs), the scaled whole
+// libwebp's own scaler within 2 levels a sample.
+void WebPImageSourceTest::readsTheLargestLossyPictureInLittleMemory()
+{
+    constexpr int kSide = 16383;
+    const QString side = QString::number(kSide);
+    QCOMPARE(run(QStringLiteral("cwebp"),
+                 {QStringLiteral("-quiet"), QStringLiteral("-q"), QStringLiteral("30"), QStringLiteral("-m"),
+                  QStringLiteral("0"), QStringLiteral("-segments"), QStringLiteral("1"),
+                  QStringLiteral("-partition_limit"), QStringLiteral("100"), QStringLiteral("-resize"), side, side,
+                  QStringLiteral("master.png"), QStringLiteral("-o"), QStringLiteral("largest.webp")}),
+             QString());
+    const QRect screen(7001, 4001, 1920, 1080);
+    const QSize preview(1024, 1024);
+    const long before = peakRssKilobytes();
+    const OpenedImage opened = openWebP(dir.filePath(QStringLiteral("largest.webp")));
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    QCOMPARE((*opened)->size(), QSize(kSide, kSide));
+    QImage part;
+    QVERIFY2((*opened)->readRectInto(screen, part), qPrintable((*opened)->errorString()));
+    const QImage scaled = (*opened)->readScaledPart(preview, QRect(QPoint(0, 0), preview));
+    QVERIFY2(!scaled.isNull(), qPrintable((*opened)->errorString()));
+    QCOMPARE_LE(peakRssKilobytes() - before, 30 * 1024);
+
+    const QRect wider = screen.adjusted(-9, -9, 9, 9);
+    QCOMPARE(run(QStringLiteral("dwebp"),
+                 {QStringLiteral("-crop"), QString::number(wider.x()), QString::number(wider.y()),
+                  QString::number(wider.width()), QString::number(wider.height()), QStringLiteral("-ppm"),
+                  QStringLiteral("largest.webp"), QStringLiteral("-o"), QStringLiteral("screen.ppm")}),
+             QString());
+    const QImage screenRef =
+        QImage(dir.filePath(QStringLiteral("screen.ppm"))).convertToFormat(ImageSource::imageFormat);
+    QCOMPARE(firstDifference(part, screenRef.copy(QRect(QPoint(9, 9), screen.size())), 0), QString());
+    QCOMPARE(run(QStringLiteral("dwebp"),
+                 {QStringLiteral("-scale"), QString::number(preview.width()), QString::number(preview.height()),
+                  QStringLiteral("-ppm"), QStringLiteral("largest.webp"), QStringLiteral("-o"),
+                  QStringLiteral("preview.ppm")}),
+             QString());
+    const QImage previewRef =
+        QImage(dir.filePath(QStringLiteral("preview.ppm"))).convertToFormat(ImageSource::imageFormat);
+    QCOMPARE(firstDifference(scaled, previewRef, 2), QString());
 }
 
 void WebPImageSourceTest::readsPartsLikeTheIndependentDecoder_data()
@@ -115,24 +241,24 @@ void WebPImageSourceTest::readsPartsLikeTheIndependentDecoder_data()
         {"5/7, right edge", fiveSevenths, QRect(30, 5, 15, 20)},
         {"5/7, one pixel wide", fiveSevenths, QRect(44, 0, 1, 32)},
     }};
-    for (const QString& fixture : fixtures().keys()) {
+    for (const QString& fixture : fixtures().keys() + animations().keys()) {
         for (const auto& [name, scaled, part] : parts)
             QTest::addRow("%s, %s", qPrintable(fixture), name) << fixture << scaled << part;
     }
 }
 
 // The part as read, against convert's decode; lossy pictures exactly too: a
-// crop keeps a whole decode's chroma.
+// crop keeps a whole decode's chroma. An animation's first frame lies at its
+// own place on the canvas.
 void WebPImageSourceTest::readsPartsLikeTheIndependentDecoder()
 {
     QFETCH(QString, fixture);
     QFETCH(QSize, scaled);
     QFETCH(QRect, part);
-    const QString path = make(fixture);
     QString error;
-    const QImage decoded = independentDecode(path, &error);
+    const QImage decoded = expectedPicture(fixture, &error);
     QVERIFY2(!decoded.isNull(), qPrintable(error));
-    const OpenedImage opened = openWebP(path);
+    const OpenedImage opened = openWebP(make(fixture));
     QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
     QCOMPARE(partDifference(**opened, decoded, scaled, part), QString());
 }
@@ -145,6 +271,10 @@ void WebPImageSourceTest::tellsTransparencyFromTheHeader_data()
     QTest::newRow("lossless, opaque") << QStringLiteral("opaque.webp") << false;
     QTest::newRow("lossy with alpha") << QStringLiteral("lossy.webp") << true;
     QTest::newRow("lossy, opaque") << QStringLiteral("lossyopaque.webp") << false;
+    QTest::newRow("animated, first frame with alpha") << QStringLiteral("animated.webp") << true;
+    QTest::newRow("animated, opaque first frame leaving the canvas bare")
+        << QStringLiteral("animatedlossy.webp") << true;
+    QTest::newRow("animated, opaque first frame covering the canvas") << QStringLiteral("animatedwhole.webp") << false;
 }
 
 // Depth as Qt's reader gives it, which the information box shows.
@@ -158,18 +288,18 @@ void WebPImageSourceTest::tellsTransparencyFromTheHeader()
     QCOMPARE((*opened)->bitDepth(), qtImageKind().open(make(fixture)).value()->bitDepth());
 }
 
-void WebPImageSourceTest::leavesAnimationsToQt_data()
+void WebPImageSourceTest::claimsStillsAndAnimations_data()
 {
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<bool>("claimed");
     QTest::newRow("lossy") << QByteArray("RIFF\x24\0\0\0WEBPVP8 ", 16) << true;
     QTest::newRow("extended, still") << QByteArray("RIFF\x24\0\0\0WEBPVP8X\x0A\0\0\0\x10\0\0\0", 24) << true;
-    QTest::newRow("extended, animated") << QByteArray("RIFF\x24\0\0\0WEBPVP8X\x0A\0\0\0\x12\0\0\0", 24) << false;
+    QTest::newRow("extended, animated") << QByteArray("RIFF\x24\0\0\0WEBPVP8X\x0A\0\0\0\x12\0\0\0", 24) << true;
     QTest::newRow("RIFF, but a sound") << QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) << false;
 }
 
-// An animation's first frame is placed on its canvas by the Qt path.
-void WebPImageSourceTest::leavesAnimationsToQt()
+// An animation too: its first frame is placed on its canvas by this reader.
+void WebPImageSourceTest::claimsStillsAndAnimations()
 {
     QFETCH(QByteArray, head);
     QFETCH(bool, claimed);
@@ -180,7 +310,7 @@ void WebPImageSourceTest::refusesCutFiles_data()
 {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<int>("percent");  // of the file kept
-    for (const char* fixture : {"lossless.webp", "lossy.webp"}) {
+    for (const char* fixture : {"lossless.webp", "lossy.webp", "animatedlossy.webp"}) {
         for (int percent : {5, 30, 60, 95})
             QTest::addRow("%s, %d%%", fixture, percent) << QString::fromLatin1(fixture) << percent;
     }
