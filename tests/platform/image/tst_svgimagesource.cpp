@@ -21,7 +21,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -102,13 +101,6 @@ QImage wholeDrawing(ImageSource& source)
 {
     QImage image;
     return source.readRectInto(QRect(QPoint(0, 0), source.size()), image) ? image : QImage();
-}
-
-long peakRssKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // A listening socket nobody is meant to reach: after the reads, whether
