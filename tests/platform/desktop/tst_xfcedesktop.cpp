@@ -32,6 +32,10 @@
 #include <algorithm>
 #include <memory>
 
+#ifndef KELVO_DESKTOP
+#define KELVO_DESKTOP "kelvo-desktop"
+#endif
+
 namespace {
 
 constexpr QSize bitmapSize(100, 60);
@@ -121,6 +125,7 @@ private slots:
     void eachMonitorShowsItsOwnPart();
     void restoresWhatItChangedWhenXfconfRefusesOne();
     void refusesAMonitorXfdesktopDoesNotShow();
+    void twoAppliesAtOnceLeaveWhatTheDesktopNames();
     void leavesStaleWorkspaceKeysAlone_data();
     void leavesStaleWorkspaceKeysAlone();
     void keepsTheSettingXfconfdWroteAsItEnded();
@@ -325,6 +330,41 @@ void XfceDesktopTest::refusesAMonitorXfdesktopDoesNotShow()
              qPrintable(result.error_or(QString())));
     QCOMPARE(xfconfListing(channel), before);
     QCOMPARE(storedFiles(), files);
+}
+
+// Two kelvo-desktop runs at once, many times over: each pair leaves the
+// store holding the picture xfdesktop names for every monitor, and only it.
+void XfceDesktopTest::twoAppliesAtOnceLeaveWhatTheDesktopNames()
+{
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")),
+               wallpaperWinIni(QPoint(40, 30), 0)
+                   .replace("[Desktop]\r\n", "[Desktop]\r\nWallpaper=" + QFile::encodeName(bitmapPath) + "\r\n"));
+    QProcessEnvironment env = session->environment();
+    env.insert(QStringLiteral("KELVO_DESKTOP"), QStringLiteral("xfce"));
+    env.insert(QStringLiteral("KELVO_WINDIR"), windir->path());
+    const QList<Monitor> monitors = x11Monitors();
+    constexpr int pairs = 30;
+    for (int pair = 0; pair < pairs; ++pair) {
+        QProcess first;
+        QProcess second;
+        for (QProcess* kelvo : {&first, &second}) {
+            kelvo->setProcessEnvironment(env);
+            kelvo->start(QStringLiteral(KELVO_DESKTOP), QStringList());
+        }
+        for (QProcess* kelvo : {&first, &second}) {
+            QVERIFY(kelvo->waitForFinished(60000));
+            QVERIFY2(kelvo->exitCode() == 0, kelvo->readAllStandardError().constData());
+        }
+        QStringList named;
+        for (const Monitor& monitor : monitors)
+            named.append(xfconfQuery(QStringLiteral("xfce4-desktop"),
+                                     xfceMonitorBase(monitor) + QStringLiteral("workspace0/last-image")));
+        named.sort();
+        QVERIFY2(storedFiles() == named,
+                 qPrintable(QStringLiteral("pair %1: the desktop names %2, the store holds %3")
+                                .arg(pair)
+                                .arg(named.join(QLatin1Char(' ')), storedFiles().join(QLatin1Char(' ')))));
+    }
 }
 
 void XfceDesktopTest::leavesStaleWorkspaceKeysAlone_data()
