@@ -609,9 +609,7 @@ void X11RootWallpaper::sparesASetterThatForked()
     ForkedSetter setter;
     QVERIFY(setter.connectingExited());
     QVERIFY(setter.pixmap() != 0);
-    writeBytes(windir->filePath(QStringLiteral("WIN.INI")),
-               wallpaperWinIni(QPoint(10, 10), 0)
-                   .replace("[Desktop]\r\n", "[Desktop]\r\nWallpaper=" + QFile::encodeName(bitmapPath) + "\r\n"));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIniNaming(bitmapPath, QPoint(10, 10)));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KELVO_DESKTOP"), QStringLiteral("x11-root"));
     env.insert(QStringLiteral("KELVO_WINDIR"), windir->path());

@@ -336,25 +336,15 @@ void XfceDesktopTest::refusesAMonitorXfdesktopDoesNotShow()
 // store holding the picture xfdesktop names for every monitor, and only it.
 void XfceDesktopTest::twoAppliesAtOnceLeaveWhatTheDesktopNames()
 {
-    writeBytes(windir->filePath(QStringLiteral("WIN.INI")),
-               wallpaperWinIni(QPoint(40, 30), 0)
-                   .replace("[Desktop]\r\n", "[Desktop]\r\nWallpaper=" + QFile::encodeName(bitmapPath) + "\r\n"));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIniNaming(bitmapPath, QPoint(40, 30)));
     QProcessEnvironment env = session->environment();
     env.insert(QStringLiteral("KELVO_DESKTOP"), QStringLiteral("xfce"));
     env.insert(QStringLiteral("KELVO_WINDIR"), windir->path());
     const QList<Monitor> monitors = x11Monitors();
     constexpr int pairs = 30;
     for (int pair = 0; pair < pairs; ++pair) {
-        QProcess first;
-        QProcess second;
-        for (QProcess* kelvo : {&first, &second}) {
-            kelvo->setProcessEnvironment(env);
-            kelvo->start(QStringLiteral(KELVO_DESKTOP), QStringList());
-        }
-        for (QProcess* kelvo : {&first, &second}) {
-            QVERIFY(kelvo->waitForFinished(60000));
-            QVERIFY2(kelvo->exitCode() == 0, kelvo->readAllStandardError().constData());
-        }
+        const QString failed = DesktopSession::runTogether(QStringLiteral(KELVO_DESKTOP), env, 2);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QStringList named;
         for (const Monitor& monitor : monitors)
             named.append(xfconfQuery(QStringLiteral("xfce4-desktop"),
