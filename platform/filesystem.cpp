@@ -99,9 +99,25 @@ Result<QString> ownLinkEnd(const QString& target)
     return target;
 }
 
-}  // namespace
+// The first symbolic link on the way to `file`'s directory that belongs to
+// neither the user nor root; empty when there is none. Each leading part of
+// the path is looked at as the kernel finds it, links before it followed.
+QString foreignLinkOnTheWay(const QString& file)
+{
+    const QString dir = QFileInfo(file).absolutePath();
+    for (qsizetype slash = dir.indexOf(QLatin1Char('/'), 1);; slash = dir.indexOf(QLatin1Char('/'), slash + 1)) {
+        const QString part = slash < 0 ? dir : dir.left(slash);
+        struct stat st;
+        if (::lstat(native(part).constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() &&
+            st.st_uid != 0)
+            return part;
+        if (slash < 0)
+            return {};
+    }
+}
 
-Result<QString> writeTarget(const QString& path)
+// Follows a chain of the user's own links to the file it names.
+Result<QString> followOwnLinks(const QString& path)
 {
     QString current = path;
     for (int depth = 0; depth < maxLinks; ++depth) {
@@ -118,6 +134,20 @@ Result<QString> writeTarget(const QString& path)
             return linkRefused(QStringLiteral("cannot be read"));
     }
     return linkRefused(QStringLiteral("leads through too many links"));
+}
+
+}  // namespace
+
+Result<QString> writeTarget(const QString& path)
+{
+    const Result<QString> target = followOwnLinks(path);
+    if (!target)
+        return target;
+    for (const QString& file : {path, *target}) {
+        if (const QString link = foreignLinkOnTheWay(file); !link.isEmpty())
+            return linkRefused(QStringLiteral("%1 on the way to the file belongs to another user").arg(link));
+    }
+    return target;
 }
 
 namespace {

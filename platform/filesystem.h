@@ -26,7 +26,8 @@
 // The file a write to `path` replaces: `path` itself when it is no symbolic
 // link; through a link, the file it finally names, but only when the running
 // user owns every link of the chain and that file, and the file's directory
-// is the user's or root's. Otherwise the reason, and nothing is to be written.
+// is the user's or root's. A link on the way to either directory must be the
+// user's or root's too. Otherwise the reason, and nothing is to be written.
 [[nodiscard]] Result<QString> writeTarget(const QString& path);
 
 // Creates `dir` and any missing parents, each exactly mode 0700 whatever the

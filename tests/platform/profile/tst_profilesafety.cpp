@@ -449,7 +449,13 @@ void ProfileSafety::readOnlyForEveryUser()
 }
 
 // Who made the link in the Windows directory, and where it points.
-enum class Planted { UsersLinkToRootsFile, UsersLinkToNothing, OwnLinkToUsersFile, OwnLinkIntoUsersDirectory };
+enum class Planted {
+    UsersLinkToRootsFile,
+    UsersLinkToNothing,
+    OwnLinkToUsersFile,
+    OwnLinkIntoUsersDirectory,
+    UsersDirectoryLinkToRootsDirectory,
+};
 
 void ProfileSafety::foreignLinksNotFollowed_data()
 {
@@ -466,6 +472,10 @@ void ProfileSafety::foreignLinksNotFollowed_data()
         << Planted::OwnLinkToUsersFile << dorun << QStringLiteral("names another user's file");
     QTest::newRow("own link into the user's directory")
         << Planted::OwnLinkIntoUsersDirectory << winIni << QStringLiteral("names a file in another user's directory");
+    // "%u" stands for the user's directory.
+    QTest::newRow("user's Windows directory a link to root's")
+        << Planted::UsersDirectoryLinkToRootsDirectory << dorun
+        << QStringLiteral("%u/windows on the way to the file belongs to another user");
 }
 
 // Root with a user's Windows directory (su without -, sudo -E) writes only
@@ -482,22 +492,27 @@ void ProfileSafety::foreignLinksNotFollowed()
     const QDir root(base.path());
     QVERIFY(root.mkdir(QStringLiteral("users")) && root.mkdir(QStringLiteral("roots")));
     const QString users = root.filePath(QStringLiteral("users"));
-    const QString victim =
-        root.filePath(planted == Planted::OwnLinkIntoUsersDirectory ? QStringLiteral("users/victim")
-                                                                    : QStringLiteral("roots/victim"));
+    const bool throughDirectory = planted == Planted::UsersDirectoryLinkToRootsDirectory;
+    const QString victim = root.filePath(planted == Planted::OwnLinkIntoUsersDirectory ? QStringLiteral("users/victim")
+                                         : throughDirectory ? QStringLiteral("roots/") + fileName
+                                                            : QStringLiteral("roots/victim"));
     const QString missing = root.filePath(QStringLiteral("roots/new"));
     writeBytes(victim, original);
     ::chmod(QFile::encodeName(base.path()).constData(), 0755);
     QCOMPARE(::chown(QFile::encodeName(users).constData(), nobody, nobody), 0);
     if (planted == Planted::OwnLinkToUsersFile)
         QCOMPARE(::chown(QFile::encodeName(victim).constData(), nobody, nobody), 0);
-    const QString link = root.filePath(QStringLiteral("users/") + fileName);
-    if (planted == Planted::UsersLinkToRootsFile || planted == Planted::UsersLinkToNothing)
+    // The link planted: in the file's place, or in the Windows directory's.
+    const QString link = users + (throughDirectory ? QStringLiteral("/windows") : QLatin1Char('/') + fileName);
+    const QString windowsDir = throughDirectory ? link : users;
+    if (throughDirectory)
+        QVERIFY(plantLinkAsNobody(root.filePath(QStringLiteral("roots")), link));
+    else if (planted == Planted::UsersLinkToRootsFile || planted == Planted::UsersLinkToNothing)
         QVERIFY(plantLinkAsNobody(planted == Planted::UsersLinkToNothing ? missing : victim, link));
     else
         QVERIFY(QFile::link(victim, link));
     const struct stat before = statOf(victim);
-    qputenv("KELVO_WINDIR", QFile::encodeName(users));
+    qputenv("KELVO_WINDIR", QFile::encodeName(windowsDir));
 
     RecordingProfileWrites writes;
     const int written =
@@ -507,15 +522,19 @@ void ProfileSafety::foreignLinksNotFollowed()
     qunsetenv("KELVO_WINDIR");
     QCOMPARE(written, 0);
     QCOMPARE(writes.writes.size(), 1);
-    QCOMPARE(writes.writes.first().reason,
-             link + QStringLiteral(": the symbolic link %1 and is not followed").arg(why));
+    QCOMPARE(writes.writes.first().reason, windowsDir + QLatin1Char('/') + fileName +
+                                               QStringLiteral(": the symbolic link %1 and is not followed")
+                                                   .arg(QString(why).replace(QLatin1String("%u"), users)));
     QVERIFY(sameFile(statOf(victim), before));
     QCOMPARE(readBytes(victim), original);
     QVERIFY(!QFileInfo::exists(missing));
     QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(entries(users),
-             QStringList(planted == Planted::OwnLinkIntoUsersDirectory ? QStringList{fileName, QStringLiteral("victim")}
-                                                                       : QStringList{fileName}));
+    const QStringList usersEntries = planted == Planted::OwnLinkIntoUsersDirectory
+                                         ? QStringList{fileName, QStringLiteral("victim")}
+                                         : QStringList{QFileInfo(link).fileName()};
+    QCOMPARE(entries(users), usersEntries);
+    QCOMPARE(entries(root.filePath(QStringLiteral("roots"))),
+             planted == Planted::OwnLinkIntoUsersDirectory ? QStringList() : QStringList{QFileInfo(victim).fileName()});
 }
 
 // Root still writes a user's own regular Dorun.ini in the user's directory,
