@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -25,7 +26,7 @@ QByteArray native(const QString& path)
 
 constexpr char noteAttribute[] = "user.kelvo.note";
 constexpr char temporaryMark[] = ".kelvo-";
-constexpr int temporaryRandomLength = 6;  // mkostemp's XXXXXX
+constexpr int temporaryRandomLength = 6;  // letters and digits after the mark
 
 QString systemReason(const QString& what, int error)
 {
@@ -51,13 +52,6 @@ int writeAll(int fd, const QByteArray& bytes)
     return 0;
 }
 
-void syncDirectory(const QString& dir)
-{
-    const FileDescriptor fd(::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd)
-        (void)::fsync(fd.get());
-}
-
 }  // namespace
 
 QString joinPath(const QString& dir, const QString& name)
@@ -80,18 +74,80 @@ QString findFileIgnoringCase(const QString& dir, const QString& name)
     return exact;
 }
 
-QString resolveSymlinks(const QString& path)
+namespace {
+
+constexpr int maxLinks = 40;  // as the kernel's own limit on a path
+
+Unexpected<QString> linkRefused(const QString& why)
+{
+    return Unexpected(QStringLiteral("the symbolic link %1 and is not followed").arg(why));
+}
+
+// The end of an own chain of links: followed only to the user's own file in
+// a directory that is the user's or root's, which no one else can swap.
+Result<QString> ownLinkEnd(const QString& target)
+{
+    struct stat st;
+    if (::lstat(native(target).constData(), &st) != 0)
+        return linkRefused(QStringLiteral("names no file"));
+    if (st.st_uid != ::geteuid())
+        return linkRefused(QStringLiteral("names another user's file"));
+    struct stat dir;
+    if (::stat(native(QFileInfo(target).absolutePath()).constData(), &dir) != 0 ||
+        (dir.st_uid != ::geteuid() && dir.st_uid != 0))
+        return linkRefused(QStringLiteral("names a file in another user's directory"));
+    return target;
+}
+
+// The first symbolic link on the way to `file`'s directory that belongs to
+// neither the user nor root; empty when there is none. Each leading part of
+// the path is looked at as the kernel finds it, links before it followed.
+QString foreignLinkOnTheWay(const QString& file)
+{
+    const QString dir = QFileInfo(file).absolutePath();
+    for (qsizetype slash = dir.indexOf(QLatin1Char('/'), 1);; slash = dir.indexOf(QLatin1Char('/'), slash + 1)) {
+        const QString part = slash < 0 ? dir : dir.left(slash);
+        struct stat st;
+        if (::lstat(native(part).constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() &&
+            st.st_uid != 0)
+            return part;
+        if (slash < 0)
+            return {};
+    }
+}
+
+// Follows a chain of the user's own links to the file it names.
+Result<QString> followOwnLinks(const QString& path)
 {
     QString current = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        const QFileInfo info(current);
-        if (!info.isSymLink())
-            return current;
-        current = info.symLinkTarget();
+    for (int depth = 0; depth < maxLinks; ++depth) {
+        struct stat st;
+        const bool exists = ::lstat(native(current).constData(), &st) == 0;
+        if (depth == 0 && (!exists || !S_ISLNK(st.st_mode)))
+            return path;  // no link: the file itself, or a new one
+        if (!exists || !S_ISLNK(st.st_mode))
+            return ownLinkEnd(current);
+        if (st.st_uid != ::geteuid())
+            return linkRefused(QStringLiteral("belongs to another user"));
+        current = QFileInfo(current).symLinkTarget();
         if (current.isEmpty())
-            return path;
+            return linkRefused(QStringLiteral("cannot be read"));
     }
-    return current;
+    return linkRefused(QStringLiteral("leads through too many links"));
+}
+
+}  // namespace
+
+Result<QString> writeTarget(const QString& path)
+{
+    const Result<QString> target = followOwnLinks(path);
+    if (!target)
+        return target;
+    for (const QString& file : {path, *target}) {
+        if (const QString link = foreignLinkOnTheWay(file); !link.isEmpty())
+            return linkRefused(QStringLiteral("%1 on the way to the file belongs to another user").arg(link));
+    }
+    return target;
 }
 
 namespace {
@@ -264,12 +320,37 @@ void removeStaleTemporaries(const QString& path, const DirectoryLock& lock)
 
 namespace {
 
+// The directory a file is replaced in, opened once without following a link
+// in its place, so that every later step names entries of that one directory.
+FileDescriptor openDirectoryNoFollow(const QString& dir)
+{
+    const QString real = QFileInfo(dir).canonicalFilePath();
+    return FileDescriptor(
+        ::open(native(real.isEmpty() ? dir : real).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// A temporary of ours beside the file, made in `dir` without following links;
+// its name is left in `name`.
+FileDescriptor makeTemporaryAt(int dir, const QString& prefix, QByteArray& name)
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = native(prefix);
+        for (int i = 0; i < temporaryRandomLength; ++i)
+            name += letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))];
+        FileDescriptor fd(::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd || errno != EEXIST)
+            return fd;
+    }
+    return FileDescriptor();
+}
+
 // Gives the temporary the old file's permissions (and, for root, its owner);
-// a new file keeps mkostemp's 0600. The reason when it cannot.
-Result<> copyPermissions(int fd, const QString& path)
+// a new file keeps the temporary's 0600. The reason when it cannot.
+Result<> copyPermissions(int fd, int dir, const QByteArray& name)
 {
     struct stat old;
-    if (::stat(native(path).constData(), &old) != 0)
+    if (::fstatat(dir, name.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
     if (::fchmod(fd, old.st_mode & 07777) != 0)
         return Unexpected(systemReason(QStringLiteral("cannot give the temporary file the file's permissions"), errno));
@@ -293,11 +374,17 @@ Result<> fillTemporary(int fd, const QByteArray& bytes, const QByteArray& note)
     return {};
 }
 
-// Fills and closes the temporary, then renames it over `path`.
-Result<> finishTemporary(FileDescriptor& fd, const QByteArray& tmpPath, const QString& path, const QByteArray& bytes,
-                         const QByteArray& note)
+// The names a replace works on, all inside one directory opened once.
+struct ReplaceNames {
+    int dir = -1;
+    QByteArray temporary;
+    QByteArray file;
+};
+
+// Fills and closes the temporary, then renames it over the file.
+Result<> finishTemporary(FileDescriptor& fd, const ReplaceNames& names, const QByteArray& bytes, const QByteArray& note)
 {
-    Result<> filled = copyPermissions(fd.get(), path);
+    Result<> filled = copyPermissions(fd.get(), names.dir, names.file);
     if (filled)
         filled = fillTemporary(fd.get(), bytes, note);
     const bool closed = fd.close();
@@ -305,28 +392,42 @@ Result<> finishTemporary(FileDescriptor& fd, const QByteArray& tmpPath, const QS
         return filled;
     if (!closed)
         return Unexpected(systemReason(QStringLiteral("cannot close the temporary file"), errno));
-    if (::rename(tmpPath.constData(), native(path).constData()) != 0)
+    if (::renameat(names.dir, names.temporary.constData(), names.dir, names.file.constData()) != 0)
         return Unexpected(systemReason(QStringLiteral("cannot rename the temporary file over the file"), errno));
     return {};
+}
+
+// A link that took the file's place since it was looked at is never replaced.
+bool isLinkAt(int dir, const QByteArray& name)
+{
+    struct stat st;
+    return ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
 }  // namespace
 
 Result<> replaceFileAtomically(const QString& path, const QByteArray& bytes, const QByteArray& note)
 {
-    if (QString refusal = writeRefusal(path); !refusal.isEmpty())
+    const Result<QString> target = writeTarget(path);
+    if (!target)
+        return Unexpected(target.error());
+    if (QString refusal = writeRefusal(*target); !refusal.isEmpty())
         return Unexpected(refusal);
-    const QFileInfo info(path);
-    const QString dir = info.absolutePath();
-    QByteArray tmpl = native(dir + QLatin1Char('/') + temporaryPrefix(info) + QLatin1String("XXXXXX"));
-    FileDescriptor fd(::mkostemp(tmpl.data(), O_CLOEXEC));
+    const QFileInfo info(*target);
+    const FileDescriptor dir = openDirectoryNoFollow(info.absolutePath());
+    if (!dir)
+        return Unexpected(systemReason(QStringLiteral("cannot open the file's directory"), errno));
+    ReplaceNames names{dir.get(), {}, native(info.fileName())};
+    if (isLinkAt(dir.get(), names.file))
+        return linkRefused(QStringLiteral("appeared in the file's place"));
+    FileDescriptor fd = makeTemporaryAt(dir.get(), temporaryPrefix(info), names.temporary);
     if (!fd)
         return Unexpected(systemReason(QStringLiteral("cannot make a temporary file beside it"), errno));
-    if (Result<> finished = finishTemporary(fd, tmpl, path, bytes, note); !finished) {
-        ::unlink(tmpl.constData());
+    if (Result<> finished = finishTemporary(fd, names, bytes, note); !finished) {
+        ::unlinkat(dir.get(), names.temporary.constData(), 0);
         return finished;
     }
-    syncDirectory(dir);
+    (void)::fsync(dir.get());
     return {};
 }
 

@@ -23,9 +23,12 @@
 // otherwise `dir/name` spelled as given.
 [[nodiscard]] QString findFileIgnoringCase(const QString& dir, const QString& name);
 
-// Follows a chain of symbolic links to the file it finally names, which need
-// not exist yet. Gives the path unchanged when it is no link.
-[[nodiscard]] QString resolveSymlinks(const QString& path);
+// The file a write to `path` replaces: `path` itself when it is no symbolic
+// link; through a link, the file it finally names, but only when the running
+// user owns every link of the chain and that file, and the file's directory
+// is the user's or root's. A link on the way to either directory must be the
+// user's or root's too. Otherwise the reason, and nothing is to be written.
+[[nodiscard]] Result<QString> writeTarget(const QString& path);
 
 // Creates `dir` and any missing parents, each exactly mode 0700 whatever the
 // umask; directories that exist keep theirs. On failure the reason names the
@@ -64,7 +67,9 @@ struct FileContents {
 
 // Replaces `path` with `bytes`: a temporary file beside it
 // (`.NAME.kelvo-XXXXXX`), flushed and renamed over it, with the old file's
-// permissions (0600 for a new file). A non-empty `note` is kept with the new
+// permissions (0600 for a new file), through a link only as writeTarget
+// allows, made relative to the directory opened once without following a
+// link in its place. A non-empty `note` is kept with the new
 // file (the extended attribute user.kelvo.note, set before the rename; a file
 // system without them fails the write). A file that may not be written is not
 // replaced. On failure the old file is left as it was, and the reason names

@@ -78,13 +78,21 @@ QList<Monitor> PictureFileDesktop::regions(const QList<Monitor>& monitors) const
     return monitors;
 }
 
+Result<DirectoryLock> PictureFileDesktop::lockStore() const
+{
+    if (!WallpaperStore(name_).prepare())
+        return Unexpected(
+            failure(QStringLiteral("cannot write to the picture directory \"%1\"").arg(WallpaperStore::directory())));
+    DirectoryLock lock(WallpaperStore::directory());
+    if (!lock.isLocked())
+        return Unexpected(failure(lock.reason()));
+    return lock;
+}
+
 Result<> PictureFileDesktop::writeFiles(DesktopPicture& picture, const QList<Monitor>& regions,
                                         QList<PictureFile>& files)
 {
     WallpaperStore store(name_);
-    if (!store.prepare())
-        return Unexpected(
-            failure(QStringLiteral("cannot write to the picture directory \"%1\"").arg(WallpaperStore::directory())));
     for (int i = 0; i < regions.size(); ++i) {
         const PictureFile file{store.newPath(i), regions[i]};
         if (!writePicturePng(picture, regions[i].geometry, file.path)) {
@@ -104,6 +112,12 @@ Result<> PictureFileDesktop::show(DesktopPicture& picture)
         return read;
     if (boundingBox(monitors).size() != picture.size())
         return Unexpected(failure(QStringLiteral("the screen changed size")));
+    // Held from writing the new pictures until the old ones are gone, so that
+    // of two applies at once the one that ends last wins, and the store
+    // always holds what the desktop names.
+    const Result<DirectoryLock> lock = lockStore();
+    if (!lock)
+        return Unexpected(lock.error());
     QList<PictureFile> files;
     if (Result<> written = writeFiles(picture, regions(monitors), files); !written)
         return written;

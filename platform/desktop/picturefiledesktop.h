@@ -10,6 +10,7 @@
 
 #include "platform/desktop/desktopbackend.h"
 #include "platform/desktop/x11desktopwindow.h"
+#include "platform/filesystem.h"
 
 #include <QList>
 
@@ -59,6 +60,9 @@ protected:
 
 private:
     [[nodiscard]] QList<Monitor> regions(const QList<Monitor>& monitors) const;
+    // Makes the store and takes its lock, which one apply at a time holds.
+    [[nodiscard]] Result<DirectoryLock> lockStore() const;
+    // Writes the pictures into the store, whose lock the caller holds.
     [[nodiscard]] Result<> writeFiles(DesktopPicture& picture, const QList<Monitor>& regions,
                                       QList<PictureFile>& files);
 

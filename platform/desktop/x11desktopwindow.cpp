@@ -12,6 +12,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -158,6 +159,16 @@ std::optional<QByteArrayList> x11DesktopWindowClass()
     if (windows.isEmpty())
         return std::nullopt;
     return windows.first().windowClass;
+}
+
+int x11WorkspaceCount()
+{
+    const X11Display display = openDisplay();
+    if (!display)
+        return 0;
+    const std::vector<unsigned long> count =
+        x11LongProperty(display.get(), DefaultRootWindow(display.get()), "_NET_NUMBER_OF_DESKTOPS", XA_CARDINAL);
+    return count.empty() ? 0 : int(std::min<unsigned long>(count.front(), INT_MAX));
 }
 
 bool x11DisplayReachable()

@@ -35,6 +35,10 @@ struct X11DesktopWindow {
 // WM_CLASS of the first of x11DesktopWindows(), if any.
 [[nodiscard]] std::optional<QByteArrayList> x11DesktopWindowClass();
 
+// The workspaces the window manager keeps (_NET_NUMBER_OF_DESKTOPS on the
+// root); 0 when no window manager says.
+[[nodiscard]] int x11WorkspaceCount();
+
 [[nodiscard]] bool x11DisplayReachable();
 // Why no X display can be used, in one line.
 [[nodiscard]] QString x11NoDisplayReason();

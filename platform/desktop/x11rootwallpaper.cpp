@@ -16,12 +16,8 @@
 #include <X11/Xlib-xcb.h>
 #include <xcb/xcb.h>
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -112,79 +108,77 @@ bool isRootPixmap(Display* display, XID id, const Root& root, X11ErrorTrap& trap
     return !window;
 }
 
-// Client ids, process ids among them, came with X-Resource 1.2.
-bool hasClientIds(Display* display)
-{
-    int eventBase = 0;
-    int errorBase = 0;
-    int major = 0;
-    int minor = 0;
-    return XResQueryExtension(display, &eventBase, &errorBase) && XResQueryVersion(display, &major, &minor) &&
-           std::pair(major, minor) >= std::pair(1, 2);
-}
+// What Kelvo records of the pixmap it leaves on the root, so that the next
+// run can tell its own from another program's: the pixmap, and the resource
+// base and mask of the private connection that keeps it.
+struct OwnPixmap {
+    Pixmap pixmap = None;
+    ClientIds ids;
+};
 
-// The process X-Resource names for the client that `id` belongs to; nothing
-// when the server does not know it (a client over TCP).
-std::optional<pid_t> ownerProcess(Display* display, XID id, X11ErrorTrap& trap)
+constexpr char kOwnPixmapProperty[] = "_KELVO_ROOT_PIXMAP";
+
+std::optional<OwnPixmap> recordedPixmap(Display* display, Window root)
 {
-    XResClientIdSpec spec{id, XRES_CLIENT_ID_PID_MASK};
-    long count = 0;
-    XResClientIdValue* values = nullptr;
-    const Status status = XResQueryClientIds(display, 1, &spec, &count, &values);
-    const X11ClientIds ids({count, values});
-    if (trap.failed() || status != Success)
+    const Atom atom = XInternAtom(display, kOwnPixmapProperty, True);
+    if (atom == None)
         return std::nullopt;
-    for (long i = 0; i < count; ++i) {
-        if (const pid_t pid = XResGetClientPid(&values[i]); pid > 0)
-            return pid;
-    }
-    return std::nullopt;
+    const std::vector<unsigned long> values = x11LongProperty(display, root, kOwnPixmapProperty, XA_CARDINAL);
+    if (values.size() != 3)
+        return std::nullopt;
+    return OwnPixmap{Pixmap(values[0]), {quint32(values[1]), quint32(values[2])}};
 }
 
-// The server's process ids are ours to check only when it names this very
-// connection with Kelvo's own: in another pid namespace they name others.
-bool sharesProcessIds(Display* display, X11ErrorTrap& trap)
+void recordPixmap(Display* display, Window root, const OwnPixmap& own)
 {
-    return ownerProcess(display, XID(clientIdsOf(XGetXCBConnection(display)).base), trap) == getpid();
+    const unsigned long values[3] = {own.pixmap, own.ids.base, own.ids.mask};
+    XChangeProperty(display, root, XInternAtom(display, kOwnPixmapProperty, False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values), 3);
 }
 
-// EPERM is a process of another user, alive.
-bool processEnded(pid_t pid)
+// Whether a root property still names `pixmap`: no setter that kills the
+// named pixmap's client has replaced it since.
+bool isNamed(Display* display, const Root& root, Pixmap pixmap)
 {
-    return kill(pid, 0) != 0 && errno == ESRCH;
+    return std::any_of(std::begin(kRootPixmapProperties), std::end(kRootPixmapProperties),
+                       [&](const char* name) { return pixmapProperty(display, root.window, name) == pixmap; });
 }
 
-// Whether the client that owns `pixmap` has exited, its resources kept. The
-// caller has ruled out this private connection and Qt's, so a client with
-// Kelvo's own process id is taken for an earlier private connection, closed.
-bool ownerHasExited(Display* display, XID pixmap, X11ErrorTrap& trap)
-{
-    if (!hasClientIds(display) || !sharesProcessIds(display, trap))
-        return false;
-    const auto owner = ownerProcess(display, pixmap, trap);
-    return owner && (*owner == getpid() || processEnded(*owner));
-}
-
-// The pixmap the previous setter left for the next one to release: both
-// properties name it, it belongs neither to this connection nor to Qt's, it
-// is still a pixmap of the root's depth, and its owner has exited. A live
-// owner may still be using it; it is only no longer named.
+// The pixmap an earlier run of Kelvo left, when it is still there to release:
+// recorded on the root, still named, one of the recorded client's ids, not
+// this connection's or Qt's, and a pixmap of the root's depth. A pixmap
+// another program left is never one: X-Resource cannot tell a client that
+// exited from one that forked after connecting and still talks to the server.
 std::optional<Pixmap> releasablePixmap(Display* display, const Root& root, X11ErrorTrap& trap)
 {
-    const auto current = pixmapProperty(display, root.window, kRootPixmapProperties[0]);
-    const auto kept = pixmapProperty(display, root.window, kRootPixmapProperties[1]);
-    if (!current || !kept || *current != *kept)
+    const auto own = recordedPixmap(display, root.window);
+    if (!own || !own->ids.owns(own->pixmap) || !isNamed(display, root, own->pixmap))
         return std::nullopt;
-    if (clientIdsOf(XGetXCBConnection(display)).owns(*kept))
+    if (clientIdsOf(XGetXCBConnection(display)).owns(own->pixmap))
         return std::nullopt;
-    if (const auto qt = qtClientIds(); qt && qt->owns(*kept))
+    if (const auto qt = qtClientIds(); qt && qt->owns(own->pixmap))
         return std::nullopt;
-    if (!isRootPixmap(display, *kept, root, trap))
+    if (!isRootPixmap(display, own->pixmap, root, trap))
         return std::nullopt;
-    if (!ownerHasExited(display, *kept, trap))
-        return std::nullopt;
-    return kept;
+    return own->pixmap;
 }
+
+// The server is held while the root changes hands, so that two setters at
+// once never both release the same client.
+class ServerGrab {
+public:
+    explicit ServerGrab(Display* display) : display_(display) { XGrabServer(display_); }
+    ~ServerGrab()
+    {
+        XUngrabServer(display_);
+        XFlush(display_);
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+private:
+    Display* display_;
+};
 
 // One channel of a TrueColor visual: an 8-bit value scaled to the mask's
 // width (the top bits kept, or repeated to fill a wider channel).
@@ -301,12 +295,14 @@ Result<> paintPixmap(Display* display, const Root& root, Pixmap pixmap, DesktopP
     return {};
 }
 
-// Makes `pixmap` the root's background for good, and releases the previous
-// setter's once that setter has exited.
+// Makes `pixmap` the root's background for good, records it as Kelvo's, and
+// releases the one an earlier run of Kelvo left.
 Result<> installPixmap(Display* display, const Root& root, X11Pixmap& pixmap, X11ErrorTrap& trap)
 {
+    const ServerGrab grab(display);
     const auto previous = releasablePixmap(display, root, trap);
     setRootPixmap(display, root.window, pixmap.get().id);
+    recordPixmap(display, root.window, {pixmap.get().id, clientIdsOf(XGetXCBConnection(display))});
     if (trap.failed())
         return Unexpected(failure(QStringLiteral("the X server refused the root's background")));
     if (previous)

@@ -5,7 +5,8 @@
 // it: a pixmap that outlives the program, named by _XROOTPMAP_ID and
 // ESETROOT_PMAP_ID, made on a private connection that lasts one call, so the
 // next setter can release it by killing that (long closed) client. Kelvo
-// releases the previous setter's pixmap so only once that setter has exited.
+// releases so only the pixmap it recorded as its own; another program's is
+// no longer named, never killed.
 
 #include "platform/desktop/desktopbackend.h"
 

@@ -120,21 +120,19 @@ private:
     SessionBus bus_;
 };
 
+// More workspaces than anyone uses; a count beyond it is taken as this many.
+constexpr int maxWorkspaces = 64;
+
 // The workspaces whose backdrop xfdesktop shows on a monitor: the one chosen
-// in single-workspace mode, else every workspace the window manager has and
-// every one xfdesktop already keeps a backdrop for. `backdrop` holds the
-// channel's /backdrop properties.
-QList<int> workspaces(const QVariantMap& backdrop, const QString& monitorBase, int windowManagerCount)
+// in single-workspace mode, else every workspace the window manager has.
+// Backdrops xfdesktop keeps for workspaces beyond those are left alone: a
+// stale key numbered in the millions must not make Kelvo write that many.
+QList<int> workspaces(const QVariantMap& backdrop, int windowManagerCount)
 {
     if (backdrop.value(QStringLiteral("/backdrop/single-workspace-mode")).toBool())
         return {backdrop.value(QStringLiteral("/backdrop/single-workspace-number")).toInt()};
-    int total = std::max(windowManagerCount, 1);
-    static const QRegularExpression workspace(QStringLiteral("^workspace(\\d+)/"));
-    for (auto it = backdrop.lowerBound(monitorBase); it != backdrop.cend() && it.key().startsWith(monitorBase); ++it)
-        if (const QRegularExpressionMatch match = workspace.match(it.key().mid(monitorBase.size())); match.hasMatch())
-            total = std::max(total, match.captured(1).toInt() + 1);
     QList<int> all;
-    for (int n = 0; n < total; ++n)
+    for (int n = 0; n < std::clamp(windowManagerCount, 1, maxWorkspaces); ++n)
         all.append(n);
     return all;
 }
@@ -260,7 +258,7 @@ private:
         const Result<QVariantMap> backdrop = xfconf.properties(QStringLiteral("/backdrop"));
         if (!backdrop)
             return Unexpected(failure(backdrop.error()));
-        const Result<Stored> count = xfconf.get(windowManagerChannel, QStringLiteral("/general/workspace_count"));
+        const Result<int> count = workspaceCount(xfconf);
         if (!count)
             return Unexpected(failure(count.error()));
         QList<Change> changes;
@@ -269,10 +267,21 @@ private:
             if (const QString why = unshown(name, knownMonitors(*backdrop)); !why.isEmpty())
                 return Unexpected(failure(why));
             const QString base = monitorBase(name);
-            for (int n : workspaces(*backdrop, base, count->value.toInt()))
+            for (int n : workspaces(*backdrop, *count))
                 changes += backdropChanges(base + QStringLiteral("workspace%1/").arg(n), files[i].path, colour);
         }
         return apply(xfconf, *backdrop, changes);
+    }
+
+    // The window manager's own count, else the one xfwm4 keeps in Xfconf.
+    [[nodiscard]] static Result<int> workspaceCount(Xfconf& xfconf)
+    {
+        if (const int shown = x11WorkspaceCount(); shown > 0)
+            return shown;
+        const Result<Stored> kept = xfconf.get(windowManagerChannel, QStringLiteral("/general/workspace_count"));
+        if (!kept)
+            return Unexpected(kept.error());
+        return kept->value.toInt();
     }
 
     // Sets every change and reads it back; puts back what was changed when

@@ -237,7 +237,10 @@ Result<> editFile(const ProfileText& section, const ProfileText& key, const Prof
         if (const Result<> windows = ensureWindowsDirectory(); !windows)
             return Unexpected(QStringLiteral("cannot make the Windows directory: ") + windows.error());
     }
-    const QString path = resolveSymlinks(profilePath(fileName));
+    const Result<QString> target = writeTarget(profilePath(fileName));
+    if (!target)
+        return refusedIn(profilePath(fileName), target.error());
+    const QString& path = *target;
     const DirectoryLock lock(QFileInfo(path).absolutePath());
     if (!lock.isLocked())
         return Unexpected(lock.reason());

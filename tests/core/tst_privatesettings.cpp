@@ -6,6 +6,8 @@
 #include "core/privatesettings.h"
 #include "support/testsupport.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -29,6 +31,8 @@ private slots:
     void readAndWrite();
     void writesEveryKeyInOrder();
     void reflectInWinIniIsOnAtEveryStart();
+    void directoryNameAddsNoLine_data();
+    void directoryNameAddsNoLine();
 };
 
 void PrivateSettingsFile::readAndWrite_data()
@@ -141,6 +145,35 @@ void PrivateSettingsFile::reflectInWinIniIsOnAtEveryStart()
     const PrivateSettings next = readPrivateSettings(windows.path());
     QCOMPARE(int(next.use3d), 0);
     QVERIFY2(next.reflectInWinIni, "reflect in Win.ini is on at every start");
+}
+
+void PrivateSettingsFile::directoryNameAddsNoLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("defDirLine");  // "<windir>" for the Windows directory; empty when refused
+    QTest::newRow("a command after ';'") << QStringLiteral("w;echo injected") << QByteArray("DefDir=<windir>");
+    QTest::newRow("a line feed") << QStringLiteral("w\necho injected") << QByteArray();
+    QTest::newRow("a carriage return") << QStringLiteral("w\recho injected") << QByteArray();
+}
+
+// The Windows directory's name becomes DefDir on the first run: whatever it
+// holds, Dorun.ini gets no line but the five keys (a name with a line break
+// is not written at all).
+void PrivateSettingsFile::directoryNameAddsNoLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, defDirLine);
+    QTemporaryDir base;
+    const QString windowsDir = base.filePath(name);
+    QVERIFY(QDir().mkdir(windowsDir));
+    qputenv("KELVO_WINDIR", QFile::encodeName(windowsDir));
+    writePrivateSettings(readPrivateSettings(windowsDir));
+    qunsetenv("KELVO_WINDIR");
+
+    QList<QByteArray> expected{"[Kelvo]", "USE3D=0", "WININI=1", "LOADFILE=1", "DROPCENTER=1"};
+    if (!defDirLine.isEmpty())
+        expected.insert(1, defDirLine.replace("<windir>", QFile::encodeName(windowsDir)));
+    QCOMPARE(readBytes(QDir(windowsDir).filePath(dorun)).split('\n'), expected + QList<QByteArray>{""});
 }
 
 QTEST_GUILESS_MAIN(PrivateSettingsFile)

@@ -19,8 +19,11 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+
 #include <bit>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include <grp.h>
 #include <pwd.h>
@@ -385,6 +388,23 @@ QByteArray DesktopSession::logs() const
                ") <==\n" + readBytes(child->logPath);
     }
     return out;
+}
+
+QString DesktopSession::runTogether(const QString& program, const QProcessEnvironment& env, int count)
+{
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < count; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->setProcessEnvironment(env);
+        runs.back()->start(program, QStringList());
+    }
+    QString failure;
+    for (const auto& run : runs) {
+        const bool ended = run->waitForFinished(60000);
+        if (failure.isEmpty() && (!ended || run->exitStatus() != QProcess::NormalExit || run->exitCode() != 0))
+            failure = QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(run->readAllStandardError()));
+    }
+    return failure;
 }
 
 bool DesktopSession::waitUntil(const std::function<bool()>& condition, int timeoutMs)

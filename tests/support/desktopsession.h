@@ -97,6 +97,10 @@ public:
     // The environment the children get before their extraEnv.
     [[nodiscard]] QProcessEnvironment environment() const;
 
+    // Starts `count` runs of `program` at once and waits for them all; empty
+    // when every one ended with status 0, else the first failure's stderr.
+    [[nodiscard]] static QString runTogether(const QString& program, const QProcessEnvironment& env, int count);
+
     // Polls condition until it holds or timeoutMs has passed, sleeping and
     // processing events in between; the last answer is returned.
     [[nodiscard]] static bool waitUntil(const std::function<bool()>& condition, int timeoutMs);

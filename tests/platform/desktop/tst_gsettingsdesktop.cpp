@@ -16,6 +16,7 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
@@ -56,6 +57,8 @@ private slots:
     void setsTheFamilysKeys();
     void failsWhenTheSettingDoesNotHold_data();
     void failsWhenTheSettingDoesNotHold();
+    void twoAppliesAtOnceLeaveWhatTheDesktopNames_data();
+    void twoAppliesAtOnceLeaveWhatTheDesktopNames();
 
 private:
     [[nodiscard]] Result<> apply(const GSettingsBackground& desktop, QPoint origin);
@@ -185,6 +188,35 @@ void GSettingsDesktopTest::failsWhenTheSettingDoesNotHold()
     QCOMPARE(QString::fromLocal8Bit(kelvo.readAllStandardError()), QStringLiteral("kelvo-desktop: %1\n").arg(reason));
     QCOMPARE(storedFiles(), files);
     QCOMPARE(gsettingsKeys(gnome), before);
+}
+
+void GSettingsDesktopTest::twoAppliesAtOnceLeaveWhatTheDesktopNames_data()
+{
+    setsTheFamilysKeys_data();
+}
+
+// Two kelvo-desktop runs at once, many times over: each pair leaves the
+// store holding the picture the desktop names, and only it.
+void GSettingsDesktopTest::twoAppliesAtOnceLeaveWhatTheDesktopNames()
+{
+    QFETCH(QString, desktop);
+    const GSettingsBackground& under = gsettingsBackground(desktop);
+    const QString bitmap = windir->filePath(QStringLiteral("paper.bmp"));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIniNaming(bitmap, QPoint(40, 30)));
+    QProcessEnvironment env = session->environment();
+    env.insert(QStringLiteral("KELVO_DESKTOP"), desktop);
+    env.insert(QStringLiteral("KELVO_WINDIR"), windir->path());
+    constexpr int pairs = 30;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const QString failed = DesktopSession::runTogether(QStringLiteral(KELVO_DESKTOP), env, 2);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        const QFileInfo named(gsettingsPicture(under));
+        const QStringList held = named.absoluteDir().entryList(QDir::Files, QDir::Name);
+        QVERIFY2(held == QStringList{named.fileName()},
+                 qPrintable(QStringLiteral("pair %1: the desktop names %2, the store holds %3")
+                                .arg(pair)
+                                .arg(named.filePath(), held.join(QLatin1Char(' ')))));
+    }
 }
 
 QTEST_MAIN(GSettingsDesktopTest)

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SystemParametersInfo on the real X root of the suite's display, with Qt's
 // own connection open as in Kelvo: the root pixmap and its properties, the
-// release of the previous setter's pixmap once that setter has exited, and
-// the ids and live setters that must never be taken for one; the root shown,
+// release of the pixmap an earlier run of Kelvo left, and the pixmaps of
+// other programs, exited, forked or alive, that are never released; the root shown,
 // replaced and gone as every desktop is, is tst_desktopcontract's. The suite
 // watches the display through xcb connections of its own, which report
 // errors as data instead of ending the process; other setters run in child
@@ -15,6 +15,7 @@
 #include "platform/handle.h"
 #include "support/testsupport.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
@@ -34,6 +35,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+#ifndef KELVO_DESKTOP
+#define KELVO_DESKTOP "kelvo-desktop"
+#endif
 
 namespace {
 
@@ -221,6 +226,92 @@ private:
     quint32 pixmap_ = 0;
 };
 
+// Whether `window` still answers as a window of its client: a property set
+// on it reads back.
+bool windowWorks(xcb_connection_t* c, xcb_window_t window)
+{
+    const char name[] = "still here";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1, name);
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 16), nullptr));
+    return reply && xcb_get_property_value_length(reply.get()) == int(sizeof name - 1) &&
+           std::memcmp(xcb_get_property_value(reply.get()), name, sizeof name - 1) == 0;
+}
+
+// A setter that daemonises: the process that connects makes a window and a
+// pixmap, names the pixmap in both properties, forks and exits, and its
+// child goes on with the connection. The server's X-Resource still names
+// the process that connected, which has gone. The child waits until check()
+// asks, then answers whether its connection and its window still work.
+class ForkedSetter {
+public:
+    ForkedSetter()
+    {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            qFatal("no socket pair for the forked setter");
+        const pid_t connecting = fork();
+        if (connecting == 0) {
+            close(pair[0]);
+            run(pair[1]);
+        }
+        close(pair[1]);
+        channel_.reset(pair[0]);
+        int status = 0;
+        connectingExited_ =
+            waitpid(connecting, &status, 0) == connecting && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (read(channel_.get(), &pixmap_, sizeof pixmap_) != sizeof pixmap_)
+            pixmap_ = 0;
+    }
+    ~ForkedSetter() { (void)check(); }
+    ForkedSetter(const ForkedSetter&) = delete;
+    ForkedSetter& operator=(const ForkedSetter&) = delete;
+
+    [[nodiscard]] bool connectingExited() const { return connectingExited_; }
+    [[nodiscard]] quint32 pixmap() const { return pixmap_; }
+    // True when the child's connection and window still work; it then ends.
+    [[nodiscard]] bool check()
+    {
+        if (!channel_)
+            return answer_;
+        const char go = 1;
+        char reply = 0;
+        answer_ = send(channel_.get(), &go, 1, MSG_NOSIGNAL) == 1 && read(channel_.get(), &reply, 1) == 1 && reply == 1;
+        channel_.reset();
+        return answer_;
+    }
+
+private:
+    // Runs in the children, which leave only through _exit (no Qt teardown).
+    [[noreturn]] static void run(int channel)
+    {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c))
+            _exit(2);
+        const quint32 pixmap = createPixmap(c, screenOf(c)->root_depth);
+        const xcb_window_t window = createWindow(c);
+        setRootProperty(c, rootPixmapId, XCB_ATOM_PIXMAP, pixmap);
+        setRootProperty(c, esetrootPixmapId, XCB_ATOM_PIXMAP, pixmap);
+        if (!isAlive(c))
+            _exit(3);
+        const pid_t daemon = fork();
+        if (daemon != 0)
+            _exit(daemon > 0 ? 0 : 4);
+        if (send(channel, &pixmap, sizeof pixmap, MSG_NOSIGNAL) != sizeof pixmap)
+            _exit(5);
+        char go = 0;
+        (void)read(channel, &go, 1);
+        const char works = isAlive(c) && windowWorks(c, window) && isAlive(c) ? 1 : 0;
+        (void)send(channel, &works, 1, MSG_NOSIGNAL);
+        _exit(0);
+    }
+
+    FileDescriptor channel_;
+    bool connectingExited_ = false;
+    bool answer_ = false;
+    quint32 pixmap_ = 0;
+};
+
 // Reads pixels back in the root visual's format, whatever its depth.
 class PixelReader {
 public:
@@ -360,6 +451,9 @@ private slots:
     void releasesThePreviousPixmap_data();
     void releasesThePreviousPixmap();
     void survivesTheNextSetter();
+    void sparesWhatAnotherProgramLeft_data();
+    void sparesWhatAnotherProgramLeft();
+    void sparesASetterThatForked();
     void sparesALiveSetter();
     void sparesExitedSettersWhenThePropertiesDisagree();
     void sparesWhatAnotherPidNamespaceCannotTell();
@@ -438,20 +532,53 @@ void X11RootWallpaper::releasesThePreviousPixmap_data()
 {
     QTest::addColumn<QString>("setter");
     QTest::newRow("Kelvo's own, set just before") << QStringLiteral("kelvo");
+    QTest::newRow("Kelvo's own, left by another process") << QStringLiteral("kelvo process");
+}
+
+// Kelvo's private connections leave their pixmaps behind; keeping them would
+// leak a screen's worth of server memory per set, so the next run releases
+// the one it recorded.
+void X11RootWallpaper::releasesThePreviousPixmap()
+{
+    QFETCH(QString, setter);
+    if (setter == QLatin1String("kelvo")) {
+        QVERIFY(setWallpaper(QPoint(10, 10)));
+    } else {
+        const pid_t child = fork();
+        if (child == 0) {
+            X11RootDesktop root;
+            PlainPicture picture(root.screen().value_or(QSize()), -1);
+            _exit(root.show(picture).has_value() ? 0 : 1);
+        }
+        int status = 0;
+        QVERIFY(waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const quint32 previous = pixmapProperty(watcher.get(), esetrootPixmapId).value_or(0);
+    QVERIFY(previous != 0);
+    QVERIFY(exists(watcher.get(), previous));
+
+    QVERIFY(setWallpaper(QPoint(20, 20)));
+    const auto current = pixmapProperty(watcher.get(), esetrootPixmapId);
+    QVERIFY(current && *current != previous);
+    QVERIFY(exists(watcher.get(), *current));
+    QVERIFY(isFreed(watcher.get(), previous));
+}
+
+void X11RootWallpaper::sparesWhatAnotherProgramLeft_data()
+{
+    QTest::addColumn<QString>("setter");
     QTest::newRow("a closed connection of this process") << QStringLiteral("connection");
     QTest::newRow("a setter process that exited") << QStringLiteral("process");
 }
 
-// Each leaves its pixmap behind as Kelvo does; the owner has gone, and
-// keeping the pixmap would leak a screen's worth of server memory per set.
-void X11RootWallpaper::releasesThePreviousPixmap()
+// Each leaves its pixmap behind as Kelvo does, but Kelvo cannot know the
+// owner has gone (one that forked after connecting looks the same), so the
+// root only stops naming it.
+void X11RootWallpaper::sparesWhatAnotherProgramLeft()
 {
     QFETCH(QString, setter);
     quint32 previous = 0;
-    if (setter == QLatin1String("kelvo")) {
-        QVERIFY(setWallpaper(QPoint(10, 10)));
-        previous = pixmapProperty(watcher.get(), esetrootPixmapId).value_or(0);
-    } else if (setter == QLatin1String("connection")) {
+    if (setter == QLatin1String("connection")) {
         // Closed at the end of this block; it carries the suite's process id.
         const Connection c = connectToDisplay();
         previous = createPixmap(c.get(), screenOf(c.get())->root_depth);
@@ -469,9 +596,34 @@ void X11RootWallpaper::releasesThePreviousPixmap()
 
     QVERIFY(setWallpaper(QPoint(20, 20)));
     const auto current = pixmapProperty(watcher.get(), esetrootPixmapId);
+    const bool kept = exists(watcher.get(), previous);
+    xcb_kill_client(watcher.get(), previous);
     QVERIFY(current && *current != previous);
-    QVERIFY(exists(watcher.get(), *current));
-    QVERIFY(isFreed(watcher.get(), previous));
+    QVERIFY(pixmapProperty(watcher.get(), rootPixmapId) == current);
+    QVERIFY(kept);
+}
+
+// kelvo-desktop sets the root while a setter that forked after connecting
+// still uses its connection: it lives on, and its window still works.
+void X11RootWallpaper::sparesASetterThatForked()
+{
+    ForkedSetter setter;
+    QVERIFY(setter.connectingExited());
+    QVERIFY(setter.pixmap() != 0);
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIniNaming(bitmapPath, QPoint(10, 10)));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KELVO_DESKTOP"), QStringLiteral("x11-root"));
+    env.insert(QStringLiteral("KELVO_WINDIR"), windir->path());
+    QProcess kelvo;
+    kelvo.setProcessEnvironment(env);
+    kelvo.start(QStringLiteral(KELVO_DESKTOP), QStringList());
+    QVERIFY(kelvo.waitForFinished(60000));
+
+    QVERIFY2(kelvo.exitCode() == 0, kelvo.readAllStandardError().constData());
+    const auto current = pixmapProperty(watcher.get(), esetrootPixmapId);
+    QVERIFY(current && *current != setter.pixmap());
+    QVERIFY(exists(watcher.get(), setter.pixmap()));
+    QVERIFY(setter.check());
 }
 
 // The next setter kills the client that owns Kelvo's pixmap: a client long

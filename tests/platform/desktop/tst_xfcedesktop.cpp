@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -28,7 +29,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+
+#ifndef KELVO_DESKTOP
+#define KELVO_DESKTOP "kelvo-desktop"
+#endif
 
 namespace {
 
@@ -83,6 +89,27 @@ QString rootPixmapMismatch(const QList<Sample>& samples)
     return samplesMismatch(grabPixmap(rootPixmapNamed("ESETROOT_PMAP_ID"), screen), samples);
 }
 
+// Tells xfwm4 to keep `count` workspaces and waits until it shows them.
+bool setWorkspaceCount(int count)
+{
+    QProcess::execute(QStringLiteral("xfconf-query"),
+                      {QStringLiteral("-c"), QStringLiteral("xfwm4"), QStringLiteral("-p"),
+                       QStringLiteral("/general/workspace_count"), QStringLiteral("-s"), QString::number(count)});
+    return DesktopSession::waitUntil([count] { return x11WorkspaceCount() == count; }, 10000);
+}
+
+// The workspace numbers the channel's listing holds properties for.
+QList<qint64> listedWorkspaces(const QString& listing)
+{
+    static const QRegularExpression workspace(QStringLiteral("/workspace(\\d+)/"));
+    QList<qint64> numbers;
+    for (auto it = workspace.globalMatch(listing); it.hasNext();)
+        numbers.append(it.next().captured(1).toLongLong());
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
 }  // namespace
 
 class XfceDesktopTest : public QObject {
@@ -98,6 +125,9 @@ private slots:
     void eachMonitorShowsItsOwnPart();
     void restoresWhatItChangedWhenXfconfRefusesOne();
     void refusesAMonitorXfdesktopDoesNotShow();
+    void twoAppliesAtOnceLeaveWhatTheDesktopNames();
+    void leavesStaleWorkspaceKeysAlone_data();
+    void leavesStaleWorkspaceKeysAlone();
     void keepsTheSettingXfconfdWroteAsItEnded();
 
 private:
@@ -235,10 +265,17 @@ void XfceDesktopTest::restoresWhatItChangedWhenXfconfRefusesOne()
     const QString channel = QStringLiteral("xfce4-desktop");
     const Monitor monitor = x11Monitors().first();
     qputenv("KELVO_DESKTOP", "xfce");
-    Result<> result = apply(QPoint(20, 20));
+    // Seven workspaces that show the picture, then an eighth, whose
+    // backdrop's last-image is locked: every other property is set before
+    // that one is refused.
+    const int workspaceCount = x11WorkspaceCount();
+    QVERIFY(setWorkspaceCount(7));
+    // xfdesktop gives the new workspaces backdrops of its own as it sees
+    // them, and may overwrite the first settings made there.
+    Result<> result;
+    (void)DesktopSession::waitUntil([&] { return (result = apply(QPoint(20, 20))).has_value(); }, 15000);
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
-    // A backdrop kept for an eighth workspace, whose last-image is locked:
-    // every other property is set before that one is refused.
+    QVERIFY(setWorkspaceCount(8));
     const QString workspace7 = xfceMonitorBase(monitor) + QStringLiteral("workspace7");
     QProcess::execute(QStringLiteral("xfconf-query"),
                       {QStringLiteral("-c"), channel, QStringLiteral("-p"), workspace7 + QStringLiteral("/image-style"),
@@ -251,6 +288,7 @@ void XfceDesktopTest::restoresWhatItChangedWhenXfconfRefusesOne()
     result = apply(QPoint(70, 70));
     QProcess::execute(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), channel, QStringLiteral("-p"), workspace7,
                                                        QStringLiteral("-r"), QStringLiteral("-R")});
+    QVERIFY(setWorkspaceCount(workspaceCount));
 
     QVERIFY(!result.has_value());
     QVERIFY2(result.error().startsWith(QLatin1String("xfce: ")), qPrintable(result.error_or(QString())));
@@ -292,6 +330,77 @@ void XfceDesktopTest::refusesAMonitorXfdesktopDoesNotShow()
              qPrintable(result.error_or(QString())));
     QCOMPARE(xfconfListing(channel), before);
     QCOMPARE(storedFiles(), files);
+}
+
+// Two kelvo-desktop runs at once, many times over: each pair leaves the
+// store holding the picture xfdesktop names for every monitor, and only it.
+void XfceDesktopTest::twoAppliesAtOnceLeaveWhatTheDesktopNames()
+{
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIniNaming(bitmapPath, QPoint(40, 30)));
+    QProcessEnvironment env = session->environment();
+    env.insert(QStringLiteral("KELVO_DESKTOP"), QStringLiteral("xfce"));
+    env.insert(QStringLiteral("KELVO_WINDIR"), windir->path());
+    const QList<Monitor> monitors = x11Monitors();
+    constexpr int pairs = 30;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const QString failed = DesktopSession::runTogether(QStringLiteral(KELVO_DESKTOP), env, 2);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QStringList named;
+        for (const Monitor& monitor : monitors)
+            named.append(xfconfQuery(QStringLiteral("xfce4-desktop"),
+                                     xfceMonitorBase(monitor) + QStringLiteral("workspace0/last-image")));
+        named.sort();
+        QVERIFY2(storedFiles() == named,
+                 qPrintable(QStringLiteral("pair %1: the desktop names %2, the store holds %3")
+                                .arg(pair)
+                                .arg(named.join(QLatin1Char(' ')), storedFiles().join(QLatin1Char(' ')))));
+    }
+}
+
+void XfceDesktopTest::leavesStaleWorkspaceKeysAlone_data()
+{
+    QTest::addColumn<int>("stale");
+    QTest::newRow("workspace 1000000") << 1000000;
+    QTest::newRow("workspace 2147483646") << 2147483646;
+}
+
+// A backdrop kept for a workspace the window manager does not have, however
+// large its number, is left as it is: only the workspaces there are get the
+// picture, and xfconfd's file stays small.
+void XfceDesktopTest::leavesStaleWorkspaceKeysAlone()
+{
+    QFETCH(int, stale);
+    const QString channel = QStringLiteral("xfce4-desktop");
+    const Monitor monitor = x11Monitors().first();
+    const QString staleBase = xfceMonitorBase(monitor) + QStringLiteral("workspace%1").arg(stale);
+    QProcess::execute(QStringLiteral("xfconf-query"),
+                      {QStringLiteral("-c"), channel, QStringLiteral("-p"), staleBase + QStringLiteral("/image-style"),
+                       QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("int"), QStringLiteral("-s"),
+                       QStringLiteral("5")});
+    const QString before = xfconfListing(channel);
+    QVERIFY(before.contains(staleBase + QStringLiteral("/image-style")));
+    qputenv("KELVO_DESKTOP", "xfce");
+
+    const Result<> result = apply(QPoint(20, 20));
+    const QString listing = xfconfListing(channel);
+    // xfconfd writes its file as it ends; the bus starts it again when asked.
+    const bool written = endXfconfd(SIGTERM);
+    const QString held = xfconfQuery(channel, staleBase + QStringLiteral("/image-style"));
+    QProcess::execute(QStringLiteral("xfconf-query"), {QStringLiteral("-c"), channel, QStringLiteral("-p"), staleBase,
+                                                       QStringLiteral("-r"), QStringLiteral("-R")});
+
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
+    QCOMPARE(held, QStringLiteral("5"));
+    QList<qint64> expected = listedWorkspaces(before);
+    for (int n = 0; n < x11WorkspaceCount(); ++n)
+        expected.append(n);
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    QCOMPARE(listedWorkspaces(listing), expected);
+    QVERIFY(written);
+    const QFileInfo file(session->configHome() + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml"));
+    QVERIFY2(file.exists() && file.size() < 64 * 1024, qPrintable(QString::number(file.size())));
+    verifySetting(monitor, storedFiles().first());
 }
 
 // Last: the xfconfd left is the one the bus started, without the lock.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <cerrno>
@@ -54,6 +55,25 @@ struct stat statOf(const QString& path)
     return st;
 }
 
+constexpr uid_t nobody = 65534;
+
+// Makes the link as the unprivileged user would, through setpriv.
+bool plantLinkAsNobody(const QString& target, const QString& link)
+{
+    return QProcess::execute(QStringLiteral("setpriv"),
+                             {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                              QStringLiteral("--clear-groups"), QStringLiteral("ln"), QStringLiteral("-s"), target,
+                              link}) == 0;
+}
+
+// What a write may have changed about a file: its identity, size, owner,
+// mode and times; none of it differs from before.
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_uid == b.st_uid && a.st_mode == b.st_mode &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 class ProfileSafety : public QObject {
@@ -74,6 +94,9 @@ private slots:
     void onlyKelvosOwnStaleTemporariesRemoved();
     void readOnlyForEveryUser_data();
     void readOnlyForEveryUser();
+    void foreignLinksNotFollowed_data();
+    void foreignLinksNotFollowed();
+    void ownRegularFileOfAUserKept();
 };
 
 void ProfileSafety::failedWritesLeaveTheFile_data()
@@ -423,6 +446,117 @@ void ProfileSafety::readOnlyForEveryUser()
     ::chmod(QFile::encodeName(path).constData(), 0600);
     QCOMPARE(readBytes(path), original);
     QCOMPARE(leftoverTemporaries(windows.path()), QStringList());
+}
+
+// Who made the link in the Windows directory, and where it points.
+enum class Planted {
+    UsersLinkToRootsFile,
+    UsersLinkToNothing,
+    OwnLinkToUsersFile,
+    OwnLinkIntoUsersDirectory,
+    UsersDirectoryLinkToRootsDirectory,
+};
+
+void ProfileSafety::foreignLinksNotFollowed_data()
+{
+    QTest::addColumn<Planted>("planted");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("why");
+    const QString dorun = QStringLiteral("Dorun.ini");
+    const QString winIni = QStringLiteral("WIN.INI");
+    const QString foreignLink = QStringLiteral("belongs to another user");
+    QTest::newRow("user's Dorun.ini link to root's file") << Planted::UsersLinkToRootsFile << dorun << foreignLink;
+    QTest::newRow("user's WIN.INI link to root's file") << Planted::UsersLinkToRootsFile << winIni << foreignLink;
+    QTest::newRow("user's link to no file") << Planted::UsersLinkToNothing << dorun << foreignLink;
+    QTest::newRow("own link to the user's file")
+        << Planted::OwnLinkToUsersFile << dorun << QStringLiteral("names another user's file");
+    QTest::newRow("own link into the user's directory")
+        << Planted::OwnLinkIntoUsersDirectory << winIni << QStringLiteral("names a file in another user's directory");
+    // "%u" stands for the user's directory.
+    QTest::newRow("user's Windows directory a link to root's")
+        << Planted::UsersDirectoryLinkToRootsDirectory << dorun
+        << QStringLiteral("%u/windows on the way to the file belongs to another user");
+}
+
+// Root with a user's Windows directory (su without -, sudo -E) writes only
+// through links that are root's own, to root's own files in directories no
+// one else can change; anything else fails and leaves every file alone.
+void ProfileSafety::foreignLinksNotFollowed()
+{
+    QFETCH(Planted, planted);
+    QFETCH(QString, fileName);
+    QFETCH(QString, why);
+    if (geteuid() != 0)
+        QSKIP("planting another user's links needs root");
+    QTemporaryDir base;
+    const QDir root(base.path());
+    QVERIFY(root.mkdir(QStringLiteral("users")) && root.mkdir(QStringLiteral("roots")));
+    const QString users = root.filePath(QStringLiteral("users"));
+    const bool throughDirectory = planted == Planted::UsersDirectoryLinkToRootsDirectory;
+    const QString victim = root.filePath(planted == Planted::OwnLinkIntoUsersDirectory ? QStringLiteral("users/victim")
+                                         : throughDirectory ? QStringLiteral("roots/") + fileName
+                                                            : QStringLiteral("roots/victim"));
+    const QString missing = root.filePath(QStringLiteral("roots/new"));
+    writeBytes(victim, original);
+    ::chmod(QFile::encodeName(base.path()).constData(), 0755);
+    QCOMPARE(::chown(QFile::encodeName(users).constData(), nobody, nobody), 0);
+    if (planted == Planted::OwnLinkToUsersFile)
+        QCOMPARE(::chown(QFile::encodeName(victim).constData(), nobody, nobody), 0);
+    // The link planted: in the file's place, or in the Windows directory's.
+    const QString link = users + (throughDirectory ? QStringLiteral("/windows") : QLatin1Char('/') + fileName);
+    const QString windowsDir = throughDirectory ? link : users;
+    if (throughDirectory)
+        QVERIFY(plantLinkAsNobody(root.filePath(QStringLiteral("roots")), link));
+    else if (planted == Planted::UsersLinkToRootsFile || planted == Planted::UsersLinkToNothing)
+        QVERIFY(plantLinkAsNobody(planted == Planted::UsersLinkToNothing ? missing : victim, link));
+    else
+        QVERIFY(QFile::link(victim, link));
+    const struct stat before = statOf(victim);
+    qputenv("KELVO_WINDIR", QFile::encodeName(windowsDir));
+
+    RecordingProfileWrites writes;
+    const int written =
+        fileName == QStringLiteral("WIN.INI")
+            ? WriteProfileString(QStringLiteral("d"), QStringLiteral("k"), QStringLiteral("2"))
+            : WritePrivateProfileString(QStringLiteral("d"), QStringLiteral("k"), QStringLiteral("2"), fileName);
+    qunsetenv("KELVO_WINDIR");
+    QCOMPARE(written, 0);
+    QCOMPARE(writes.writes.size(), 1);
+    QCOMPARE(writes.writes.first().reason, windowsDir + QLatin1Char('/') + fileName +
+                                               QStringLiteral(": the symbolic link %1 and is not followed")
+                                                   .arg(QString(why).replace(QLatin1String("%u"), users)));
+    QVERIFY(sameFile(statOf(victim), before));
+    QCOMPARE(readBytes(victim), original);
+    QVERIFY(!QFileInfo::exists(missing));
+    QVERIFY(QFileInfo(link).isSymLink());
+    const QStringList usersEntries = planted == Planted::OwnLinkIntoUsersDirectory
+                                         ? QStringList{fileName, QStringLiteral("victim")}
+                                         : QStringList{QFileInfo(link).fileName()};
+    QCOMPARE(entries(users), usersEntries);
+    QCOMPARE(entries(root.filePath(QStringLiteral("roots"))),
+             planted == Planted::OwnLinkIntoUsersDirectory ? QStringList() : QStringList{QFileInfo(victim).fileName()});
+}
+
+// Root still writes a user's own regular Dorun.ini in the user's directory,
+// and it stays the user's, with its mode.
+void ProfileSafety::ownRegularFileOfAUserKept()
+{
+    if (geteuid() != 0)
+        QSKIP("a file of another user needs root");
+    const TemporaryWindowsDir windows;
+    const QString path = windows.filePath(QStringLiteral("Dorun.ini"));
+    writeBytes(path, original);
+    ::chmod(QFile::encodeName(path).constData(), 0640);
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+    QCOMPARE(::chown(QFile::encodeName(windows.path()).constData(), nobody, nobody), 0);
+
+    QCOMPARE(WritePrivateProfileString(QStringLiteral("d"), QStringLiteral("k"), QStringLiteral("2"),
+                                       QStringLiteral("Dorun.ini")),
+             1);
+    const struct stat after = statOf(path);
+    QCOMPARE(after.st_uid, nobody);
+    QCOMPARE(after.st_mode & 07777, mode_t(0640));
+    QCOMPARE(readBytes(path), QByteArray(original).replace("k=1", "k=2"));
 }
 
 QTEST_GUILESS_MAIN(ProfileSafety)
