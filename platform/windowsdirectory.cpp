@@ -3,23 +3,11 @@
 #include "windowsdirectory.h"
 
 #include "filesystem.h"
+#include "platform/homedirectory.h"
 
 #include <QDir>
 
-#include <pwd.h>
-#include <unistd.h>
-
 namespace {
-
-QString homeDirectory()
-{
-    const QString home = qEnvironmentVariable("HOME");
-    if (!home.isEmpty())
-        return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-        return QFile::decodeName(pw->pw_dir);
-    return QStringLiteral("/");
-}
 
 QString withoutTrailingSlash(QString path)
 {

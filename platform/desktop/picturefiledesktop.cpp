@@ -80,9 +80,8 @@ QList<Monitor> PictureFileDesktop::regions(const QList<Monitor>& monitors) const
 
 Result<DirectoryLock> PictureFileDesktop::lockStore() const
 {
-    if (!WallpaperStore(name_).prepare())
-        return Unexpected(
-            failure(QStringLiteral("cannot write to the picture directory \"%1\"").arg(WallpaperStore::directory())));
+    if (Result<> prepared = WallpaperStore(name_).prepare(); !prepared)
+        return Unexpected(failure(prepared.error()));
     DirectoryLock lock(WallpaperStore::directory());
     if (!lock.isLocked())
         return Unexpected(failure(lock.reason()));

@@ -2,13 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/desktop/wallpaperstore.h"
 
+#include "platform/errnotext.h"
 #include "platform/filesystem.h"
+#include "platform/homedirectory.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +19,28 @@ namespace {
 
 QString dataHome()
 {
-    const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString configured = environmentPath("XDG_DATA_HOME").value_or(QString());
     if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
         return configured;
-    return QDir::homePath() + QStringLiteral("/.local/share");
+    return homeDirectory() + QStringLiteral("/.local/share");
+}
+
+// The store is its user's alone: a directory of the user's with a wider mode
+// is narrowed, one of another user's is not used.
+Result<> keepPrivate(const QString& dir)
+{
+    const QByteArray name = QFile::encodeName(dir);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        return Unexpected(QStringLiteral("cannot read the picture directory \"%1\": %2").arg(dir, errnoText(errno)));
+    if (!S_ISDIR(info.st_mode))
+        return Unexpected(QStringLiteral("the picture directory \"%1\" is not a directory").arg(dir));
+    if (info.st_uid != ::getuid())
+        return Unexpected(QStringLiteral("the picture directory \"%1\" belongs to another user").arg(dir));
+    if ((info.st_mode & 07777) != 0700 && ::chmod(name.constData(), 0700) != 0)
+        return Unexpected(
+            QStringLiteral("cannot make the picture directory \"%1\" private: %2").arg(dir, errnoText(errno)));
+    return {};
 }
 
 bool isOwnRegularFile(const QString& path)
@@ -33,10 +54,8 @@ bool isOwnRegularFile(const QString& path)
 QString newStamp()
 {
     static int serial = 0;
-    return QStringLiteral("%1-%2-%3")
-        .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz")))
-        .arg(::getpid())
-        .arg(++serial);
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz")) + QLatin1Char('-') +
+           QString::number(::getpid()) + QLatin1Char('-') + QString::number(++serial);
 }
 
 }  // namespace
@@ -48,22 +67,35 @@ QString WallpaperStore::directory()
     return dataHome() + QStringLiteral("/kelvo/wallpaper");
 }
 
-bool WallpaperStore::prepare() const
+Result<> WallpaperStore::prepare() const
 {
+    if (!environmentPath("XDG_DATA_HOME"))
+        return Unexpected(QStringLiteral("XDG_DATA_HOME is no file name Kelvo can keep (its bytes are not valid in the "
+                                         "locale's encoding)"));
     const QString dir = directory();
-    return makeDirectories(dir).has_value() && ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+    if (Result<> made = makeDirectories(dir); !made)
+        return Unexpected(QStringLiteral("cannot make the picture directory \"%1\": %2").arg(dir, made.error()));
+    if (Result<> kept = keepPrivate(dir); !kept)
+        return kept;
+    if (::access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0)
+        return Unexpected(
+            QStringLiteral("cannot write to the picture directory \"%1\": %2").arg(dir, errnoText(errno)));
+    return {};
 }
 
+// Names are built by joining, never by format substitution: the directory
+// comes from the environment and may hold "%1".
 QString WallpaperStore::prefix() const
 {
-    return QStringLiteral("kelvo-%1-").arg(desktop_);
+    return QStringLiteral("kelvo-") + desktop_ + QLatin1Char('-');
 }
 
 QString WallpaperStore::newPath(int index)
 {
     if (index == 0 || stamp_.isEmpty())
         stamp_ = newStamp();
-    return QStringLiteral("%1/%2%3-%4.png").arg(directory(), prefix(), stamp_).arg(index);
+    return directory() + QLatin1Char('/') + prefix() + stamp_ + QLatin1Char('-') + QString::number(index) +
+           QStringLiteral(".png");
 }
 
 void WallpaperStore::removeAllBut(const QStringList& kept) const

@@ -7,6 +7,8 @@
 // pictures of a desktop go once it has taken the new ones, and nothing else
 // there is ever touched.
 
+#include "platform/expected.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,9 +18,9 @@ public:
     explicit WallpaperStore(QString desktop);
 
     [[nodiscard]] static QString directory();
-    // Creates the directory (0700) when it is missing; false when it cannot be
-    // made or written.
-    [[nodiscard]] bool prepare() const;
+    // Creates the directory (0700) when it is missing and keeps it private;
+    // why not when it cannot be made, kept private or written.
+    [[nodiscard]] Result<> prepare() const;
     // A new path for picture `index` of one set; every call gives another.
     [[nodiscard]] QString newPath(int index);
     // Removes this desktop's pictures other than `kept`: regular files of

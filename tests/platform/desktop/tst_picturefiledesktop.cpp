@@ -20,6 +20,9 @@
 #include <QTest>
 
 #include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,6 +118,9 @@ private slots:
     void keepsOnlyWhatTheDesktopShows();
     void aRefusalLeavesNothingBehind();
     void anUnwritableDirectoryFails();
+    void theStoreIsTheUsersAndWhereTheEnvironmentSays_data();
+    void theStoreIsTheUsersAndWhereTheEnvironmentSays();
+    void oneHomeDirectoryForEveryPath();
 
 private:
     Result<> apply(unsigned flags = 0);
@@ -255,6 +261,73 @@ void TestPictureFileDesktop::anUnwritableDirectoryFails()
              qPrintable(result.error_or(QString())));
     QVERIFY(desktop.taken.isEmpty());
     QCOMPARE(storedPictures(), QStringList());
+}
+
+void TestPictureFileDesktop::theStoreIsTheUsersAndWhereTheEnvironmentSays_data()
+{
+    QTest::addColumn<QByteArray>("dataHomeName");  // below the temporary data home
+    QTest::addColumn<int>("modeBefore");           // of the store made beforehand; 0: none
+    QTest::addColumn<bool>("othersStore");         // the store made beforehand is nobody's
+    QTest::addColumn<QString>("refusal");          // empty: set, in a 0700 store
+    QTest::newRow("percent signs and digits in the name") << QByteArray("d%1%2F%4") << 0 << false << QString();
+    QTest::newRow("a name that is no UTF-8")
+        << QByteArray("d\xff\xfe") << 0 << false << QStringLiteral("XDG_DATA_HOME");
+    QTest::newRow("a store open to all is narrowed") << QByteArray("d") << 0777 << false << QString();
+    QTest::newRow("another user's store is not used")
+        << QByteArray("d") << 0700 << true << QStringLiteral("belongs to another user");
+}
+
+// The pictures go exactly where XDG_DATA_HOME says, byte for byte, into a
+// store only the user may enter.
+void TestPictureFileDesktop::theStoreIsTheUsersAndWhereTheEnvironmentSays()
+{
+    QFETCH(QByteArray, dataHomeName);
+    QFETCH(int, modeBefore);
+    QFETCH(bool, othersStore);
+    QFETCH(QString, refusal);
+    if (othersStore && ::geteuid() != 0)
+        QSKIP("giving the store to another user needs root");
+    const QByteArray home = QFile::encodeName(dataHome->path()) + '/' + dataHomeName;
+    qputenv("XDG_DATA_HOME", home);
+    const QByteArray store = home + "/kelvo/wallpaper";
+    if (modeBefore != 0) {
+        QVERIFY(QDir().mkpath(QFile::decodeName(store)));
+        QCOMPARE(::chmod(store.constData(), mode_t(modeBefore)), 0);
+        if (othersStore)
+            QCOMPARE(::chown(store.constData(), 65534, 65534), 0);
+    }
+    FileTakingDesktop desktop(QStringLiteral("test"), FileTakingDesktop::Layout::PerMonitor,
+                              monitorsOf({QStringLiteral("A:0,0,640x480")}));
+
+    const Result<> result = apply();
+    const QStringList inDataHome = QDir(dataHome->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    if (!refusal.isEmpty()) {
+        QVERIFY2(!result && result.error().contains(refusal), qPrintable(result.error_or(QString())));
+        QVERIFY(desktop.taken.isEmpty());
+        QCOMPARE(inDataHome.size(), modeBefore != 0 ? 1 : 0);  // no other directory made
+        return;
+    }
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
+    QCOMPARE(desktop.taken.size(), 1);
+    QCOMPARE(QFile::encodeName(QFileInfo(desktop.taken[0].path).absolutePath()), store);
+    struct stat info {};
+    QCOMPARE(::stat(store.constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0700));
+    QCOMPARE(inDataHome.size(), 1);
+}
+
+// With HOME unset, the pictures and the INI files are found through the
+// same password entry.
+void TestPictureFileDesktop::oneHomeDirectoryForEveryPath()
+{
+    const QByteArray home = qgetenv("HOME");
+    qunsetenv("HOME");
+    qunsetenv("XDG_DATA_HOME");
+    const QString store = WallpaperStore::directory();
+    const QString expected =
+        QFile::decodeName(::getpwuid(::getuid())->pw_dir) + QStringLiteral("/.local/share/kelvo/wallpaper");
+    qputenv("HOME", home);
+    QCOMPARE(store, expected);
 }
 
 QTEST_GUILESS_MAIN(TestPictureFileDesktop)

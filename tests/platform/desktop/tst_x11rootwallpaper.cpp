@@ -300,7 +300,8 @@ private:
         if (send(channel, &pixmap, sizeof pixmap, MSG_NOSIGNAL) != sizeof pixmap)
             _exit(5);
         char go = 0;
-        (void)read(channel, &go, 1);
+        if (read(channel, &go, 1) < 0)
+            _exit(6);
         const char works = isAlive(c) && windowWorks(c, window) && isAlive(c) ? 1 : 0;
         (void)send(channel, &works, 1, MSG_NOSIGNAL);
         _exit(0);
