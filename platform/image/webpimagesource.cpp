@@ -8,6 +8,7 @@
 #include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/scaledpart.h"
+#include "platform/interruption.h"
 
 #include <QFile>
 
@@ -92,6 +93,8 @@ QImage WebPImageSource::decode(QRect rect)
     if (image.isNull())
         return fail(QStringLiteral("Not enough memory for a %1 x %2 picture").arg(rect.width()).arg(rect.height()));
     WebPDecoderConfig config;
+    if (decodeInterrupted())
+        return fail(decodeInterruptedReason());
     if (!WebPInitDecoderConfig(&config))
         return fail(QStringLiteral("Cannot start the WebP decoder"));
     config.options.use_cropping = 1;
