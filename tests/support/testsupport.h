@@ -27,6 +27,10 @@ private:
 [[nodiscard]] QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
 
+// Waits until a window whose title matches the pattern `title` shows, as
+// Kelvo's main window does once its preview is drawn (20 s at most).
+[[nodiscard]] bool windowShows(const QString& title);
+
 // File permission checks made as an unprivileged user while the object lives,
 // so that tests of unreadable files and read-only directories mean the same
 // when the suite runs as root (as CI does). A no-op for other users.
