@@ -233,8 +233,9 @@ QImage QtImageSource::decode(QRect clip, QSize scaled)
                         .arg(decoded.height())
                         .arg(kDecodeLimitMegabytes));
     const bool clipped = clip != QRect(QPoint(0, 0), stored_);
-    // A plugin's decode cannot be stopped: it runs aside, on a descriptor of
-    // its own (no second open), so that the end of the program need not wait.
+    // A plugin's decode cannot be stopped: it runs aside with the conversions,
+    // on a descriptor of its own (no second open), so that the end of the
+    // program need not wait for it.
     const auto fd = std::make_shared<FileDescriptor>(::dup(file_.handle()));
     Result<QImage> read = runInterruptibly<QImage>([fd, format = format_, clip, clipped, scaled] {
         QFile device;
@@ -248,16 +249,17 @@ QImage QtImageSource::decode(QRect clip, QSize scaled)
         if (scaled.isValid())
             reader.setScaledSize(scaled);
         QImage image = reader.read();
-        return image.isNull() ? Result<QImage>(Unexpected(reader.errorString())) : Result<QImage>(std::move(image));
+        if (image.isNull())
+            return Result<QImage>(Unexpected(reader.errorString()));
+        if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
+            image.convertToColorSpace(QColorSpace::SRgb);
+        image.convertTo(imageFormat);
+        return Result<QImage>(std::move(image));
     });
     if (!read)
         return fail(QStringLiteral("Cannot decode the %1 picture: %2").arg(QString::fromLatin1(format_), read.error()));
-    QImage image = std::move(*read);
-    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
-        image.convertToColorSpace(QColorSpace::SRgb);
-    image.convertTo(imageFormat);
     error_.clear();
-    return orientation_.shown(std::move(image));
+    return orientation_.shown(std::move(*read));
 }
 
 QImage QtImageSource::readScaledPart(QSize scaled, QRect part)
