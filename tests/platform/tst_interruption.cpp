@@ -18,6 +18,7 @@
 #include <csignal>
 #include <future>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +66,8 @@ private slots:
     void aCallAsideGivesItsAnswer();
     void aBlockedCallIsGivenUpOnAtOnce();
     void nothingStartsOnceInterrupted();
+    void theProgramEndsAsItWasLeft_data();
+    void theProgramEndsAsItWasLeft();
     void everyReaderStopsWithTheReason_data();
     void everyReaderStopsWithTheReason();
 };
@@ -156,6 +159,53 @@ void TestInterruption::nothingStartsOnceInterrupted()
     QVERIFY(!answer);
     QVERIFY(!ran);
     QCOMPARE(callsLeftRunning(), 0);
+}
+
+void TestInterruption::theProgramEndsAsItWasLeft_data()
+{
+    QTest::addColumn<bool>("signalled");
+    QTest::addColumn<bool>("callLeft");
+    QTest::addColumn<int>("expected");  // the wait status
+    QTest::newRow("nothing interrupted: it goes on") << false << false << (0 << 8);
+    QTest::newRow("a signal: ended by it") << true << false << SIGTERM;
+    QTest::newRow("a call left running: ended at once, with the status") << true << true << (7 << 8);
+}
+
+// In a child: a decode given up on ends the program with its status without
+// waiting for the call; an interrupting signal ends it as the signal would.
+void TestInterruption::theProgramEndsAsItWasLeft()
+{
+    QFETCH(bool, signalled);
+    QFETCH(bool, callLeft);
+    QFETCH(int, expected);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        interruptDecodesOn({SIGTERM});
+        std::promise<void> never;
+        std::shared_future<void> blocked = never.get_future().share();
+        auto started = std::make_shared<std::promise<void>>();
+        std::future<void> running = started->get_future();
+        if (callLeft) {
+            std::thread([&running] {
+                running.wait();
+                ::kill(::getpid(), SIGTERM);
+            }).detach();
+            (void)runInterruptibly<int>([blocked, started]() -> Result<int> {
+                started->set_value();
+                blocked.wait();
+                return 1;
+            });
+        } else if (signalled) {
+            ::raise(SIGTERM);
+        }
+        endNowIfCallsLeftRunning(7);
+        endAsSignalled();
+        ::_exit(0);
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QCOMPARE(status, expected);
 }
 
 void TestInterruption::everyReaderStopsWithTheReason_data()
