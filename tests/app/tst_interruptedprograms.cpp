@@ -150,7 +150,8 @@ void TestInterruptedPrograms::endAtOnceMidDecode()
     const bool desktop = executable == QLatin1String(KELVO_DESKTOP);
     const Run expected =
         desktop ? Run{QProcess::CrashExit, signal, {}} : endedAfterShowing(executable, picture, signal);
-    QCOMPARE(expected.status, desktop ? QProcess::CrashExit : QProcess::NormalExit);
+    if (!desktop)
+        QCOMPARE(expected.status, QProcess::NormalExit);
     const QByteArray expectedDorunIni = readBytes(dorunIni);
     QCOMPARE(readBytes(winIni), winIniBytes);
     writeBytes(dorunIni, dorunIniBytes);
