@@ -6,11 +6,13 @@
 // goes to is the session's own; a failure says which desktop and why.
 
 #include "platform/desktop/desktopwallpaper.h"
+#include "platform/interruption.h"
 #include "platform/librarywarnings.h"
 #include "platform/profile/profile.h"
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -48,6 +50,10 @@ int main(int argc, char* argv[])
     silenceLibraryWarnings();
     // The desktops' services are reached over D-Bus, which wants an application object.
     QCoreApplication app(argc, argv);
+    // The end of the session stops a long decode; the program then ends as
+    // the signal ends it, the desktop left as it was.
+    interruptDecodesOn({SIGTERM, SIGHUP, SIGINT});
     const Result<> result = setDesktopWallpaper(wallpaperFromWinIni(), 0);
+    endAsSignalled();
     return result.has_value() ? 0 : fail(result.error());
 }

@@ -5,6 +5,7 @@
 #include "forms/application.h"
 #include "forms/sessionend.h"
 #include "mainwindow/mainwindow.h"
+#include "platform/interruption.h"
 #include "platform/librarywarnings.h"
 #include "platform/x11/display.h"
 
@@ -36,5 +37,8 @@ int main(int argc, char* argv[])
     const int result = app.exec();
     if (!window.KELVOIN.isUnloaded())
         window.KELVOIN.close();
+    // The settings are saved by now; a decode given up on must not run on
+    // while the statics are destroyed.
+    endNowIfCallsLeftRunning(result);
     return result;
 }

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sessionend.h"
 
+#include "platform/interruption.h"
+
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -13,9 +15,11 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-// Only a write is safe in a signal handler; the message loop does the rest.
-void onSignal(int)
+// Only a write is safe in a signal handler; the message loop does the rest,
+// once a decode running in the user-interface thread has given up.
+void onSignal(int signal)
 {
+    interruptDecodes(signal);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
 }
@@ -26,6 +30,9 @@ void closeAllForms()
     while (::read(signalPipe[1], bytes, sizeof bytes) == qsizetype(sizeof bytes)) {
     }
     QApplication::closeAllWindows();
+    // The decodes the signal stopped have given up by now; a program that
+    // goes on (a form refused to close) may decode again.
+    clearDecodeInterruption();
 }
 
 }  // namespace

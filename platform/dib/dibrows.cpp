@@ -4,6 +4,7 @@
 
 #include "platform/dib/dibfile.h"
 #include "platform/dib/dibwork.h"
+#include "platform/interruption.h"
 
 #include <algorithm>
 #include <vector>
@@ -75,6 +76,10 @@ bool readStoredRows(const DibFile& file, const DibFormat& f, const QRect& window
     row.phase = span.phase;
     for (qint64 i = first; i < end; i += rowsPerBlock) {
         const qint64 count = std::min(rowsPerBlock, end - i);
+        if (decodeInterrupted()) {
+            *error = decodeInterruptedReason();
+            return false;
+        }
         if (!readRowBlock(file, f, span, i, count, block.data())) {
             *error = QStringLiteral("Cannot read the pixel data: the file changed or a read failed");
             return false;

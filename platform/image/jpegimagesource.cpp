@@ -14,6 +14,7 @@
 #include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/orientation.h"
+#include "platform/interruption.h"
 
 #include <QFile>
 
@@ -179,6 +180,8 @@ void JpegDecoder::emitMessage(j_common_ptr cinfo, int level)
 void JpegDecoder::countScans(j_common_ptr cinfo)
 {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (decodeInterrupted())
+        of(cinfo).fail(decodeInterruptedReason);
     if (decompress->input_scan_number > kMaxScans)
         of(cinfo).fail([] { return QStringLiteral("The JPEG picture has more than %1 scans").arg(kMaxScans); });
 }

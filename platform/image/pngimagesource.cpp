@@ -11,6 +11,7 @@
 #include "platform/dib/dibwork.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/scaledpart.h"
+#include "platform/interruption.h"
 
 #include <QFile>
 #include <QRgba64>
@@ -129,6 +130,8 @@ void PngDecoder::onError(png_structp png, png_const_charp message)
 void PngDecoder::onRead(png_structp png, png_bytep data, png_size_t length)
 {
     auto* self = static_cast<PngDecoder*>(png_get_io_ptr(png));
+    if (decodeInterrupted())
+        png_error(png, decodeInterruptedText);
     if (self->file_.read(reinterpret_cast<char*>(data), qint64(length)) != qint64(length))
         png_error(png, "the file is cut short");
 }

@@ -6,10 +6,12 @@
 // a clipped part (JPEG) are decoded to just what is asked for; the others
 // are decoded whole once and kept for the reads that follow.
 
+#include "platform/handle.h"
 #include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/orientation.h"
 #include "platform/image/picturefilecheck.h"
+#include "platform/interruption.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -18,6 +20,9 @@
 #include <QPixelFormat>
 
 #include <algorithm>
+#include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -227,22 +232,34 @@ QImage QtImageSource::decode(QRect clip, QSize scaled)
                         .arg(decoded.width())
                         .arg(decoded.height())
                         .arg(kDecodeLimitMegabytes));
-    QImageReader reader(fromStart(), format_);
-    limitDecodes(reader);
-    reader.setAutoTransform(false);
-    if (clip != QRect(QPoint(0, 0), stored_))
-        reader.setClipRect(clip);
-    if (scaled.isValid())
-        reader.setScaledSize(scaled);
-    QImage image = reader.read();
-    if (image.isNull())
-        return fail(
-            QStringLiteral("Cannot decode the %1 picture: %2").arg(QString::fromLatin1(format_), reader.errorString()));
-    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
-        image.convertToColorSpace(QColorSpace::SRgb);
-    image.convertTo(imageFormat);
+    const bool clipped = clip != QRect(QPoint(0, 0), stored_);
+    // A plugin's decode cannot be stopped: it runs aside with the conversions,
+    // on a descriptor of its own (no second open), so that the end of the
+    // program need not wait for it.
+    const auto fd = std::make_shared<FileDescriptor>(::dup(file_.handle()));
+    Result<QImage> read = runInterruptibly<QImage>([fd, format = format_, clip, clipped, scaled] {
+        QFile device;
+        if (!device.open(fd->get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !device.seek(0))
+            return Result<QImage>(Unexpected(device.errorString()));
+        QImageReader reader(&device, format);
+        limitDecodes(reader);
+        reader.setAutoTransform(false);
+        if (clipped)
+            reader.setClipRect(clip);
+        if (scaled.isValid())
+            reader.setScaledSize(scaled);
+        QImage image = reader.read();
+        if (image.isNull())
+            return Result<QImage>(Unexpected(reader.errorString()));
+        if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
+            image.convertToColorSpace(QColorSpace::SRgb);
+        image.convertTo(imageFormat);
+        return Result<QImage>(std::move(image));
+    });
+    if (!read)
+        return fail(QStringLiteral("Cannot decode the %1 picture: %2").arg(QString::fromLatin1(format_), read.error()));
     error_.clear();
-    return orientation_.shown(std::move(image));
+    return orientation_.shown(std::move(*read));
 }
 
 QImage QtImageSource::readScaledPart(QSize scaled, QRect part)

@@ -11,6 +11,7 @@
 #include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/scaledpart.h"
+#include "platform/interruption.h"
 
 #include <QFile>
 
@@ -145,6 +146,8 @@ bool TiffImageSource::decode(QRect window, const RowSink& sink)
         const int skew = header_.tiled ? blockHeight : rows;
         const int firstLeft = header_.tiled ? window.left() / blockWidth * blockWidth : 0;
         for (int left = firstLeft; left <= window.right(); left += blockWidth) {
+            if (decodeInterrupted())
+                return fail(decodeInterruptedReason());
             const quint32* raster = block(QPoint(left, top));
             if (!raster)
                 return false;

@@ -11,6 +11,7 @@
 #include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/scaledpart.h"
+#include "platform/interruption.h"
 
 #include <QFile>
 
@@ -211,6 +212,8 @@ bool WebPImageSource::decodeFrame(QRect rect, const RowSink& sink)
     if (!area.data())
         return fail(QStringLiteral("Not enough memory for a %1 x %2 picture").arg(rect.width()).arg(rect.height()));
     WebPDecoderConfig config;
+    if (decodeInterrupted())
+        return fail(decodeInterruptedReason());
     if (!WebPInitDecoderConfig(&config))
         return fail(QStringLiteral("Cannot start the WebP decoder"));
     config.options.use_cropping = 1;

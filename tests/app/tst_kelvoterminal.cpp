@@ -30,17 +30,6 @@ QByteArray smallPng()
     return image.save(&buffer, "PNG") ? bytes : QByteArray();
 }
 
-// Waits until a window titled `title` shows, as Kelvo's main window does
-// once its preview is drawn.
-bool windowShows(const QString& title)
-{
-    QProcess search;
-    search.start(QStringLiteral("timeout"),
-                 {QStringLiteral("20"), QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--sync"),
-                  QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
-    return search.waitForFinished(30000) && search.exitCode() == 0;
-}
-
 }  // namespace
 
 class TestKelvoTerminal : public QObject {

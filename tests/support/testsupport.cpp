@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <sys/fsuid.h>
 #include <sys/inotify.h>
@@ -105,4 +106,13 @@ int FileOpenCount::take()
         }
     }
     return opens;
+}
+
+bool windowShows(const QString& title)
+{
+    QProcess search;
+    search.start(QStringLiteral("timeout"),
+                 {QStringLiteral("20"), QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--sync"),
+                  QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
+    return search.waitForFinished(30000) && search.exitCode() == 0;
 }

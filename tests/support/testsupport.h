@@ -30,6 +30,10 @@ void writeBytes(const QString& path, const QByteArray& bytes);
 // The process's peak resident memory so far, as memory bounds are checked.
 [[nodiscard]] long peakRssKilobytes();
 
+// Waits until a window whose title matches the pattern `title` shows, as
+// Kelvo's main window does once its preview is drawn (20 s at most).
+[[nodiscard]] bool windowShows(const QString& title);
+
 // File permission checks made as an unprivileged user while the object lives,
 // so that tests of unreadable files and read-only directories mean the same
 // when the suite runs as root (as CI does). A no-op for other users.
