@@ -2,11 +2,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/image/colourprofile.h"
 
+#include <array>
+#include <numeric>
+
 #include <lcms2.h>
 
 namespace {
 
 using Profile = UniqueHandle<PointerTraits<void, cmsCloseProfile>>;
+
+// QRgb as it lies in memory, alpha always present.
+constexpr cmsUInt32Number kArgbFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TYPE_BGRA_8 : TYPE_ARGB_8;
+
+bool hasAlpha(ColourSamples samples)
+{
+    return samples == ColourSamples::Rgba || samples == ColourSamples::Argb32;
+}
 
 cmsUInt32Number inputFormat(ColourSamples samples)
 {
@@ -15,6 +26,8 @@ cmsUInt32Number inputFormat(ColourSamples samples)
         return TYPE_RGB_8;
     case ColourSamples::Rgba:
         return TYPE_RGBA_8;
+    case ColourSamples::Argb32:
+        return kArgbFormat;
     case ColourSamples::Grey:
         return TYPE_GRAY_8;
     case ColourSamples::Cmyk:
@@ -35,13 +48,11 @@ cmsColorSpaceSignature colourSpace(ColourSamples samples)
         return cmsSigCmykData;
     case ColourSamples::Rgb:
     case ColourSamples::Rgba:
+    case ColourSamples::Argb32:
         break;
     }
     return cmsSigRgbData;
 }
-
-// QRgb as it lies in memory, alpha always present.
-constexpr cmsUInt32Number kArgbFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TYPE_BGRA_8 : TYPE_ARGB_8;
 
 }  // namespace
 
@@ -63,12 +74,23 @@ Result<ColourTransform> ColourTransform::toSrgb(void* from, ColourSamples sample
     const Profile srgb(cmsCreate_sRGBProfile());
     if (!srgb)
         return Unexpected(QStringLiteral("The sRGB colour profile could not be made."));
-    const cmsUInt32Number flags = samples == ColourSamples::Rgba ? cmsFLAGS_COPY_ALPHA : 0;
+    // lcms2's optimised grey pipeline is up to 10 levels off near black;
+    // grey is converted through a table of its 256 values instead.
+    const bool grey = samples == ColourSamples::Grey;
+    const cmsUInt32Number flags = (hasAlpha(samples) ? cmsFLAGS_COPY_ALPHA : 0) | (grey ? cmsFLAGS_NOOPTIMIZE : 0);
     UniqueHandle<ColourTransformTraits> transform(
         cmsCreateTransform(from, inputFormat(samples), srgb.get(), kArgbFormat, INTENT_PERCEPTUAL, flags));
     if (!transform)
         return Unexpected(QStringLiteral("The picture's colour profile cannot be converted to sRGB."));
-    return ColourTransform(std::move(transform), samples);
+    ColourTransform made(std::move(transform), samples);
+    if (grey) {
+        std::array<uchar, 256> values{};
+        std::iota(values.begin(), values.end(), 0);
+        std::vector<QRgb> table(values.size());
+        made.toArgb(values.data(), table.data(), int(values.size()));
+        made.greyTable_ = std::move(table);
+    }
+    return made;
 }
 
 Result<ColourTransform> ColourTransform::fromIcc(QByteArrayView icc, ColourSamples samples)
@@ -112,9 +134,14 @@ void ColourTransform::toArgb(const uchar* samples, QRgb* argb, int width) const
 {
     if (width <= 0)
         return;
+    if (!greyTable_.empty()) {
+        for (int x = 0; x < width; ++x)
+            argb[x] = greyTable_[samples[x]];
+        return;
+    }
     cmsDoTransform(transform_.get(), samples, argb, cmsUInt32Number(width));
     // lcms2 leaves an alpha it was not given as it found it.
-    if (samples_ != ColourSamples::Rgba) {
+    if (!hasAlpha(samples_)) {
         for (int x = 0; x < width; ++x)
             argb[x] |= 0xff000000u;
     }

@@ -14,13 +14,15 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <vector>
 
 // How a row's samples lie in memory, 8 bits each.
 enum class ColourSamples {
-    Rgb,   // R, G, B
-    Rgba,  // R, G, B, A (alpha kept, not premultiplied)
-    Grey,  // one sample
-    Cmyk,  // C, M, Y, K, 255 full ink
+    Rgb,     // R, G, B
+    Rgba,    // R, G, B, A (alpha kept, not premultiplied)
+    Argb32,  // QRgb words as they lie in memory (alpha kept, not premultiplied)
+    Grey,    // one sample
+    Cmyk,    // C, M, Y, K, 255 full ink
     // C, M, Y, K, 0 full ink: as Adobe's encoders store CMYK JPEGs.
     InvertedCmyk,
 };
@@ -42,8 +44,8 @@ struct ColourTransformTraits {
 class ColourTransform {
 public:
     // The largest ICC profile Kelvo reads; real ones are a few KB, the
-    // largest printer profiles under 4 MB.
-    static constexpr qsizetype maxProfileBytes = 8 * 1024 * 1024;
+    // largest printer profiles about 3 MB.
+    static constexpr qsizetype maxProfileBytes = 4 * 1024 * 1024;
 
     // From an embedded ICC profile. Fails with a reason when the profile is
     // broken, too large, or of a colour space other than the samples'.
@@ -54,7 +56,7 @@ public:
     fromGamma(double fileGamma, const std::optional<Chromaticities>& primaries, ColourSamples samples);
 
     // Converts `width` pixels of `samples` to sRGB in `argb`, not
-    // premultiplied: alpha from Rgba, opaque otherwise. Rows may not overlap.
+    // premultiplied: alpha from Rgba and Argb32, opaque otherwise. Rows may not overlap.
     void toArgb(const uchar* samples, QRgb* argb, int width) const;
 
     [[nodiscard]] ColourSamples samples() const { return samples_; }
@@ -66,4 +68,5 @@ private:
 
     UniqueHandle<ColourTransformTraits> transform_;
     ColourSamples samples_;
+    std::vector<QRgb> greyTable_;  // grey's 256 values in sRGB
 };

@@ -139,6 +139,16 @@ void ColourProfileTest::convertsToSrgb_data()
         << fromIcc(cmykProfile, ColourSamples::InvertedCmyk) << bytes({255, 255, 255, 255}) << qRgb(255, 255, 255) << 1;
     QTest::newRow("file gamma 1 is linear light") << fromGamma(1.0, ColourSamples::Rgb) << bytes({128, 64, 255})
                                                   << qRgb(linear128, srgbEncoded(64 / 255.0), 255) << 1;
+    const int linear1 = srgbEncoded(1 / 255.0);
+    const int linear4 = srgbEncoded(4 / 255.0);
+    QTest::newRow("linear grey near black")
+        << fromIcc(linearGreyProfile, ColourSamples::Grey) << bytes({1}) << qRgb(linear1, linear1, linear1) << 1;
+    QTest::newRow("file gamma 1 near black")
+        << fromGamma(1.0, ColourSamples::Rgb) << bytes({1, 4, 0}) << qRgb(linear1, linear4, 0) << 2;
+    const QRgb word = qRgba(10, 20, 30, 77);
+    QTest::newRow("QRgb words keep their alpha")
+        << fromIcc(srgbProfile, ColourSamples::Argb32) << QByteArray(reinterpret_cast<const char*>(&word), sizeof(word))
+        << word << 1;
     QTest::newRow("file gamma 1 on grey")
         << fromGamma(1.0, ColourSamples::Grey) << bytes({128}) << qRgb(linear128, linear128, linear128) << 1;
     QTest::newRow("file gamma 1/2.2") << fromGamma(0.45455, ColourSamples::Rgb) << bytes({128, 128, 128})
