@@ -146,3 +146,14 @@ void ColourTransform::toArgb(const uchar* samples, QRgb* argb, int width) const
             argb[x] |= 0xff000000u;
     }
 }
+
+void ColourTransform::argbToArgb(const QRgb* argb, QRgb* srgb, int width) const
+{
+    Q_ASSERT(samples_ == ColourSamples::Argb32 || samples_ == ColourSamples::Grey);
+    if (greyTable_.empty()) {
+        toArgb(reinterpret_cast<const uchar*>(argb), srgb, width);
+        return;
+    }
+    for (int x = 0; x < width; ++x)
+        srgb[x] = (greyTable_[qGreen(argb[x])] & 0x00FFFFFFu) | (argb[x] & 0xFF000000u);
+}

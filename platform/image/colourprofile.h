@@ -59,6 +59,10 @@ public:
     // premultiplied: alpha from Rgba and Argb32, opaque otherwise. Rows may not overlap.
     void toArgb(const uchar* samples, QRgb* argb, int width) const;
 
+    // Converts QRgb words of a transform from Argb32 or Grey samples (a grey
+    // row's words carry its sample thrice), alpha kept, into `srgb`.
+    void argbToArgb(const QRgb* argb, QRgb* srgb, int width) const;
+
     [[nodiscard]] ColourSamples samples() const { return samples_; }
 
 private:

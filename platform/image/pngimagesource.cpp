@@ -93,7 +93,6 @@ private:
     bool readRowsGuarded(int lastRow);
     void deliver(int y, const uchar* row);
     bool readWholeGuarded(png_bytepp rows);
-    const quint32* inSrgb(const quint32* argb, int width);
 
     QFile& file_;
     png_structp png_ = nullptr;
@@ -112,7 +111,6 @@ private:
     std::vector<quint32> premultiplied_;
     const ColourTransform* colour_ = nullptr;
     std::vector<quint32> converted_;
-    std::vector<uchar> grey_;
 };
 
 PngDecoder::PngDecoder(QFile& file, bool readsColour) : file_(file)
@@ -231,24 +229,6 @@ std::optional<ColourTransform> PngDecoder::colour(const PngHeader& header) const
     return made(ColourTransform::fromGamma(gamma / 100000.0, chromaticities, ColourSamples::Argb32));
 }
 
-// The window's columns of a row turned into sRGB; grey rows, whose three
-// samples are one, through a grey profile.
-const quint32* PngDecoder::inSrgb(const quint32* argb, int width)
-{
-    converted_.resize(size_t(width));
-    if (colour_->samples() != ColourSamples::Grey) {
-        colour_->toArgb(reinterpret_cast<const uchar*>(argb), converted_.data(), width);
-        return converted_.data();
-    }
-    grey_.resize(size_t(width));
-    for (int x = 0; x < width; ++x)
-        grey_[size_t(x)] = uchar(qGreen(argb[x]));
-    colour_->toArgb(grey_.data(), converted_.data(), width);
-    for (int x = 0; x < width; ++x)
-        converted_[size_t(x)] = (converted_[size_t(x)] & 0x00FFFFFFu) | (argb[x] & 0xFF000000u);
-    return converted_.data();
-}
-
 // Every sample to 8 bits, palette and grey to RGB, tRNS to alpha, stored as
 // Kelvo's ARGB32 words (blue first in memory).
 bool PngDecoder::setUpTransforms(const PngHeader& header)
@@ -305,8 +285,11 @@ void PngDecoder::deliver(int y, const uchar* row)
                 qPremultiply(QRgba64::fromRgba64(rgba[0], rgba[1], rgba[2], rgba[3])).toArgb32();
     } else {
         const auto* argb = reinterpret_cast<const quint32*>(row) + window_.left();
-        if (colour_)
-            argb = inSrgb(argb, window_.width());
+        if (colour_) {
+            converted_.resize(size_t(window_.width()));
+            colour_->argbToArgb(argb, converted_.data(), window_.width());
+            argb = converted_.data();
+        }
         for (int x = 0, n = window_.width(); x < n; ++x)
             premultiplied_[size_t(x)] = qPremultiply(argb[x]);
     }
