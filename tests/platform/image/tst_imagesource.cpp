@@ -343,6 +343,15 @@ QMap<QString, Recipe> ImageSourceTest::recipes()
          recipe(QStringLiteral("strips.tiff"), QStringLiteral("master.png -define tiff:rows-per-strip=4"))},
         {QStringLiteral("TIFF, with alpha in strips of 5 rows"),
          recipe(QStringLiteral("rgbastrips.tiff"), QStringLiteral("alpha.png -define tiff:rows-per-strip=5"))},
+        {QStringLiteral("TIFF, Adobe RGB in strips of 4 rows"),
+         adobeRgb(QStringLiteral("adobe.tiff"), QStringLiteral("-compress lzw -define tiff:rows-per-strip=4"))},
+        {QStringLiteral("TIFF, CMYK"),
+         recipe(QStringLiteral("cmyk.tiff"), QStringLiteral("master.png -colorspace CMYK -compress lzw"))},
+        {QStringLiteral("TIFF, CMYK with a profile in strips of 4 rows"),
+         profiledCmyk(QStringLiteral("cmykprofile.tiff"),
+                      QStringLiteral("-compress lzw -define tiff:rows-per-strip=4"))},
+        {QStringLiteral("TIFF, CMYK with a profile, tiled"),
+         profiledCmyk(QStringLiteral("cmyktiled.tiff"), QStringLiteral("-define tiff:tile-geometry=16x16"))},
         {QStringLiteral("TIFF, 16-bit per channel"),
          recipe(QStringLiteral("rgb48.tiff"), QStringLiteral("master.png -depth 16 -evaluate multiply 0.9973"))},
         {QStringLiteral("bitmap named .png"), recipe(QStringLiteral("bitmap.png"), QStringLiteral("master.png BMP3:"))},
@@ -425,6 +434,10 @@ void ImageSourceTest::readsLikeTheIndependentDecoder_data()
     row("GIF, two frames", 0, 8);
     row("TIFF", 0, 24);
     row("TIFF, with alpha", 0, 32);
+    row("TIFF, Adobe RGB in strips of 4 rows", 2, 24);
+    row("TIFF, CMYK", 1, 32);
+    row("TIFF, CMYK with a profile in strips of 4 rows", 2, 32);
+    row("TIFF, CMYK with a profile, tiled", 2, 32);
     row("bitmap named .png", 0, 24, false);
 }
 
@@ -490,8 +503,10 @@ void ImageSourceTest::refusesBrokenFiles_data()
             name.startsWith(QLatin1String("bitmap")))
             continue;
         for (const char* damage : {"cut", "header only", "corrupt"}) {
-            // Its profile fills the middle of the file: the pixels stay whole.
-            if (name == QLatin1String("JPEG, CMYK with a profile") && damage == std::string_view("corrupt"))
+            // Ghostscript's 187 KB profile fills the middle of the file: the
+            // pixels stay whole (refusesBrokenTiffs damages a TIFF's).
+            const bool profileOnly = damage == std::string_view("corrupt") || name.startsWith(QLatin1String("TIFF"));
+            if (recipes().value(name).cmykProfiled && profileOnly && damage != std::string_view("header only"))
                 continue;
             QTest::addRow("%s, %s", qPrintable(name), damage) << name << QString::fromLatin1(damage) << QByteArray();
         }
@@ -836,14 +851,16 @@ void ImageSourceTest::readsTiffPartsLikeTheIndependentDecoder_data()
         {"5/7, one pixel wide", fiveSevenths, QRect(44, 0, 1, 32)},
     }};
     for (const char* recipe : {"TIFF", "TIFF, tiled", "TIFF, strips of 4 rows", "TIFF, with alpha in strips of 5 rows",
-                               "TIFF, 16-bit per channel"}) {
+                               "TIFF, 16-bit per channel", "TIFF, Adobe RGB in strips of 4 rows",
+                               "TIFF, CMYK with a profile in strips of 4 rows", "TIFF, CMYK with a profile, tiled"}) {
         for (const auto& [name, scaled, part] : parts)
             QTest::addRow("%s, %s", recipe, name) << QString::fromLatin1(recipe) << scaled << part;
     }
 }
 
 // Strips and tiles cut at every edge of the part, against the exact area
-// average of convert's decode (the fixed-point sums round: 2).
+// average of convert's decode (the fixed-point sums round: 2), in sRGB (a
+// profile's 8-bit conversion and the reference's 16-bit one: 2 more).
 void ImageSourceTest::readsTiffPartsLikeTheIndependentDecoder()
 {
     QFETCH(QString, recipe);
@@ -851,7 +868,8 @@ void ImageSourceTest::readsTiffPartsLikeTheIndependentDecoder()
     QFETCH(QRect, part);
     const QString path = make(recipe);
     QString error;
-    const QImage expected = independentDecode(path, &error);
+    const QImage expected = reference(recipe, path, &error);
+    const int slack = recipes().value(recipe).profiled || recipes().value(recipe).cmykProfiled ? 2 : 0;
     QVERIFY2(!expected.isNull(), qPrintable(error));
     const OpenedImage opened = tiffImageKind().open(path);
     QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
@@ -862,11 +880,11 @@ void ImageSourceTest::readsTiffPartsLikeTheIndependentDecoder()
     const QImage read = source.readScaledPart(scaled, part);
     QVERIFY2(!read.isNull(), qPrintable(source.errorString()));
     const QImage reference = fullSize ? expected : areaAverage(expected, scaled);
-    QCOMPARE(firstDifference(read, reference.copy(part), fullSize ? 1 : 2), QString());
+    QCOMPARE(firstDifference(read, reference.copy(part), (fullSize ? 1 : 2) + slack), QString());
     if (fullSize) {
         QImage rect;
         QVERIFY2(source.readRectInto(part, rect), qPrintable(source.errorString()));
-        QCOMPARE(firstDifference(rect, expected.copy(part), 1), QString());
+        QCOMPARE(firstDifference(rect, expected.copy(part), 1 + slack), QString());
     }
 }
 
@@ -880,6 +898,13 @@ void ImageSourceTest::refusesBrokenTiffs_data()
         QTest::addRow("strips, cut at %lld", qlonglong(cut)) << strips.left(cut) << true;
     QTest::newRow("strips, the last 8 bytes cut") << strips.left(strips.size() - 8) << false;
     QTest::newRow("tiled, cut at half") << tiled.left(tiled.size() / 2) << true;
+    // The raw CMYK read through a profile: its pixels come first in the file.
+    for (const char* name : {"TIFF, CMYK with a profile in strips of 4 rows", "TIFF, CMYK with a profile, tiled"}) {
+        QByteArray damaged = readBytes(make(QString::fromLatin1(name)));
+        for (qsizetype i = 100; i < 1000; ++i)
+            damaged[i] = char(damaged[i] ^ 0x5A);
+        QTest::addRow("%s, pixels damaged", name + 6) << damaged << true;
+    }
     // A header that declares 2^31 - 1 rows of 2^31 - 1 pixels, in one strip.
     QByteArray huge("II*\0\x08\0\0\0", 8);
     const auto entry = [](quint16 tag, quint16 type, quint32 value) {
