@@ -459,29 +459,6 @@ void JpegDecoder::cmykToArgb(uchar* row) const
     }
 }
 
-Transformations exifTransformations(int orientation)
-{
-    using H = QImageIOHandler;
-    switch (orientation) {
-    case 2:
-        return H::TransformationMirror;
-    case 3:
-        return H::TransformationRotate180;
-    case 4:
-        return H::TransformationFlip;
-    case 5:
-        return H::TransformationFlipAndRotate90;
-    case 6:
-        return H::TransformationRotate90;
-    case 7:
-        return H::TransformationMirrorAndRotate90;
-    case 8:
-        return H::TransformationRotate270;
-    default:
-        return H::TransformationNone;
-    }
-}
-
 // How far a side of `whole` pixels decodes at scale `eighths` / 8.
 int scaledSide(int whole, int eighths)
 {

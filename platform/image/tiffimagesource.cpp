@@ -5,12 +5,14 @@
 // pixels bottom-up), and a scaled part is summed into the scaled output as
 // the rows go by (the bitmap reader's scaler). The first directory only.
 // An ICC profile turns the rows into sRGB; CMYK with one is read as its raw
-// samples, through it. TIFFs that turn their rows (the Orientation tag) are
-// left to the Qt path.
+// samples, through it. A picture that turns its rows (the Orientation tag)
+// is read in the stored rectangle that shows as the part asked, then turned.
 
 #include "platform/dib/dibwork.h"
 #include "platform/image/colourprofile.h"
+#include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
+#include "platform/image/orientation.h"
 #include "platform/image/scaledpart.h"
 
 #include <QFile>
@@ -61,14 +63,14 @@ struct TiffCloser {
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 struct TiffHeader {
-    QSize size;
+    QSize size;  // as stored
     int bitsPerSample = 0;
     int samplesPerPixel = 0;
     bool transparent = false;
     bool tiled = false;
-    QSize block;         // a tile, or a strip's width and rows
-    bool forQt = false;  // turned
-    bool cmyk = false;   // 8-bit C, M, Y, K in one plane, no alpha
+    QSize block;  // a tile, or a strip's width and rows
+    int orientation = ORIENTATION_TOPLEFT;
+    bool cmyk = false;  // 8-bit C, M, Y, K in one plane, no alpha
 };
 
 // The pixel libtiff gives (red in the low byte) as Kelvo's ARGB.
@@ -81,11 +83,13 @@ class TiffImageSource final : public ImageSource {
 public:
     TiffImageSource(TiffHandle tiff, std::unique_ptr<TiffComplaint> complaint, const TiffHeader& header,
                     std::optional<ColourTransform> colour)
-        : complaint_(std::move(complaint)), tiff_(std::move(tiff)), header_(header), colour_(std::move(colour))
+        : complaint_(std::move(complaint)), tiff_(std::move(tiff)), header_(header), colour_(std::move(colour)),
+          orientation_(exifTransformations(header.orientation)),
+          asStored_(exifTransformations(header.orientation) == QImageIOHandler::TransformationNone)
     {
     }
 
-    [[nodiscard]] QSize size() const override { return header_.size; }
+    [[nodiscard]] QSize size() const override { return orientation_.swapped(header_.size); }
     [[nodiscard]] int bitDepth() const override { return header_.bitsPerSample * header_.samplesPerPixel; }
     [[nodiscard]] bool mayBeTransparent() const override { return header_.transparent; }
     [[nodiscard]] QString errorString() const override { return error_; }
@@ -94,6 +98,7 @@ public:
 
 private:
     bool decode(QRect window, const RowSink& sink);
+    bool readStoredRectInto(QRect stored, QImage& image);
     const quint32* block(QPoint origin);
     [[nodiscard]] bool readRgba(QPoint origin);
     [[nodiscard]] bool readCmyk(QPoint origin);
@@ -109,6 +114,8 @@ private:
     TiffHandle tiff_;
     TiffHeader header_;
     std::optional<ColourTransform> colour_;  // none: sRGB as stored
+    Orientation orientation_;
+    bool asStored_ = false;  // shown as stored: read straight into the caller's image
     QString error_;
     std::vector<quint32> raster_;  // the last block decoded
     std::vector<uchar> samples_;   // a block's raw CMYK
@@ -229,10 +236,15 @@ bool TiffImageSource::decode(QRect window, const RowSink& sink)
     return true;
 }
 
+// The stored part that shows as `part`, scaled, then turned to show.
 QImage TiffImageSource::readScaledPart(QSize scaled, QRect part)
 {
-    return scaledPart(size(), scaled, part, &error_,
-                      [this](QRect window, const RowSink& sink) { return decode(window, sink); });
+    const QSize storedScaled = orientation_.swapped(scaled);
+    const QRect clipped = part & QRect(QPoint(0, 0), scaled);
+    const QRect stored = clipped.isEmpty() ? part : orientation_.storedRect(clipped, storedScaled);
+    QImage image = scaledPart(header_.size, storedScaled, stored, &error_,
+                              [this](QRect window, const RowSink& sink) { return decode(window, sink); });
+    return image.isNull() ? image : orientation_.shown(std::move(image));
 }
 
 bool TiffImageSource::readRectInto(QRect rect, QImage& image)
@@ -240,6 +252,19 @@ bool TiffImageSource::readRectInto(QRect rect, QImage& image)
     const QRect clipped = rect & QRect(QPoint(0, 0), size());
     if (clipped.isEmpty())
         return fail(QStringLiteral("The rectangle lies outside the picture"));
+    if (asStored_)
+        return readStoredRectInto(clipped, image);
+    QImage decoded;
+    if (!readStoredRectInto(orientation_.storedRect(clipped, header_.size), decoded))
+        return false;
+    const QImage shown = orientation_.shown(std::move(decoded));
+    copyInto(shown, shown.rect(), image);
+    return true;
+}
+
+// Rectangle `clipped` of the stored picture into `image`.
+bool TiffImageSource::readStoredRectInto(QRect clipped, QImage& image)
+{
     // Parts come in bands; a rectangle of more than the decode limit at
     // once is refused before its image is made.
     if (qint64(clipped.width()) * clipped.height() * 4 > qint64(kAllocationLimitBytes))
@@ -294,7 +319,7 @@ Result<TiffHeader> readHeader(TIFF* tiff, TiffComplaint& complaint)
     uint16_t extras = 0;
     uint16_t* kinds = nullptr;
     header.transparent = TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extras, &kinds) == 1 && extras > 0;
-    header.forQt = field<uint16_t>(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) != ORIENTATION_TOPLEFT;
+    header.orientation = field<uint16_t>(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     header.cmyk = field<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == PHOTOMETRIC_SEPARATED &&
                   field<uint16_t>(tiff, TIFFTAG_INKSET, INKSET_CMYK) == INKSET_CMYK && header.bitsPerSample == 8 &&
                   header.samplesPerPixel == 4 &&
@@ -309,7 +334,7 @@ Result<TiffHeader> readHeader(TIFF* tiff, TiffComplaint& complaint)
         qint64(header.block.width()) * header.block.height() * 4 > kBlockLimitBytes)
         return Unexpected(QStringLiteral("The TIFF picture's strips or tiles are too large to decode"));
     char why[1024] = {};
-    if (!header.forQt && TIFFRGBAImageOK(tiff, why) != 1)
+    if (TIFFRGBAImageOK(tiff, why) != 1)
         return Unexpected(QStringLiteral("Cannot decode the TIFF picture: %1").arg(QString::fromUtf8(why)));
     Q_UNUSED(complaint);
     return header;
@@ -349,9 +374,10 @@ OpenedImage openTiff(const QString& path)
     const Result<TiffHeader> header = readHeader(tiff.get(), *complaint);
     if (!header)
         return Unexpected(header.error());
-    if (header->forQt)
-        return qtImageKind().open(path);
     std::optional<ColourTransform> colour = colourOf(tiff.get(), *header);
+    // Kelvo turns the rows itself: libtiff's RGBA reader would flip them
+    // within each strip or tile.
+    (void)TIFFSetField(tiff.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     return OpenedImage(
         std::make_unique<TiffImageSource>(std::move(tiff), std::move(complaint), *header, std::move(colour)));
 }

@@ -133,6 +133,18 @@ Recipe orientedJpeg(int orientation)
                   orientation);
 }
 
+// A TIFF of the opaque master with Orientation `orientation`, the rows as
+// stored: in strips of 4 rows, or in tiles of 16 x 16.
+Recipe orientedTiff(int orientation, bool tiled)
+{
+    static const char* const kNames[] = {"",        "TopLeft",  "TopRight",    "BottomRight", "BottomLeft",
+                                         "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+    return recipe(QStringLiteral("oriented%1%2.tiff").arg(orientation).arg(tiled ? "tiled" : ""),
+                  QStringLiteral("master.png -orient %1 -compress lzw -define %2")
+                      .arg(QLatin1String(kNames[orientation]),
+                           tiled ? QLatin1String("tiff:tile-geometry=16x16") : QLatin1String("tiff:rows-per-strip=4")));
+}
+
 // An EXIF APP1 segment holding only an orientation.
 QByteArray exifOrientationSegment(int orientation)
 {
@@ -352,6 +364,13 @@ QMap<QString, Recipe> ImageSourceTest::recipes()
                       QStringLiteral("-compress lzw -define tiff:rows-per-strip=4"))},
         {QStringLiteral("TIFF, CMYK with a profile, tiled"),
          profiledCmyk(QStringLiteral("cmyktiled.tiff"), QStringLiteral("-define tiff:tile-geometry=16x16"))},
+        {QStringLiteral("TIFF, Orientation 2 (mirrored)"), orientedTiff(2, false)},
+        {QStringLiteral("TIFF, Orientation 3 (half a turn), tiled"), orientedTiff(3, true)},
+        {QStringLiteral("TIFF, Orientation 4 (flipped)"), orientedTiff(4, false)},
+        {QStringLiteral("TIFF, Orientation 5 (transposed)"), orientedTiff(5, false)},
+        {QStringLiteral("TIFF, Orientation 6 (a quarter clockwise), tiled"), orientedTiff(6, true)},
+        {QStringLiteral("TIFF, Orientation 7 (transversed)"), orientedTiff(7, false)},
+        {QStringLiteral("TIFF, Orientation 8 (a quarter anticlockwise)"), orientedTiff(8, false)},
         {QStringLiteral("TIFF, 16-bit per channel"),
          recipe(QStringLiteral("rgb48.tiff"), QStringLiteral("master.png -depth 16 -evaluate multiply 0.9973"))},
         {QStringLiteral("bitmap named .png"), recipe(QStringLiteral("bitmap.png"), QStringLiteral("master.png BMP3:"))},
@@ -436,6 +455,13 @@ void ImageSourceTest::readsLikeTheIndependentDecoder_data()
     row("TIFF, with alpha", 0, 32);
     row("TIFF, Adobe RGB in strips of 4 rows", 2, 24);
     row("TIFF, CMYK", 1, 32);
+    row("TIFF, Orientation 2 (mirrored)", 0, 24);
+    row("TIFF, Orientation 3 (half a turn), tiled", 0, 24);
+    row("TIFF, Orientation 4 (flipped)", 0, 24);
+    row("TIFF, Orientation 5 (transposed)", 0, 24);
+    row("TIFF, Orientation 6 (a quarter clockwise), tiled", 0, 24);
+    row("TIFF, Orientation 7 (transversed)", 0, 24);
+    row("TIFF, Orientation 8 (a quarter anticlockwise)", 0, 24);
     row("TIFF, CMYK with a profile in strips of 4 rows", 2, 32);
     row("TIFF, CMYK with a profile, tiled", 2, 32);
     row("bitmap named .png", 0, 24, false);
@@ -855,6 +881,16 @@ void ImageSourceTest::readsTiffPartsLikeTheIndependentDecoder_data()
                                "TIFF, CMYK with a profile in strips of 4 rows", "TIFF, CMYK with a profile, tiled"}) {
         for (const auto& [name, scaled, part] : parts)
             QTest::addRow("%s, %s", recipe, name) << QString::fromLatin1(recipe) << scaled << part;
+    }
+    // Turned a quarter, the parts as shown of the picture shown 45 x 63.
+    for (const char* recipe : {"TIFF, Orientation 5 (transposed)", "TIFF, Orientation 6 (a quarter clockwise), tiled",
+                               "TIFF, Orientation 3 (half a turn), tiled"}) {
+        const bool turned = !QByteArrayView(recipe).contains("half");
+        for (const auto& [name, scaled, part] : parts) {
+            const QSize shown = turned ? scaled.transposed() : scaled;
+            const QRect shownPart = turned ? QRect(part.top(), part.left(), part.height(), part.width()) : part;
+            QTest::addRow("%s, %s", recipe, name) << QString::fromLatin1(recipe) << shown << shownPart;
+        }
     }
 }
 
