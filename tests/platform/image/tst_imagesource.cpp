@@ -267,6 +267,8 @@ private slots:
     void boundsTheJpegSegmentsAndScans();
     void joinsAJpegProfileOrDrawsAsStored_data();
     void joinsAJpegProfileOrDrawsAsStored();
+    void drawsATiffAsStoredWhenItsProfileIsUnusable_data();
+    void drawsATiffAsStoredWhenItsProfileIsUnusable();
     void readsTiffPartsLikeTheIndependentDecoder_data();
     void readsTiffPartsLikeTheIndependentDecoder();
     void refusesBrokenTiffs_data();
@@ -835,6 +837,43 @@ void ImageSourceTest::joinsAJpegProfileOrDrawsAsStored()
     QVERIFY2((*opened)->readRectInto(expected.rect(), whole), qPrintable((*opened)->errorString()));
     QCOMPARE(firstDifference(whole, expected, 3), QString());
     QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
+}
+
+void ImageSourceTest::drawsATiffAsStoredWhenItsProfileIsUnusable_data()
+{
+    QTest::addColumn<QString>("recipe");
+    QTest::addColumn<int>("offset");  // into the profile, where `bytes` replace its own
+    QTest::addColumn<QByteArray>("bytes");
+    const QString adobe = QStringLiteral("TIFF, Adobe RGB in strips of 4 rows");
+    const QString cmyk = QStringLiteral("TIFF, CMYK with a profile in strips of 4 rows");
+    // The colour space lies at 16 in the header, the tag table from 128 on.
+    QTest::newRow("RGB, its tags damaged") << adobe << 132 << QByteArray(96, '\xA5');
+    QTest::newRow("RGB, a grey profile") << adobe << 16 << QByteArray("GRAY");
+    QTest::newRow("CMYK, an RGB profile") << cmyk << 16 << QByteArray("RGB ");
+}
+
+// Its samples as stored (CMYK by libtiff's own formula, as convert's),
+// as Qt's reader draws it.
+void ImageSourceTest::drawsATiffAsStoredWhenItsProfileIsUnusable()
+{
+    QFETCH(QString, recipe);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+    QByteArray file = readBytes(make(recipe));
+    const qsizetype profile = file.indexOf("acsp") - 36;  // its mark lies at 36
+    QVERIFY(profile > 0);
+    file.replace(profile + offset, bytes.size(), bytes);
+    const QString path = dir.filePath(QStringLiteral("badprofile.tiff"));
+    writeBytes(path, file);
+    QString error;
+    const QImage expected = independentDecode(make(recipe), &error);
+    QVERIFY2(!expected.isNull(), qPrintable(error));
+
+    const OpenedImage opened = openImageSource(path);
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    QImage whole;
+    QVERIFY2((*opened)->readRectInto(expected.rect(), whole), qPrintable((*opened)->errorString()));
+    QCOMPARE(firstDifference(whole, expected, 1), QString());
 }
 
 // Refused with a reason, or decoded, without keeping what it walks past.
