@@ -77,7 +77,9 @@ Result<ColourTransform> ColourTransform::toSrgb(void* from, ColourSamples sample
     // lcms2's optimised grey pipeline is up to 10 levels off near black;
     // grey is converted through a table of its 256 values instead.
     const bool grey = samples == ColourSamples::Grey;
-    const cmsUInt32Number flags = (hasAlpha(samples) ? cmsFLAGS_COPY_ALPHA : 0) | (grey ? cmsFLAGS_NOOPTIMIZE : 0);
+    // No cache: a transform keeps no state between rows, whoever reads them.
+    const cmsUInt32Number flags =
+        cmsFLAGS_NOCACHE | (hasAlpha(samples) ? cmsFLAGS_COPY_ALPHA : 0) | (grey ? cmsFLAGS_NOOPTIMIZE : 0);
     UniqueHandle<ColourTransformTraits> transform(
         cmsCreateTransform(from, inputFormat(samples), srgb.get(), kArgbFormat, INTENT_PERCEPTUAL, flags));
     if (!transform)

@@ -57,6 +57,7 @@ public:
 
     // Converts `width` pixels of `samples` to sRGB in `argb`, not
     // premultiplied: alpha from Rgba and Argb32, opaque otherwise. Rows may not overlap.
+    // It keeps no state, so threads may share one transform.
     void toArgb(const uchar* samples, QRgb* argb, int width) const;
 
     // Converts QRgb words of a transform from Argb32 or Grey samples (a grey
