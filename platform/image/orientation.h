@@ -11,6 +11,30 @@
 
 using Transformations = QImageIOHandler::Transformations;
 
+// The transformations of an EXIF or TIFF Orientation value, 1 to 8.
+inline Transformations exifTransformations(int orientation)
+{
+    using H = QImageIOHandler;
+    switch (orientation) {
+    case 2:
+        return H::TransformationMirror;
+    case 3:
+        return H::TransformationRotate180;
+    case 4:
+        return H::TransformationFlip;
+    case 5:
+        return H::TransformationFlipAndRotate90;
+    case 6:
+        return H::TransformationRotate90;
+    case 7:
+        return H::TransformationMirrorAndRotate90;
+    case 8:
+        return H::TransformationRotate270;
+    default:
+        return H::TransformationNone;
+    }
+}
+
 // How a stored picture shows: mirrored and flipped as its metadata says,
 // then turned a quarter clockwise.
 class Orientation {

@@ -4,12 +4,15 @@
 // wanted are decoded (libtiff's RGBA reader, which gives premultiplied
 // pixels bottom-up), and a scaled part is summed into the scaled output as
 // the rows go by (the bitmap reader's scaler). The first directory only.
-// TIFFs that turn their rows (the Orientation tag), carry a colour profile
-// or store CMYK are left to the Qt path, which converts them.
+// An ICC profile turns the rows into sRGB; CMYK with one is read as its raw
+// samples, through it. A picture that turns its rows (the Orientation tag)
+// is read in the stored rectangle that shows as the part asked, then turned.
 
 #include "platform/dib/dibwork.h"
+#include "platform/image/colourprofile.h"
 #include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
+#include "platform/image/orientation.h"
 #include "platform/image/scaledpart.h"
 #include "platform/interruption.h"
 
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -60,13 +64,14 @@ struct TiffCloser {
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 struct TiffHeader {
-    QSize size;
+    QSize size;  // as stored
     int bitsPerSample = 0;
     int samplesPerPixel = 0;
     bool transparent = false;
     bool tiled = false;
-    QSize block;         // a tile, or a strip's width and rows
-    bool forQt = false;  // turned, profiled or CMYK
+    QSize block;  // a tile, or a strip's width and rows
+    int orientation = ORIENTATION_TOPLEFT;
+    bool cmyk = false;  // 8-bit C, M, Y, K in one plane, no alpha
 };
 
 // The pixel libtiff gives (red in the low byte) as Kelvo's ARGB.
@@ -77,12 +82,15 @@ quint32 argbOf(quint32 abgr)
 
 class TiffImageSource final : public ImageSource {
 public:
-    TiffImageSource(TiffHandle tiff, std::unique_ptr<TiffComplaint> complaint, const TiffHeader& header)
-        : complaint_(std::move(complaint)), tiff_(std::move(tiff)), header_(header)
+    TiffImageSource(TiffHandle tiff, std::unique_ptr<TiffComplaint> complaint, const TiffHeader& header,
+                    std::optional<ColourTransform> colour)
+        : complaint_(std::move(complaint)), tiff_(std::move(tiff)), header_(header), colour_(std::move(colour)),
+          orientation_(exifTransformations(header.orientation)),
+          asStored_(exifTransformations(header.orientation) == QImageIOHandler::TransformationNone)
     {
     }
 
-    [[nodiscard]] QSize size() const override { return header_.size; }
+    [[nodiscard]] QSize size() const override { return orientation_.swapped(header_.size); }
     [[nodiscard]] int bitDepth() const override { return header_.bitsPerSample * header_.samplesPerPixel; }
     [[nodiscard]] bool mayBeTransparent() const override { return header_.transparent; }
     [[nodiscard]] QString errorString() const override { return error_; }
@@ -91,7 +99,12 @@ public:
 
 private:
     bool decode(QRect window, const RowSink& sink);
+    bool readStoredRectInto(QRect stored, QImage& image);
     const quint32* block(QPoint origin);
+    [[nodiscard]] bool readRgba(QPoint origin);
+    [[nodiscard]] bool readCmyk(QPoint origin);
+    void toSrgb(quint32* argb, int width);
+    [[nodiscard]] bool throughCmyk() const { return colour_ && header_.cmyk; }
     bool fail(const QString& why)
     {
         error_ = why;
@@ -101,8 +114,13 @@ private:
     std::unique_ptr<TiffComplaint> complaint_;  // outlives the handle that reports to it
     TiffHandle tiff_;
     TiffHeader header_;
+    std::optional<ColourTransform> colour_;  // none: sRGB as stored
+    Orientation orientation_;
+    bool asStored_ = false;  // shown as stored: read straight into the caller's image
     QString error_;
     std::vector<quint32> raster_;  // the last block decoded
+    std::vector<uchar> samples_;   // a block's raw CMYK
+    std::vector<quint32> unpremultiplied_;
     QPoint rasterOrigin_{-1, -1};
     std::vector<quint32> band_;
 };
@@ -116,11 +134,7 @@ const quint32* TiffImageSource::block(QPoint origin)
     rasterOrigin_ = QPoint(-1, -1);
     raster_.resize(size_t(header_.block.width()) * size_t(header_.block.height()));
     complaint_->message.clear();
-    // Stopping at the first error: libtiff would otherwise go on over a
-    // strip it could not read and give what its buffer held.
-    const int read =
-        header_.tiled ? TIFFReadRGBATileExt(tiff_.get(), uint32_t(origin.x()), uint32_t(origin.y()), raster_.data(), 1)
-                      : TIFFReadRGBAStripExt(tiff_.get(), uint32_t(origin.y()), raster_.data(), 1);
+    const bool read = throughCmyk() ? readCmyk(origin) : readRgba(origin);
     if (!read || !complaint_->message.isEmpty()) {
         error_ = QStringLiteral("Cannot decode the TIFF picture: %1")
                      .arg(complaint_->message.isEmpty() ? QStringLiteral("a strip or tile is damaged")
@@ -130,6 +144,61 @@ const quint32* TiffImageSource::block(QPoint origin)
     rasterOrigin_ = origin;
     addDibWork(quint64(raster_.size()));  // libtiff's work: the block decoded whole
     return raster_.data();
+}
+
+// Stopping at the first error: libtiff would otherwise go on over a strip
+// it could not read and give what its buffer held.
+bool TiffImageSource::readRgba(QPoint origin)
+{
+    return header_.tiled
+               ? TIFFReadRGBATileExt(tiff_.get(), uint32_t(origin.x()), uint32_t(origin.y()), raster_.data(), 1) != 0
+               : TIFFReadRGBAStripExt(tiff_.get(), uint32_t(origin.y()), raster_.data(), 1) != 0;
+}
+
+// The block's CMYK samples through the profile, laid out as the RGBA reader
+// lays its pixels: bottom-up, a strip's own rows, a tile's whole height.
+bool TiffImageSource::readCmyk(QPoint origin)
+{
+    TIFF* tiff = tiff_.get();
+    const tmsize_t size = header_.tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+    const int width = header_.block.width();
+    if (size <= 0 || size < tmsize_t(width) * 4)
+        return false;
+    samples_.resize(size_t(size));
+    const tmsize_t read =
+        header_.tiled
+            ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, uint32_t(origin.x()), uint32_t(origin.y()), 0, 0),
+                                  samples_.data(), size)
+            : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, uint32_t(origin.y()), 0), samples_.data(), size);
+    if (read < 0)
+        return false;
+    const int rows =
+        header_.tiled ? header_.block.height() : std::min(header_.block.height(), header_.size.height() - origin.y());
+    if (read < tmsize_t(rows) * width * 4)
+        return false;
+    for (int r = 0; r < rows; ++r) {
+        quint32* out = raster_.data() + qsizetype(rows - 1 - r) * width;
+        colour_->toArgb(samples_.data() + qsizetype(r) * width * 4, out, width);
+        for (int x = 0; x < width; ++x)
+            out[x] = argbOf(out[x]);  // its own inverse
+    }
+    return true;
+}
+
+// Premultiplied pixels through the profile, which takes them straight.
+void TiffImageSource::toSrgb(quint32* argb, int width)
+{
+    if (header_.transparent) {
+        unpremultiplied_.resize(size_t(width));
+        for (int x = 0; x < width; ++x)
+            unpremultiplied_[size_t(x)] = qUnpremultiply(argb[x]);
+        colour_->argbToArgb(unpremultiplied_.data(), argb, width);
+        for (int x = 0; x < width; ++x)
+            argb[x] = qPremultiply(argb[x]);
+        return;
+    }
+    unpremultiplied_.assign(argb, argb + width);
+    colour_->argbToArgb(unpremultiplied_.data(), argb, width);
 }
 
 bool TiffImageSource::decode(QRect window, const RowSink& sink)
@@ -162,6 +231,8 @@ bool TiffImageSource::decode(QRect window, const RowSink& sink)
         }
         for (int y = std::max(top, window.top()), last = std::min(top + rows - 1, window.bottom()); y <= last; ++y) {
             addDibWork(quint64(window.width()));
+            if (colour_ && !throughCmyk())
+                toSrgb(band_.data() + qsizetype(y - top) * window.width(), window.width());
             sink(y, band_.data() + qsizetype(y - top) * window.width());
         }
     }
@@ -169,10 +240,15 @@ bool TiffImageSource::decode(QRect window, const RowSink& sink)
     return true;
 }
 
+// The stored part that shows as `part`, scaled, then turned to show.
 QImage TiffImageSource::readScaledPart(QSize scaled, QRect part)
 {
-    return scaledPart(size(), scaled, part, &error_,
-                      [this](QRect window, const RowSink& sink) { return decode(window, sink); });
+    const QSize storedScaled = orientation_.swapped(scaled);
+    const QRect clipped = part & QRect(QPoint(0, 0), scaled);
+    const QRect stored = clipped.isEmpty() ? part : orientation_.storedRect(clipped, storedScaled);
+    QImage image = scaledPart(header_.size, storedScaled, stored, &error_,
+                              [this](QRect window, const RowSink& sink) { return decode(window, sink); });
+    return image.isNull() ? image : orientation_.shown(std::move(image));
 }
 
 bool TiffImageSource::readRectInto(QRect rect, QImage& image)
@@ -180,6 +256,19 @@ bool TiffImageSource::readRectInto(QRect rect, QImage& image)
     const QRect clipped = rect & QRect(QPoint(0, 0), size());
     if (clipped.isEmpty())
         return fail(QStringLiteral("The rectangle lies outside the picture"));
+    if (asStored_)
+        return readStoredRectInto(clipped, image);
+    QImage decoded;
+    if (!readStoredRectInto(orientation_.storedRect(clipped, header_.size), decoded))
+        return false;
+    const QImage shown = orientation_.shown(std::move(decoded));
+    copyInto(shown, shown.rect(), image);
+    return true;
+}
+
+// Rectangle `clipped` of the stored picture into `image`.
+bool TiffImageSource::readStoredRectInto(QRect clipped, QImage& image)
+{
     // Parts come in bands; a rectangle of more than the decode limit at
     // once is refused before its image is made.
     if (qint64(clipped.width()) * clipped.height() * 4 > qint64(kAllocationLimitBytes))
@@ -227,11 +316,11 @@ Result<TiffHeader> readHeader(TIFF* tiff, TiffComplaint& complaint)
     uint16_t extras = 0;
     uint16_t* kinds = nullptr;
     header.transparent = TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extras, &kinds) == 1 && extras > 0;
-    uint32_t profileLength = 0;
-    void* profile = nullptr;
-    header.forQt = field<uint16_t>(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) != ORIENTATION_TOPLEFT ||
-                   field<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == PHOTOMETRIC_SEPARATED ||
-                   TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &profileLength, &profile) == 1;
+    header.orientation = field<uint16_t>(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    header.cmyk = field<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == PHOTOMETRIC_SEPARATED &&
+                  field<uint16_t>(tiff, TIFFTAG_INKSET, INKSET_CMYK) == INKSET_CMYK && header.bitsPerSample == 8 &&
+                  header.samplesPerPixel == 4 &&
+                  field<uint16_t>(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_CONTIG;
     header.tiled = TIFFIsTiled(tiff) != 0;
     if (header.tiled)
         header.block =
@@ -242,10 +331,33 @@ Result<TiffHeader> readHeader(TIFF* tiff, TiffComplaint& complaint)
         qint64(header.block.width()) * header.block.height() * 4 > kBlockLimitBytes)
         return Unexpected(QStringLiteral("The TIFF picture's strips or tiles are too large to decode"));
     char why[1024] = {};
-    if (!header.forQt && TIFFRGBAImageOK(tiff, why) != 1)
+    if (TIFFRGBAImageOK(tiff, why) != 1)
         return Unexpected(QStringLiteral("Cannot decode the TIFF picture: %1").arg(QString::fromUtf8(why)));
     Q_UNUSED(complaint);
     return header;
+}
+
+// The picture's profile to sRGB; none without one, or when it is broken,
+// of another colour space, or for CMYK that is not read raw, and the picture
+// is drawn as stored (CMYK by libtiff's own formula), as Qt's reader draws it.
+std::optional<ColourTransform> colourOf(TIFF* tiff, const TiffHeader& header)
+{
+    uint32_t length = 0;
+    void* profile = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &profile) != 1 || !profile)
+        return std::nullopt;
+    const bool separated = field<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == PHOTOMETRIC_SEPARATED;
+    if (separated && !header.cmyk)
+        return std::nullopt;
+    const bool grey = header.samplesPerPixel - (header.transparent ? 1 : 0) == 1;
+    const ColourSamples samples = header.cmyk ? ColourSamples::Cmyk
+                                  : grey      ? ColourSamples::Grey
+                                              : ColourSamples::Argb32;
+    auto transform =
+        ColourTransform::fromIcc(QByteArrayView(static_cast<const char*>(profile), qsizetype(length)), samples);
+    if (!transform)
+        return std::nullopt;
+    return std::move(*transform);
 }
 
 OpenedImage openTiff(const QString& path)
@@ -259,9 +371,12 @@ OpenedImage openTiff(const QString& path)
     const Result<TiffHeader> header = readHeader(tiff.get(), *complaint);
     if (!header)
         return Unexpected(header.error());
-    if (header->forQt)
-        return qtImageKind().open(path);
-    return OpenedImage(std::make_unique<TiffImageSource>(std::move(tiff), std::move(complaint), *header));
+    std::optional<ColourTransform> colour = colourOf(tiff.get(), *header);
+    // Kelvo turns the rows itself: libtiff's RGBA reader would flip them
+    // within each strip or tile.
+    (void)TIFFSetField(tiff.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    return OpenedImage(
+        std::make_unique<TiffImageSource>(std::move(tiff), std::move(complaint), *header, std::move(colour)));
 }
 
 }  // namespace
