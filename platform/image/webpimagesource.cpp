@@ -252,6 +252,8 @@ bool WebPImageSource::deliverRows(WebPIDecoder* decoder, RowArea& area, QRect al
     int delivered = 0;
     VP8StatusCode status = VP8_STATUS_SUSPENDED;
     while (delivered < aligned.height() && fed < size && status == VP8_STATUS_SUSPENDED) {
+        if (decodeInterrupted())
+            return fail(decodeInterruptedReason());
         fed = std::min(size, fed + step);
         status = WebPIUpdate(decoder, data, fed);
         int decoded = delivered;
