@@ -2,13 +2,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the fuzz targets share: a private scratch directory for the files
-// the inputs become, and how a failed check ends the run.
+// the inputs become, how a failed check ends the run, and the reads the
+// program makes of a picture.
+
+#include "platform/image/imagesource.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // A file of this process's scratch directory (made once, removed at exit)
 // holding `bytes`.
@@ -17,5 +21,16 @@
 
 // Says what went wrong and aborts, so that the fuzzer keeps the input.
 [[noreturn]] void fuzzFailure(const QString& what);
+
+// Checks the image one read gave (null when it failed) against the size
+// asked for.
+using FuzzImageCheck = std::function<void(const QImage& image, QSize expected, const char* read)>;
+// Reads `source` the ways the program does, at sizes taken from the input:
+// a rectangle near a corner, and a part of the picture scaled far up or
+// down.
+void readAsTheProgramDoes(ImageSource& source, const QByteArray& bytes, const FuzzImageCheck& check);
+// Fails unless `image` is null or has the size asked for, the sources'
+// format and premultiplied pixels, all opaque where `opaque`.
+void checkReadImage(const QImage& image, QSize expected, bool opaque, const char* read);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
