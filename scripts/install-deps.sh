@@ -14,14 +14,21 @@
 set -eu
 
 RUN="cmake g++ make pkg-config qt6-base-dev libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxinerama-dev libxres-dev \
-zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev libheif-dev libglib2.0-dev qt6-image-formats-plugins qt6-translations-l10n fonts-dejavu-core fonts-ipafont-gothic fonts-ipafont-mincho"
+zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev libglib2.0-dev qt6-image-formats-plugins qt6-translations-l10n fonts-dejavu-core fonts-ipafont-gothic fonts-ipafont-mincho"
+# Pictures' colour profiles.
+RUN="$RUN liblcms2-dev"
+# HEIF, HEIC and AVIF pictures.
+RUN="$RUN libheif-dev"
 # The suites' displays and window manager, and every desktop a backend
 # speaks to, each started by the tests on their own display and bus.
 TEST="xvfb xauth x11-apps x11-xserver-utils xdotool dbus dbus-x11 at-spi2-core openbox \
 libglib2.0-bin dconf-service dconf-gsettings-backend dconf-cli gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common \
 xfconf xfdesktop4 xfwm4 xserver-xorg-core xserver-xorg-video-dummy pcmanfm-qt pcmanfm sway swaybg grim xwayland gnome-shell gnome-screenshot \
-plasma-workspace plasma-desktop kwin-x11 qdbus-qt5 qt6-wayland imagemagick webp libheif-examples libavif-bin \
+plasma-workspace plasma-desktop kwin-x11 qdbus-qt5 qt6-wayland imagemagick webp \
 desktop-file-utils appstream man-db groff-base clang-format"
+# The HEIF suite makes its fixtures with heif-enc and avifenc and compares with
+# heif-convert and avifdec.
+TEST="$TEST libheif-examples libavif-bin"
 BENCH="feh hsetroot"
 # libFuzzer comes with clang's runtime libraries.
 FUZZ="clang libclang-rt-14-dev llvm"
