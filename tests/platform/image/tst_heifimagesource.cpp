@@ -42,7 +42,8 @@ const QMap<QString, QStringList>& fixtures()
         {QStringLiteral("ten.avif"), {"avifenc", "-s", "8", "-d", "10", "deepalpha.png"}},
         {QStringLiteral("turned.avif"), {"avifenc", "-s", "8", "--irot", "1", "master.png"}},
         {QStringLiteral("mirrored.avif"), {"avifenc", "-s", "8", "--imir", "1", "master.png"}},
-        {QStringLiteral("turned and mirrored.avif"), {"avifenc", "-s", "8", "--irot", "3", "--imir", "0", "master.png"}},
+        {QStringLiteral("turned and mirrored.avif"),
+         {"avifenc", "-s", "8", "--irot", "3", "--imir", "0", "master.png"}},
         {QStringLiteral("cropped.avif"), {"avifenc", "-s", "8", "--crop", "4,6,50,30", "master.png"}},
         {QStringLiteral("grid.avif"), {"avifenc", "-s", "8", "-g", "2x2", "square.png"}},
     };
