@@ -1,12 +1,14 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // HEIF, HEIC and AVIF through libheif: the primary image, decoded whole once
-// with the rotation, mirroring and crop the file asks for, and kept for the
-// reads that follow. libheif cannot decode a part, so the picture is held to
-// the decode limit, checked before decoding.
+// with the rotation, mirroring and crop the file asks for, turned into sRGB
+// through its ICC profile, and kept for the reads that follow. libheif
+// cannot decode a part, so the picture is held to the decode limit, checked
+// before decoding.
 
 #include "platform/dib/dibwork.h"
 #include "platform/handle.h"
+#include "platform/image/colourprofile.h"
 #include "platform/image/copyinto.h"
 #include "platform/image/heifgrid.h"
 #include "platform/image/imageformats.h"
@@ -21,6 +23,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -123,6 +127,55 @@ void widenSamples(uchar* line, int width, int bits)
     }
 }
 
+// The transform from the file's ICC profile to sRGB; none without one or
+// when lcms2 refuses it, and the samples are drawn as stored. An nclx
+// profile is left to libheif, which applies its matrix; its primaries are
+// taken as sRGB's.
+std::optional<ColourTransform> colourOf(const heif_image_handle* handle)
+{
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC)
+        return std::nullopt;
+    const size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+    if (size == 0 || size > size_t(ColourTransform::maxProfileBytes))
+        return std::nullopt;
+    QByteArray profile(qsizetype(size), Qt::Uninitialized);
+    if (heif_image_handle_get_raw_color_profile(handle, profile.data()).code != heif_error_Ok)
+        return std::nullopt;
+    Result<ColourTransform> transform = ColourTransform::fromIcc(profile, ColourSamples::Rgba);
+    if (!transform)
+        return std::nullopt;
+    return std::move(*transform);
+}
+
+// A row of 16-bit samples rounded to 8 bits, for a colour transform.
+void narrowSamples(const uchar* line, uchar* samples, int width)
+{
+    for (qsizetype i = 0; i < qsizetype(width) * 4; ++i) {
+        quint16 sample;
+        std::memcpy(&sample, line + i * 2, 2);
+        samples[i] = uchar((qFromLittleEndian(sample) + 128) / 257);
+    }
+}
+
+// A row of libheif's RGBA, 8 or 16 bits a sample, through `colour` into
+// premultiplied ARGB32 in the same buffer.
+void toSrgbInPlace(uchar* line, int width, bool deep, bool premultiplied, const ColourTransform& colour)
+{
+    thread_local std::vector<uchar> samples;
+    thread_local std::vector<QRgb> argb;
+    samples.resize(size_t(width) * 4);
+    argb.resize(size_t(width));
+    if (deep)
+        narrowSamples(line, samples.data(), width);
+    else
+        std::memcpy(samples.data(), line, samples.size());
+    colour.toArgb(samples.data(), argb.data(), width);
+    auto* out = reinterpret_cast<QRgb*>(line);
+    for (int x = 0; x < width; ++x)
+        out[x] = premultiplied ? argb[size_t(x)] : qPremultiply(argb[size_t(x)]);
+}
+
 class HeifImageSource final : public ImageSource {
 public:
     HeifImageSource(std::unique_ptr<QFile> file, HeifContext context, HeifHandle handle)
@@ -186,10 +239,15 @@ Result<QImage> HeifImageSource::decode()
     }
     const bool premultiplied = heif_image_is_premultiplied_alpha(decoded) != 0;
     const int sampleBits = std::clamp(heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved), 9, 16);
+    const std::optional<ColourTransform> colour = colourOf(handle_.get());
     for (int y = 0; y < image.height(); ++y) {
+        uchar* line = bits + qsizetype(y) * stride;
         if (deep)
-            widenSamples(bits + qsizetype(y) * stride, image.width(), sampleBits);
-        toArgbInPlace(bits + qsizetype(y) * stride, image.width(), deep, premultiplied);
+            widenSamples(line, image.width(), sampleBits);
+        if (colour)
+            toSrgbInPlace(line, image.width(), deep, premultiplied, *colour);
+        else
+            toArgbInPlace(line, image.width(), deep, premultiplied);
     }
     addDibWork(quint64(image.width()) * quint64(image.height()));
     return Result<QImage>(std::move(image));

@@ -12,6 +12,7 @@
 #include "platform/image/openimage.h"
 #include "support/testsupport.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +47,8 @@ const QMap<QString, QStringList>& fixtures()
          {"avifenc", "-s", "8", "--irot", "3", "--imir", "0", "master.png"}},
         {QStringLiteral("cropped.avif"), {"avifenc", "-s", "8", "--crop", "4,6,50,30", "master.png"}},
         {QStringLiteral("grid.avif"), {"avifenc", "-s", "8", "-g", "2x2", "square.png"}},
+        {QStringLiteral("profile p3.avif"), {"avifenc", "-s", "8", "--icc", "p3.icc", "master.png"}},
+        {QStringLiteral("profile damaged.avif"), {"avifenc", "-s", "8", "--icc", "damaged.icc", "master.png"}},
     };
     return recipes;
 }
@@ -155,6 +158,8 @@ private slots:
     void readsPartsLikeTheIndependentDecoder();
     void appliesTheFilesTransformationsOnce_data();
     void appliesTheFilesTransformationsOnce();
+    void convertsItsProfileToSrgb_data();
+    void convertsItsProfileToSrgb();
     void tellsDepthAndTransparency_data();
     void tellsDepthAndTransparency();
     void claimsByTheFileTypeBox_data();
@@ -176,6 +181,12 @@ void HeifImageSourceTest::initTestCase()
     QVERIFY(opaque.convertToFormat(QImage::Format_RGBX64).save(dir.filePath("deep.png")));
     QVERIFY(
         gradedPicture(kMasterSize, true).convertToFormat(QImage::Format_RGBA64).save(dir.filePath("deepalpha.png")));
+    writeBytes(dir.filePath("p3.icc"), QColorSpace(QColorSpace::DisplayP3).iccProfile());
+    writeBytes(dir.filePath("srgb.icc"), QColorSpace(QColorSpace::SRgb).iccProfile());
+    QByteArray damaged(600, '\0');
+    for (qsizetype i = 0; i < damaged.size(); ++i)
+        damaged[i] = char(i * 37 + 11);
+    writeBytes(dir.filePath("damaged.icc"), damaged);
     // A grid's tiles are at least 64 x 64.
     QVERIFY(
         gradedPicture(QSize(128, 128), false).convertToFormat(QImage::Format_RGB32).save(dir.filePath("square.png")));
@@ -187,6 +198,8 @@ void HeifImageSourceTest::readsPartsLikeTheIndependentDecoder_data()
     QTest::addColumn<QSize>("scaled");
     QTest::addColumn<QRect>("part");
     for (const QString& fixture : fixtures().keys()) {
+        if (fixture.startsWith(QLatin1String("profile")))
+            continue;  // compared in sRGB below
         const QSize whole = fixture.startsWith(QLatin1String("turned")) ? kMasterSize.transposed()
                             : fixture == QLatin1String("cropped.avif")  ? QSize(50, 30)
                             : fixture == QLatin1String("grid.avif")     ? QSize(128, 128)
@@ -265,6 +278,43 @@ void HeifImageSourceTest::appliesTheFilesTransformationsOnce()
     const QImage whole = plainPixels.transformed(turn).mirrored(mirror & Qt::Horizontal, mirror & Qt::Vertical);
     const QImage expected = crop.isNull() ? whole : whole.copy(crop);
     QCOMPARE(firstDifference(turnedPixels, expected, 0), QString());
+}
+
+void HeifImageSourceTest::convertsItsProfileToSrgb_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("profile");  // empty: drawn as stored
+    QTest::newRow("Display P3") << "profile p3.avif"
+                                << "p3.icc";
+    QTest::newRow("a damaged profile") << "profile damaged.avif" << QString();
+}
+
+// The same coded pixels as opaque.avif, turned into sRGB through the
+// profile by convert (16-bit lcms2 there, 8-bit here: within 2); a profile
+// lcms2 refuses leaves them as they are.
+void HeifImageSourceTest::convertsItsProfileToSrgb()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, profile);
+    const OpenedImage plain = openHeif(make(QStringLiteral("opaque.avif")));
+    const OpenedImage tagged = openHeif(make(fixture));
+    QVERIFY2(plain.has_value() && tagged.has_value(), "not opened");
+    QImage stored;
+    QVERIFY((*plain)->readRectInto(QRect(QPoint(0, 0), (*plain)->size()), stored));
+    QImage expected = stored;
+    if (!profile.isEmpty()) {
+        const QString png = dir.filePath(QStringLiteral("stored.png"));
+        QVERIFY(stored.save(png));
+        QString error;
+        expected = independentDecode(png, &error,
+                                     {QStringLiteral("-profile"), dir.filePath(profile), QStringLiteral("-profile"),
+                                      dir.filePath(QStringLiteral("srgb.icc"))});
+        QVERIFY2(!expected.isNull(), qPrintable(error));
+    }
+    QImage read;
+    QVERIFY((*tagged)->readRectInto(QRect(QPoint(0, 0), (*tagged)->size()), read));
+    QCOMPARE(firstDifference(read, expected, profile.isEmpty() ? 0 : 2), QString());
+    QCOMPARE(firstDifference(read, stored, 2).isEmpty(), profile.isEmpty());
 }
 
 void HeifImageSourceTest::tellsDepthAndTransparency_data()
