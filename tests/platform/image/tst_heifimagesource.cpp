@@ -45,6 +45,7 @@ const QMap<QString, QStringList>& fixtures()
         {QStringLiteral("mirrored.avif"), {"avifenc", "-s", "8", "--imir", "1", "master.png"}},
         {QStringLiteral("turned and mirrored.avif"),
          {"avifenc", "-s", "8", "--irot", "3", "--imir", "0", "master.png"}},
+        {QStringLiteral("exif turned.avif"), {"avifenc", "-s", "8", "--exif", "orientation6.exif", "master.png"}},
         {QStringLiteral("cropped.avif"), {"avifenc", "-s", "8", "--crop", "4,6,50,30", "master.png"}},
         {QStringLiteral("grid.avif"), {"avifenc", "-s", "8", "-g", "2x2", "square.png"}},
         {QStringLiteral("profile p3.avif"), {"avifenc", "-s", "8", "--icc", "p3.icc", "master.png"}},
@@ -187,6 +188,10 @@ void HeifImageSourceTest::initTestCase()
     for (qsizetype i = 0; i < damaged.size(); ++i)
         damaged[i] = char(i * 37 + 11);
     writeBytes(dir.filePath("damaged.icc"), damaged);
+    // Exif saying "turn a quarter clockwise".
+    writeBytes(dir.filePath("orientation6.exif"), QByteArray("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01"
+                                                             "\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0",
+                                                             32));
     // A grid's tiles are at least 64 x 64.
     QVERIFY(
         gradedPicture(QSize(128, 128), false).convertToFormat(QImage::Format_RGB32).save(dir.filePath("square.png")));
@@ -198,8 +203,10 @@ void HeifImageSourceTest::readsPartsLikeTheIndependentDecoder_data()
     QTest::addColumn<QSize>("scaled");
     QTest::addColumn<QRect>("part");
     for (const QString& fixture : fixtures().keys()) {
-        if (fixture.startsWith(QLatin1String("profile")))
-            continue;  // compared in sRGB below
+        // Compared below: in sRGB, and with the plain picture turned (the
+        // references would turn it by the Exif orientation besides).
+        if (fixture.startsWith(QLatin1String("profile")) || fixture.startsWith(QLatin1String("exif")))
+            continue;
         const QSize whole = fixture.startsWith(QLatin1String("turned")) ? kMasterSize.transposed()
                             : fixture == QLatin1String("cropped.avif")  ? QSize(50, 30)
                             : fixture == QLatin1String("grid.avif")     ? QSize(128, 128)
@@ -255,6 +262,11 @@ void HeifImageSourceTest::appliesTheFilesTransformationsOnce_data()
     QTest::newRow("three quarters, then top to bottom")
         << "turned and mirrored.avif"
         << "opaque.avif" << QTransform().rotate(90) << Qt::Orientations(Qt::Vertical) << QRect();
+    // avifenc writes Exif orientation 6 as an irot as well: turned once,
+    // not again for the Exif.
+    QTest::newRow("Exif orientation 6 with its irot")
+        << "exif turned.avif"
+        << "opaque.avif" << QTransform().rotate(90) << Qt::Orientations() << QRect();
     QTest::newRow("cropped") << "cropped.avif"
                              << "opaque.avif" << QTransform() << Qt::Orientations() << QRect(4, 6, 50, 30);
 }
