@@ -170,6 +170,7 @@ private slots:
     void refusesCutAndDamagedFiles();
     void refusesOversizedDeclarations_data();
     void refusesOversizedDeclarations();
+    void refusesAPictureOtherThanItsHeaderSays();
 };
 
 void HeifImageSourceTest::initTestCase()
@@ -457,6 +458,10 @@ void HeifImageSourceTest::refusesOversizedDeclarations_data()
     QTest::newRow("over the decode limit")
         << "opaque.avif" << ispe(63, 45) << ispe(30000, 30000)
         << "A 30000 x 30000 picture is too large to decode (the limit is 256 MB decoded)";
+    // heif-enc keeps a picture of odd size in a grid of one tile.
+    QTest::newRow("an image far larger than its grid")
+        << "opaque.heic" << ispe(63, 45) << ispe(8000, 8000)
+        << "The HEIF picture's grid is 63 x 45, not the 8000 x 8000 of its image";
     QTest::newRow("a grid far larger than its image")
         << "grid.avif" << gridData(2, 2, 128, 128) << gridData(2, 2, 30000, 30000)
         << "The HEIF picture's grid is 30000 x 30000, not the 128 x 128 of its image";
@@ -482,6 +487,26 @@ void HeifImageSourceTest::refusesOversizedDeclarations()
     QVERIFY2(opened.error().startsWith(reason), qPrintable(opened.error()));
     QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
     QCOMPARE(dibWorkDone(), workBefore);
+}
+
+// A header of 8000 x 8000 over the coded 63 x 45: libheif decodes what is
+// coded, which is refused rather than shown at a size the header does not
+// give, and nothing of the size claimed is allocated.
+void HeifImageSourceTest::refusesAPictureOtherThanItsHeaderSays()
+{
+    const QString path = dir.filePath(QStringLiteral("claimed.avif"));
+    writeBytes(path, patched(readBytes(make(QStringLiteral("opaque.avif"))), ispe(63, 45), ispe(8000, 8000)));
+    const long before = peakRssKilobytes();
+
+    const OpenedImage opened = openHeif(path);
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    QCOMPARE((*opened)->size(), QSize(8000, 8000));
+    QImage corner;
+    QVERIFY(!(*opened)->readRectInto(QRect(0, 0, 16, 16), corner));
+    QCOMPARE((*opened)->errorString(), QStringLiteral("The picture decoded at another size than its header gives"));
+    QVERIFY((*opened)->readScaledPart(QSize(1920, 1080), QRect(0, 0, 1920, 1080)).isNull());
+    QCOMPARE((*opened)->errorString(), QStringLiteral("The picture decoded at another size than its header gives"));
+    QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
 }
 
 QTEST_GUILESS_MAIN(HeifImageSourceTest)
