@@ -166,33 +166,39 @@ std::optional<HeifGrid> gridOf(QByteArrayView data)
     return in.failed() ? std::nullopt : std::optional(grid);
 }
 
-// The bytes of `extent`, as far as they are there.
-QByteArrayView extentBytes(QByteArrayView file, QByteArrayView idat, const Extent& extent)
+// The bytes of `extent`, or none when they do not all lie in the file or
+// the idat box.
+std::optional<QByteArrayView> extentBytes(QByteArrayView file, QByteArrayView idat, const Extent& extent)
 {
     const QByteArrayView from = extent.inIdat ? idat : file;
-    if (extent.offset >= quint64(from.size()))
-        return {};
+    if (extent.offset > quint64(from.size()))
+        return std::nullopt;
     const quint64 rest = quint64(from.size()) - extent.offset;
-    const quint64 length = extent.length == 0 ? rest : std::min(extent.length, rest);
+    if (extent.length > rest)
+        return std::nullopt;
+    const quint64 length = extent.length == 0 ? rest : extent.length;
     return from.sliced(qsizetype(extent.offset), qsizetype(length));
 }
 
 }  // namespace
 
-std::optional<HeifGrid> primaryGrid(QByteArrayView bytes)
+Result<std::optional<HeifGrid>> primaryGrid(QByteArrayView bytes)
 {
     const std::optional<QByteArrayView> meta = bodyOf(boxesIn(bytes), "meta");
     if (!meta || meta->size() < 4)
-        return std::nullopt;
+        return std::optional<HeifGrid>();
     const std::vector<Box> boxes = boxesIn(meta->sliced(4));
     const std::optional<QByteArrayView> pitm = bodyOf(boxes, "pitm");
     const std::optional<QByteArrayView> iinf = bodyOf(boxes, "iinf");
     const std::optional<QByteArrayView> iloc = bodyOf(boxes, "iloc");
     const std::optional<quint32> item = pitm ? primaryItem(*pitm) : std::nullopt;
     if (!item || !iinf || !iloc || itemType(*iinf, *item) != QByteArrayView("grid"))
-        return std::nullopt;
+        return std::optional<HeifGrid>();
     const std::optional<Extent> extent = itemExtent(*iloc, *item);
-    if (!extent)
-        return std::nullopt;
-    return gridOf(extentBytes(bytes, bodyOf(boxes, "idat").value_or(QByteArrayView()), *extent));
+    const std::optional<QByteArrayView> data =
+        extent ? extentBytes(bytes, bodyOf(boxes, "idat").value_or(QByteArrayView()), *extent) : std::nullopt;
+    const std::optional<HeifGrid> grid = data ? gridOf(*data) : std::nullopt;
+    if (!grid)
+        return Unexpected(QStringLiteral("The HEIF picture's grid cannot be read from its boxes"));
+    return grid;
 }

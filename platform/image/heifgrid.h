@@ -4,6 +4,8 @@
 // The grid of tiles a HEIF file's primary image is made of, as the file's
 // boxes declare it: libheif tells a grid's size only by allocating it.
 
+#include "platform/expected.h"
+
 #include <QByteArrayView>
 
 #include <optional>
@@ -16,5 +18,7 @@ struct HeifGrid {
 };
 
 // The primary image's grid in the file `bytes`; none when that image is no
-// grid or its boxes cannot be followed.
-[[nodiscard]] std::optional<HeifGrid> primaryGrid(QByteArrayView bytes);
+// grid (or the boxes that would say so cannot be followed). A grid whose
+// own data does not lie within its box is refused: libheif 1.15 reads it
+// from past the box's end.
+[[nodiscard]] Result<std::optional<HeifGrid>> primaryGrid(QByteArrayView bytes);

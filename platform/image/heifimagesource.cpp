@@ -304,7 +304,10 @@ std::optional<QString> refusal(QByteArrayView bytes, const heif_image_handle* ha
         return QStringLiteral("The HEIF picture has no pixels");
     if (decodedBytes(size, heif_image_handle_get_luma_bits_per_pixel(handle)) > kDecodeLimitBytes)
         return tooLarge(size);
-    const std::optional<HeifGrid> grid = primaryGrid(bytes);
+    const Result<std::optional<HeifGrid>> found = primaryGrid(bytes);
+    if (!found)
+        return found.error();
+    const std::optional<HeifGrid> grid = *found;
     if (!grid)
         return std::nullopt;
     const QSize stored(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle));

@@ -462,6 +462,11 @@ void HeifImageSourceTest::refusesOversizedDeclarations_data()
     QTest::newRow("an image far larger than its grid")
         << "opaque.heic" << ispe(63, 45) << ispe(8000, 8000)
         << "The HEIF picture's grid is 63 x 45, not the 8000 x 8000 of its image";
+    // Its one extent in the idat box moved on by 7 bytes, past the box.
+    QTest::newRow("a grid whose data lies past its box")
+        << "opaque.heic" << QByteArray::fromHex("0002000100000000000000010000000000000008")
+        << QByteArray::fromHex("0002000100000000000700010000000000000008")
+        << "The HEIF picture's grid cannot be read from its boxes";
     QTest::newRow("a grid far larger than its image")
         << "grid.avif" << gridData(2, 2, 128, 128) << gridData(2, 2, 30000, 30000)
         << "The HEIF picture's grid is 30000 x 30000, not the 128 x 128 of its image";
