@@ -295,15 +295,10 @@ bool HeifImageSource::readRectInto(QRect rect, QImage& image)
     return !image.isNull();
 }
 
-// What the file declares, checked before anything is decoded: libheif
+// The primary image's grid, where it is one, against its image: libheif
 // allocates a grid at the size its grid box gives, whatever the image says.
-std::optional<QString> refusal(QByteArrayView bytes, const heif_image_handle* handle)
+std::optional<QString> gridRefusal(QByteArrayView bytes, const heif_image_handle* handle)
 {
-    const QSize size(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
-    if (size.isEmpty())
-        return QStringLiteral("The HEIF picture has no pixels");
-    if (decodedBytes(size, heif_image_handle_get_luma_bits_per_pixel(handle)) > kDecodeLimitBytes)
-        return tooLarge(size);
     const Result<std::optional<HeifGrid>> found = primaryGrid(bytes);
     if (!found)
         return found.error();
@@ -322,6 +317,17 @@ std::optional<QString> refusal(QByteArrayView bytes, const heif_image_handle* ha
             .arg(grid->rows * grid->columns)
             .arg(kMostTiles);
     return std::nullopt;
+}
+
+// What the file declares, checked before anything is decoded.
+std::optional<QString> refusal(QByteArrayView bytes, const heif_image_handle* handle)
+{
+    const QSize size(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+    if (size.isEmpty())
+        return QStringLiteral("The HEIF picture has no pixels");
+    if (decodedBytes(size, heif_image_handle_get_luma_bits_per_pixel(handle)) > kDecodeLimitBytes)
+        return tooLarge(size);
+    return gridRefusal(bytes, handle);
 }
 
 OpenedImage openHeif(const QString& path)
