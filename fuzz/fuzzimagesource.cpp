@@ -7,6 +7,7 @@
 #include "platform/dib/dibwork.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -15,10 +16,11 @@ int byteAt(const QByteArray& bytes, qsizetype i)
     return i < bytes.size() ? int(uchar(bytes[i])) : 0;
 }
 
-void checkFormat(const char* read, const QImage& image)
+// Where a rectangle `length` long starts to hang half over the end of
+// `extent`, kept where its far edge is still an int.
+int nearTheEnd(int extent, int length)
 {
-    if (!image.isNull() && image.format() != ImageSource::imageFormat)
-        fuzzFailure(QStringLiteral("%1 gave format %2").arg(QLatin1String(read)).arg(int(image.format())));
+    return int(std::clamp<qint64>(qint64(extent) - length / 2, 0, qint64(INT_MAX) - length));
 }
 
 }  // namespace
@@ -46,7 +48,8 @@ void fuzzImageSource(const ImageFormatKind& kind, const QString& name, const QBy
     ImageSource& source = **opened;
     const QSize picture = source.size();
     const auto checked = [&](const char* read, const QImage& image, QSize output, int lastRow, quint64 work) {
-        checkFormat(read, image);
+        // A source that says it is opaque must give opaque pixels.
+        checkReadImage(image, output, !source.mayBeTransparent(), read);
         if (check && !image.isNull())
             check(read, image);
         checkImageWork(read, work, output, rowsDownTo(picture, lastRow), bytes.size());
@@ -54,8 +57,8 @@ void fuzzImageSource(const ImageFormatKind& kind, const QString& name, const QBy
 
     // Two bands down a rectangle near the corner the input picks.
     const QSize rect(byteAt(bytes, 20) + 1, byteAt(bytes, 21) + 1);
-    const int x = byteAt(bytes, 22) & 1 ? std::max(0, picture.width() - rect.width() / 2) : 0;
-    const int y = byteAt(bytes, 22) & 2 ? std::max(0, picture.height() - rect.height() / 2) : 0;
+    const int x = byteAt(bytes, 22) & 1 ? nearTheEnd(picture.width(), rect.width()) : 0;
+    const int y = byteAt(bytes, 22) & 2 ? nearTheEnd(picture.height(), rect.height()) : 0;
     for (const QRect band : {QRect(x, y, rect.width(), rect.height() / 2 + 1),
                              QRect(x, y + rect.height() / 2 + 1, rect.width(), rect.height() / 2 + 1)}) {
         const quint64 before = dibWorkDone();

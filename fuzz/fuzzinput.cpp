@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,4 +44,22 @@ void fuzzFailure(const QString& what)
     std::fprintf(stderr, "fuzz check failed: %s\n", qPrintable(what));
     std::fflush(stderr);
     std::abort();
+}
+
+void checkReadImage(const QImage& image, QSize expected, bool opaque, const char* read)
+{
+    if (image.isNull())
+        return;
+    if (image.size() != expected || image.format() != ImageSource::imageFormat)
+        fuzzFailure(QStringLiteral("%1 gave a wrong image").arg(QLatin1String(read)));
+    const auto premultiplied = [](QRgb p) {
+        return qRed(p) <= qAlpha(p) && qGreen(p) <= qAlpha(p) && qBlue(p) <= qAlpha(p);
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(row, row + image.width(), premultiplied))
+            fuzzFailure(QStringLiteral("%1 gave a pixel that is not premultiplied").arg(QLatin1String(read)));
+        if (opaque && std::any_of(row, row + image.width(), [](QRgb p) { return qAlpha(p) != 255; }))
+            fuzzFailure(QStringLiteral("%1 gave a pixel that is not opaque").arg(QLatin1String(read)));
+    }
 }

@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the fuzz targets share: a private scratch directory for the files
-// the inputs become, and how a failed check ends the run.
+// the inputs become, how a failed check ends the run, and the reads the
+// program makes of a picture.
+
+#include "platform/image/imagesource.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,5 +20,9 @@
 
 // Says what went wrong and aborts, so that the fuzzer keeps the input.
 [[noreturn]] void fuzzFailure(const QString& what);
+
+// Fails unless `image` is null or has the size asked for, the sources'
+// format and premultiplied pixels, all opaque where `opaque`.
+void checkReadImage(const QImage& image, QSize expected, bool opaque, const char* read);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

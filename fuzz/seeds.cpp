@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzz targets' seed corpora: DIRECTORY/dibreader,
 // DIRECTORY/pngreader, DIRECTORY/jpegimage, DIRECTORY/tiffimage,
-// DIRECTORY/webpimage, DIRECTORY/svgimage and DIRECTORY/profile.
+// DIRECTORY/webpimage, DIRECTORY/svgimage, DIRECTORY/heifimage and
+// DIRECTORY/profile.
 
 #include "dibseeds.h"
+#include "heifseeds.h"
 #include "jpegseeds.h"
 #include "pngseeds.h"
 #include "profileseeds.h"
@@ -27,7 +29,7 @@ int main(int argc, char** argv)
     const QDir root(app.arguments().at(1));
     for (const QString& target : {QStringLiteral("dibreader"), QStringLiteral("pngreader"), QStringLiteral("jpegimage"),
                                   QStringLiteral("tiffimage"), QStringLiteral("webpimage"), QStringLiteral("svgimage"),
-                                  QStringLiteral("profile")}) {
+                                  QStringLiteral("heifimage"), QStringLiteral("profile")}) {
         if (!root.mkpath(target)) {
             std::fprintf(stderr, "%s: cannot make %s\n", argv[0], qPrintable(root.filePath(target)));
             return 1;
@@ -38,6 +40,7 @@ int main(int argc, char** argv)
     writeJpegSeeds(root.filePath(QStringLiteral("jpegimage")));
     writeTiffSeeds(root.filePath(QStringLiteral("tiffimage")));
     writeWebPSeeds(root.filePath(QStringLiteral("webpimage")));
+    writeHeifSeeds(root.filePath(QStringLiteral("heifimage")));
     writeProfileSeeds(root.filePath(QStringLiteral("profile")));
     writeSvgSeeds(root.filePath(QStringLiteral("svgimage")));
     return 0;

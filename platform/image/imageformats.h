@@ -24,4 +24,5 @@ struct ImageFormatKind {
 [[nodiscard]] ImageFormatKind tiffImageKind();
 [[nodiscard]] ImageFormatKind webpImageKind();
 [[nodiscard]] ImageFormatKind svgImageKind();
+[[nodiscard]] ImageFormatKind heifImageKind();
 [[nodiscard]] ImageFormatKind qtImageKind();

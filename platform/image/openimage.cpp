@@ -13,10 +13,18 @@ namespace {
 constexpr int kHeadBytes = 4096;
 
 // First match wins: bitmaps are Kelvo's own, before any plugin sees them.
-std::array<ImageFormatKind, 7> kinds()
+auto kinds()
 {
-    return {bitmapImageKind(), pngImageKind(), jpegImageKind(), tiffImageKind(),
-            webpImageKind(),   svgImageKind(), qtImageKind()};
+    return std::to_array<ImageFormatKind>({
+        bitmapImageKind(),
+        pngImageKind(),
+        jpegImageKind(),
+        tiffImageKind(),
+        webpImageKind(),
+        svgImageKind(),
+        heifImageKind(),
+        qtImageKind(),
+    });
 }
 
 // The kind that claims the file whose first bytes are `head`; a file nobody

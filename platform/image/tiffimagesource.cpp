@@ -80,6 +80,16 @@ quint32 argbOf(quint32 abgr)
     return (abgr & 0xFF00FF00U) | (abgr & 0xFFU) << 16 | (abgr >> 16 & 0xFFU);
 }
 
+// A TIFF's associated alpha comes as the file stores it, and a colour above
+// its alpha is no premultiplied pixel (composing it would overflow): such a
+// colour is taken down to the alpha.
+quint32 withinAlpha(quint32 argb)
+{
+    const quint32 alpha = argb >> 24;
+    const auto channel = [&](int shift) { return std::min(argb >> shift & 0xFFU, alpha) << shift; };
+    return (argb & 0xFF000000U) | channel(16) | channel(8) | channel(0);
+}
+
 class TiffImageSource final : public ImageSource {
 public:
     TiffImageSource(TiffHandle tiff, std::unique_ptr<TiffComplaint> complaint, const TiffHeader& header,
@@ -226,7 +236,7 @@ bool TiffImageSource::decode(QRect window, const RowSink& sink)
                 const quint32* in = raster + qsizetype(skew - 1 - r) * blockWidth + (from - left);
                 quint32* out = band_.data() + qsizetype(r) * window.width() + (from - window.left());
                 for (int x = from; x < to; ++x)
-                    *out++ = argbOf(*in++);
+                    *out++ = header_.transparent ? withinAlpha(argbOf(*in++)) : argbOf(*in++);
             }
         }
         for (int y = std::max(top, window.top()), last = std::min(top + rows - 1, window.bottom()); y <= last; ++y) {

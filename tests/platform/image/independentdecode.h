@@ -167,9 +167,10 @@ inline QImage areaAverage(const QImage& image, QSize size)
 
 // How `source`'s read of `part` of the picture scaled to `scaled` differs
 // from convert's `decoded`, area-averaged (rounding of the fixed-point sums:
-// 2); at full size the pixels themselves, by readRectInto too. Empty when
-// they agree.
-inline QString partDifference(ImageSource& source, const QImage& decoded, QSize scaled, QRect part)
+// 2); at full size the pixels themselves, by readRectInto too, within
+// `tolerance` where two decoders may round differently. Empty when they
+// agree.
+inline QString partDifference(ImageSource& source, const QImage& decoded, QSize scaled, QRect part, int tolerance = 0)
 {
     if (source.size() != decoded.size())
         return QStringLiteral("the sizes differ");
@@ -178,10 +179,10 @@ inline QString partDifference(ImageSource& source, const QImage& decoded, QSize 
     const QImage read = source.readScaledPart(scaled, part);
     if (read.isNull() || read.format() != ImageSource::imageFormat)
         return QStringLiteral("not read: ") + source.errorString();
-    QString difference = firstDifference(read, expected.copy(part), fullSize ? 0 : 2);
+    QString difference = firstDifference(read, expected.copy(part), tolerance + (fullSize ? 0 : 2));
     QImage into;
     if (difference.isEmpty() && fullSize)
-        difference = source.readRectInto(part, into) ? firstDifference(into, decoded.copy(part), 0)
+        difference = source.readRectInto(part, into) ? firstDifference(into, decoded.copy(part), tolerance)
                                                      : QStringLiteral("not read: ") + source.errorString();
     return difference;
 }

@@ -1,0 +1,24 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The grid of tiles a HEIF file's primary image is made of, as the file's
+// boxes declare it: libheif tells a grid's size only by allocating it.
+
+#include "platform/expected.h"
+
+#include <QByteArrayView>
+
+#include <optional>
+
+struct HeifGrid {
+    int rows = 0;
+    int columns = 0;
+    qint64 width = 0;
+    qint64 height = 0;
+};
+
+// The primary image's grid in the file `bytes`; none when that image is no
+// grid (or the boxes that would say so cannot be followed). A grid whose
+// own data does not lie within its box is refused: libheif 1.15 reads it
+// from past the box's end.
+[[nodiscard]] Result<std::optional<HeifGrid>> primaryGrid(QByteArrayView bytes);
