@@ -13,6 +13,7 @@
 #include "platform/image/heifgrid.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/scaledpart.h"
+#include "platform/interruption.h"
 
 #include <QFile>
 #include <QRgba64>
@@ -24,6 +25,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,6 +40,8 @@ constexpr int kMostTiles = 4096;
 
 using HeifContext = UniqueHandle<PointerTraits<heif_context, heif_context_free>>;
 using HeifHandle = UniqueHandle<PointerTraits<const heif_image_handle, heif_image_handle_release>>;
+// A decode's picture (null when it failed) and libheif's word on it.
+using HeifDecoded = std::pair<heif_image*, heif_error>;
 
 // The brands of the still-picture and sequence kinds libheif reads.
 bool isHeifBrand(QByteArrayView brand)
@@ -196,6 +200,7 @@ public:
 
 private:
     bool decodeOnce();
+    Result<HeifDecoded> decodeAside(heif_chroma chroma);
     Result<QImage> decode();
     bool fail(const QString& why)
     {
@@ -214,13 +219,35 @@ private:
     QString error_;
 };
 
+// libheif cannot stop a decode, so it runs aside: when the session ends
+// Kelvo gives up on it at once and leaves it the file, the context and the
+// handle it reads, since the program is ending.
+Result<HeifDecoded> HeifImageSource::decodeAside(heif_chroma chroma)
+{
+    const heif_image_handle* handle = handle_.get();
+    Result<HeifDecoded> done = runInterruptibly<HeifDecoded>([handle, chroma]() -> Result<HeifDecoded> {
+        heif_image* image = nullptr;
+        const heif_error error = decodeHeifImage(handle, chroma, &image);
+        return HeifDecoded{image, error};
+    });
+    if (!done) {
+        (void)file_.release();
+        (void)context_.release();
+        (void)handle_.release();
+    }
+    return done;
+}
+
 // The whole picture, or why not.
 Result<QImage> HeifImageSource::decode()
 {
     const bool deep = lumaBits_ > 8;
-    heif_image* decoded = nullptr;
-    const heif_error error = decodeHeifImage(
-        handle_.get(), deep ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RGBA, &decoded);
+    const Result<HeifDecoded> done =
+        decodeAside(deep ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RGBA);
+    if (!done)
+        return Unexpected(done.error());
+    heif_image* decoded = done->first;
+    const heif_error error = done->second;
     if (error.code != heif_error_Ok) {
         heif_image_release(decoded);
         return Unexpected(reason(QStringLiteral("Cannot decode the HEIF picture"), error));

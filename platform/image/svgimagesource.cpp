@@ -6,6 +6,7 @@
 
 #include "platform/image/imageformats.h"
 #include "platform/image/svgcheck.h"
+#include "platform/interruption.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -55,6 +56,10 @@ private:
 
 bool SvgImageSource::makeImage(QSize size, QImage& image)
 {
+    // Each band is one drawing, bounded by the document check; the session's
+    // end is heard between them.
+    if (decodeInterrupted())
+        return fail(decodeInterruptedReason());
     if (qint64(size.width()) * size.height() * 4 > kDecodeLimitBytes)
         return fail(QStringLiteral("A %1 x %2 part is too large to draw (the limit is %3 MB)")
                         .arg(size.width())

@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +30,17 @@ QByteArray encoded(const QImage& image, const char* format)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     return image.save(&buffer, format) ? bytes : QByteArray();
+}
+
+// The picture encoded by heif-enc (x265), which Qt cannot write.
+QByteArray heicOf(const QImage& image)
+{
+    const QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("in.png"));
+    const QString heic = dir.filePath(QStringLiteral("out.heic"));
+    if (!image.save(png) || QProcess::execute(QStringLiteral("heif-enc"), {QStringLiteral("-o"), heic, png}) != 0)
+        return {};
+    return readBytes(heic);
 }
 
 QImage gradient(QImage::Format format)
@@ -220,6 +232,9 @@ void TestInterruption::everyReaderStopsWithTheReason_data()
     QTest::newRow("TIFF") << encoded(opaque, "TIFF");
     QTest::newRow("WebP") << encoded(opaque, "WEBP");
     QTest::newRow("GIF, through Qt") << hugeGif(64, 48);
+    QTest::newRow("SVG") << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='48'>"
+                                       "<rect width='64' height='48' fill='teal'/></svg>");
+    QTest::newRow("HEIF, decoded aside") << heicOf(opaque);
 }
 
 // Each reads when nothing is interrupted, and is refused with the reason
