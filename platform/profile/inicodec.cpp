@@ -160,9 +160,11 @@ bool isValidUtf8(QByteArrayView bytes)
 
 namespace {
 
-QByteArray cp932Note(QByteArrayView bytes)
+// The encoding and a digest of the very bytes it was written with.
+QByteArray encodingNote(QByteArrayView bytes, IniEncoding encoding)
 {
-    return "cp932 sha256=" + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return (encoding == IniEncoding::Cp932 ? "cp932" : "utf8") + QByteArray(" sha256=") +
+           QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
 }  // namespace
@@ -225,8 +227,10 @@ IniEncoding detectIniEncoding(QByteArrayView bytes, QByteArrayView note)
         return IniEncoding::Utf16;
     if (!isValidUtf8(bytes))
         return IniEncoding::Cp932;
-    if (!note.isEmpty())
-        return note == cp932Note(bytes) ? IniEncoding::Cp932 : IniEncoding::Utf8;
+    for (const IniEncoding noted : {IniEncoding::Cp932, IniEncoding::Utf8}) {
+        if (!note.isEmpty() && note == encodingNote(bytes, noted))
+            return noted;
+    }
     return looksLikeKatakana(bytes) ? IniEncoding::Cp932 : IniEncoding::Utf8;
 }
 
@@ -245,9 +249,9 @@ QByteArray utf16ToUtf8(QByteArrayView bytes)
 
 QByteArray iniEncodingNote(QByteArrayView bytes, IniEncoding encoding)
 {
-    if (encoding != IniEncoding::Cp932 || !isValidUtf8(bytes) || isAscii(bytes))
+    if (encoding == IniEncoding::Utf16 || isAscii(bytes) || detectIniEncoding(bytes) == encoding)
         return {};
-    return cp932Note(bytes);
+    return encodingNote(bytes, encoding);
 }
 
 QString decodeIniText(QByteArrayView bytes, IniEncoding encoding)

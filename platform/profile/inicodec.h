@@ -11,7 +11,8 @@
 //
 // A code page 932 file can lose its last byte that is not UTF-8 in a write
 // and still hold other bytes that would pass for UTF-8 (half-width katakana
-// do). Its bytes alone no longer tell how it was read, so the write keeps an
+// do); a UTF-8 file can lose the text that told it from such katakana. Its
+// bytes alone no longer tell how it was read, so the write keeps an
 // encoding note with the file: the encoding and a digest of the very bytes
 // written. The note counts only while the file holds those bytes.
 

@@ -66,6 +66,7 @@ private slots:
     void encodingKeptOnlyForKelvosOwnBytes();
     void encodingFromTheBytesAlone_data();
     void encodingFromTheBytesAlone();
+    void aUtf8FileLeftLookingLikeKatakanaStaysUtf8();
     void utf16FilesAreReadAndNeverWritten_data();
     void utf16FilesAreReadAndNeverWritten();
     void listings_data();
@@ -413,6 +414,18 @@ void ProfileTable::encodingFromTheBytesAlone()
     QCOMPARE(after.contains(QStringLiteral("表示").toUtf8()), staysUtf8);
     QCOMPARE(readString(QStringLiteral("Kelvo"), QStringLiteral("DefDir")), read);
     QCOMPARE(readString(QStringLiteral("Kelvo"), QStringLiteral("Name")), QStringLiteral("表示"));
+}
+
+// The short run "ý" tells this file for UTF-8; once its section goes, the
+// bytes alone would pass for katakana, and the write's note keeps them UTF-8.
+void ProfileTable::aUtf8FileLeftLookingLikeKatakanaStaysUtf8()
+{
+    const TemporaryWindowsDir windows;
+    writeBytes(windows.filePath(iniName), "[Kelvo]\nDefDir=C:\\\xc3\xbd\xc4\xb1\n[\xc3\xbd]\nk=1\n");
+    QCOMPARE(readString(QStringLiteral("Kelvo"), QStringLiteral("DefDir")), QStringLiteral("C:\\ýı"));
+    QCOMPARE(WritePrivateProfileString(QStringLiteral("ý"), ProfileText(), ProfileText(), iniName), 1);
+    QCOMPARE(readBytes(windows.filePath(iniName)), QByteArray("[Kelvo]\nDefDir=C:\\\xc3\xbd\xc4\xb1\n"));
+    QCOMPARE(readString(QStringLiteral("Kelvo"), QStringLiteral("DefDir")), QStringLiteral("C:\\ýı"));
 }
 
 void ProfileTable::utf16FilesAreReadAndNeverWritten_data()
