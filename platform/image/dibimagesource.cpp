@@ -44,5 +44,6 @@ OpenedImage openBitmap(const QString& path)
 
 ImageFormatKind bitmapImageKind()
 {
-    return {[](const QString&, QByteArrayView head) { return looksLikeDib(head); }, openBitmap, false};
+    return {[](const QString&, QByteArrayView head) { return looksLikeDib(head); }, openBitmap, false, "BMP RLE DIB",
+            "image/bmp image/x-bmp"};
 }

@@ -387,5 +387,6 @@ OpenedImage openHeif(const QString& path)
 
 ImageFormatKind heifImageKind()
 {
-    return {[](const QString&, QByteArrayView head) { return isHeif(head); }, openHeif, true};
+    return {[](const QString&, QByteArrayView head) { return isHeif(head); }, openHeif, true, "HEIC HEIF AVIF",
+            "image/heic image/heif image/avif"};
 }

@@ -15,6 +15,11 @@ struct ImageFormatKind {
     OpenedImage (*open)(const QString& path);
     // Whether readPictureHeader reports this kind's own header.
     bool hasOwnHeader;
+    // The extensions its files usually have and their media types, space
+    // separated ("JPG JPEG", "image/jpeg"), for the open dialog's filter and
+    // the desktop entry; a file is still told by its content.
+    const char* extensions = "";
+    const char* mediaTypes = "";
 };
 
 // Each kind's declaration, beside its implementation.

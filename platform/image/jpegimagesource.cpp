@@ -683,5 +683,6 @@ OpenedImage openJpeg(const QString& path)
 
 ImageFormatKind jpegImageKind()
 {
-    return {[](const QString&, QByteArrayView head) { return looksLikeJpeg(head); }, openJpeg, true};
+    return {[](const QString&, QByteArrayView head) { return looksLikeJpeg(head); }, openJpeg, true, "JPG JPEG JPE",
+            "image/jpeg"};
 }

@@ -56,6 +56,18 @@ OpenedPicture openPicture(const QString& path)
     return picture;
 }
 
+PictureFileTypes pictureFileTypes()
+{
+    PictureFileTypes types;
+    const auto words = [](const char* text) { return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts); };
+    for (const ImageFormatKind& kind : kinds()) {
+        types.extensions += words(kind.extensions);
+        types.mediaTypes += words(kind.mediaTypes);
+    }
+    types.mediaTypes.removeDuplicates();
+    return types;
+}
+
 OpenedImage openImageSource(const QString& path)
 {
     return std::move(openPicture(path).image);

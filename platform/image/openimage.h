@@ -9,6 +9,8 @@
 
 #include "platform/image/imagesource.h"
 
+#include <QStringList>
+
 #include <optional>
 
 // Opens the picture file at `path`, recognised by its content.
@@ -31,3 +33,11 @@ struct OpenedPicture {
     std::optional<PictureHeader> header;
 };
 [[nodiscard]] OpenedPicture openPicture(const QString& path);
+
+// What the format table reads, in its order: the file name extensions
+// ("PNG") and the media types ("image/png") of every kind.
+struct PictureFileTypes {
+    QStringList extensions;
+    QStringList mediaTypes;
+};
+[[nodiscard]] PictureFileTypes pictureFileTypes();

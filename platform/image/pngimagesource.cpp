@@ -482,5 +482,5 @@ OpenedImage openPng(const QString& path)
 ImageFormatKind pngImageKind()
 {
     return {[](const QString&, QByteArrayView head) { return head.startsWith(QByteArrayView(kSignature)); }, openPng,
-            true};
+            true, "PNG", "image/png"};
 }

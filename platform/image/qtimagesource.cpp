@@ -332,5 +332,5 @@ ImageFormatKind qtImageKind()
         const QByteArray format = formatOfHead(head);
         return format.isEmpty() ? isReadFormat(formatByContent(path)) : isReadFormat(format);
     };
-    return {claims, openQtImage, true};
+    return {claims, openQtImage, true, "GIF", "image/gif"};
 }

@@ -142,5 +142,6 @@ OpenedImage openSvg(const QString& path)
 
 ImageFormatKind svgImageKind()
 {
-    return {[](const QString&, QByteArrayView head) { return isSvgDocument(head); }, openSvg, true};
+    return {[](const QString&, QByteArrayView head) { return isSvgDocument(head); }, openSvg, true, "SVG",
+            "image/svg+xml"};
 }

@@ -396,5 +396,5 @@ ImageFormatKind tiffImageKind()
     return {[](const QString&, QByteArrayView head) {
                 return head.startsWith(QByteArrayView("II*\0", 4)) || head.startsWith(QByteArrayView("MM\0*", 4));
             },
-            openTiff, true};
+            openTiff, true, "TIF TIFF", "image/tiff"};
 }

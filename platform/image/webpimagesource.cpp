@@ -370,5 +370,5 @@ OpenedImage openWebP(const QString& path)
 
 ImageFormatKind webpImageKind()
 {
-    return {[](const QString&, QByteArrayView head) { return isWebP(head); }, openWebP, true};
+    return {[](const QString&, QByteArrayView head) { return isWebP(head); }, openWebP, true, "WEBP", "image/webp"};
 }
