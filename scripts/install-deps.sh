@@ -22,6 +22,8 @@ libglib2.0-bin dconf-service dconf-gsettings-backend dconf-cli gsettings-desktop
 xfconf xfdesktop4 xfwm4 xserver-xorg-core xserver-xorg-video-dummy pcmanfm-qt pcmanfm sway swaybg grim xwayland gnome-shell gnome-screenshot \
 plasma-workspace plasma-desktop kwin-x11 qdbus-qt5 qt6-wayland imagemagick webp \
 desktop-file-utils appstream man-db groff-base clang-format"
+RUN="$RUN libjxl-dev"
+TEST="$TEST libjxl-tools"
 BENCH="feh hsetroot"
 # libFuzzer comes with clang's runtime libraries.
 FUZZ="clang libclang-rt-14-dev llvm"

@@ -23,4 +23,5 @@ struct ImageFormatKind {
 [[nodiscard]] ImageFormatKind jpegImageKind();
 [[nodiscard]] ImageFormatKind tiffImageKind();
 [[nodiscard]] ImageFormatKind webpImageKind();
+[[nodiscard]] ImageFormatKind jxlImageKind();
 [[nodiscard]] ImageFormatKind qtImageKind();

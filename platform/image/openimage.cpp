@@ -13,9 +13,10 @@ namespace {
 constexpr int kHeadBytes = 4096;
 
 // First match wins: bitmaps are Kelvo's own, before any plugin sees them.
-std::array<ImageFormatKind, 6> kinds()
+std::array<ImageFormatKind, 7> kinds()
 {
-    return {bitmapImageKind(), pngImageKind(), jpegImageKind(), tiffImageKind(), webpImageKind(), qtImageKind()};
+    return {bitmapImageKind(), pngImageKind(), jpegImageKind(), tiffImageKind(),
+            webpImageKind(),   jxlImageKind(), qtImageKind()};
 }
 
 // The kind that claims the file whose first bytes are `head`; a file nobody

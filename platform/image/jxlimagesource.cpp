@@ -1,0 +1,411 @@
+// SPDX-FileCopyrightText: 2026 Kelvo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// JPEG XL through libjxl, streamed: the file goes in in chunks, the pixels
+// come out as pieces of rows in whatever order the decoder's groups finish,
+// and only those of the part wanted are kept; a scaled part is summed as they
+// arrive, so the full-size picture is never held. libjxl turns the picture
+// upright and converts XYB to sRGB itself; an animation shows its first
+// frame.
+
+#include "platform/handle.h"
+#include "platform/image/copyinto.h"
+#include "platform/image/imageformats.h"
+#include "platform/image/spanscaler.h"
+
+#include <QFile>
+#include <QRgba64>
+
+#include <jxl/decode.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// The input goes to the decoder this much at a time.
+constexpr qint64 kChunkBytes = 64 * 1024;
+// No part, nor its sums, is held above this, as on the other paths.
+constexpr qint64 kDecodeLimitBytes = qint64(256) * 1024 * 1024;
+// What libjxl may take through its memory manager, and what a picture may
+// declare: libjxl keeps a frame's planes as floats, 16 bytes a pixel.
+constexpr qint64 kDecoderLimitBytes = qint64(1024) * 1024 * 1024;
+constexpr qint64 kDecoderBytesPerPixel = 16;
+
+const QByteArray kCodestream("\xFF\x0A", 2);
+const QByteArray kContainer("\0\0\0\x0CJXL \x0D\x0A\x87\x0A", 12);
+
+bool isJxl(QByteArrayView head)
+{
+    return head.startsWith(kCodestream) || head.startsWith(kContainer);
+}
+
+using Decoder = UniqueHandle<PointerTraits<JxlDecoder, JxlDecoderDestroy>>;
+
+// Counts what libjxl allocates through its manager and refuses above the
+// limit; each block keeps its size in front of it for the free.
+class CountingMemory {
+public:
+    [[nodiscard]] JxlMemoryManager* manager() { return &manager_; }
+    [[nodiscard]] bool refused() const { return refused_; }
+
+private:
+    static constexpr size_t kHeader = 16;  // keeps malloc's alignment
+
+    static void* allocate(void* opaque, size_t size)
+    {
+        auto& self = *static_cast<CountingMemory*>(opaque);
+        if (size > size_t(kDecoderLimitBytes - self.used_)) {
+            self.refused_ = true;
+            return nullptr;
+        }
+        auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+        if (!block)
+            return nullptr;
+        *reinterpret_cast<size_t*>(block) = size;
+        self.used_ += qint64(size);
+        return block + kHeader;
+    }
+    static void release(void* opaque, void* address)
+    {
+        if (!address)
+            return;
+        auto* block = static_cast<unsigned char*>(address) - kHeader;
+        static_cast<CountingMemory*>(opaque)->used_ -= qint64(*reinterpret_cast<size_t*>(block));
+        std::free(block);
+    }
+
+    JxlMemoryManager manager_{this, allocate, release};
+    qint64 used_ = 0;
+    bool refused_ = false;
+};
+
+struct JxlHeader {
+    QSize size;  // upright
+    int bitsPerSample = 0;
+    int channels = 0;
+    bool alpha = false;
+};
+
+// Premultiplied ARGB pixels [x, x + count) of row y, all within the window.
+using SpanSink = std::function<void(int x, int y, int count, const quint32* argb)>;
+
+// One pass of libjxl over the file, from its start: the header, and when a
+// sink is given the first frame's pixels within `window`. Its failures end
+// in the reason kept.
+class JxlPass {
+public:
+    explicit JxlPass(QFile& file) : file_(file) {}
+
+    [[nodiscard]] bool run(const SpanSink* sink, QRect window);
+    [[nodiscard]] const JxlHeader& header() const { return header_; }
+    [[nodiscard]] const QString& error() const { return error_; }
+
+private:
+    bool fail(const QString& why)
+    {
+        error_ = why;
+        return false;
+    }
+    bool start();
+    bool feed();
+    bool takeHeader();
+    bool chooseColour();
+    bool takePixels();
+    static void receive(void* opaque, size_t x, size_t y, size_t count, const void* pixels);
+    void receiveSpan(int x, int y, int count, const void* pixels);
+
+    QFile& file_;
+    CountingMemory memory_;
+    Decoder decoder_;
+    QByteArray input_;
+    JxlHeader header_;
+    JxlPixelFormat format_{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    bool xyb_ = false;
+    bool grey_ = false;
+    const SpanSink* sink_ = nullptr;
+    QRect window_;
+    std::vector<quint32> span_;
+    QString error_;
+};
+
+bool JxlPass::start()
+{
+    if (!file_.seek(0))
+        return fail(QStringLiteral("Cannot read the JPEG XL picture: %1").arg(file_.errorString()));
+    decoder_.reset(JxlDecoderCreate(memory_.manager()));
+    if (!decoder_)
+        return fail(QStringLiteral("Cannot start the JPEG XL decoder"));
+    int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING;
+    if (sink_)
+        events |= JXL_DEC_FULL_IMAGE;
+    // Straight alpha out, premultiplied here as Qt rounds it.
+    if (JxlDecoderSubscribeEvents(decoder_.get(), events) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetUnpremultiplyAlpha(decoder_.get(), JXL_TRUE) != JXL_DEC_SUCCESS)
+        return fail(QStringLiteral("Cannot start the JPEG XL decoder"));
+    return true;
+}
+
+bool JxlPass::run(const SpanSink* sink, QRect window)
+{
+    sink_ = sink;
+    window_ = window;
+    if (!start())
+        return false;
+    for (;;) {
+        switch (JxlDecoderProcessInput(decoder_.get())) {
+        case JXL_DEC_NEED_MORE_INPUT:
+            // Between two chunks is where a decode can stop.
+            if (!feed())
+                return false;
+            break;
+        case JXL_DEC_BASIC_INFO:
+            if (!takeHeader())
+                return false;
+            break;
+        case JXL_DEC_COLOR_ENCODING:
+            if (!chooseColour())
+                return false;
+            if (!sink_)
+                return true;
+            break;
+        case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
+            if (!takePixels())
+                return false;
+            break;
+        case JXL_DEC_FULL_IMAGE:
+            return true;  // the first frame is all Kelvo shows
+        case JXL_DEC_SUCCESS:
+            return fail(QStringLiteral("The JPEG XL picture has no frame"));
+        default:
+            if (memory_.refused())
+                return fail(QStringLiteral("Decoding the JPEG XL picture would take more than %1 MB")
+                                .arg(kDecoderLimitBytes / (1024 * 1024)));
+            return fail(QStringLiteral("Cannot decode the JPEG XL picture: its data is damaged"));
+        }
+    }
+}
+
+// Hands libjxl what it has not taken yet and the next chunk of the file.
+bool JxlPass::feed()
+{
+    const size_t left = JxlDecoderReleaseInput(decoder_.get());
+    input_.remove(0, input_.size() - qsizetype(left));
+    const QByteArray chunk = file_.read(kChunkBytes);
+    if (chunk.isEmpty()) {
+        if (file_.error() != QFileDevice::NoError)
+            return fail(QStringLiteral("Cannot read the JPEG XL picture: %1").arg(file_.errorString()));
+        return fail(QStringLiteral("Cannot decode the JPEG XL picture: the file ends before the picture does"));
+    }
+    input_.append(chunk);
+    const bool atEnd = file_.atEnd();
+    if (JxlDecoderSetInput(decoder_.get(), reinterpret_cast<const uint8_t*>(input_.constData()),
+                           size_t(input_.size())) != JXL_DEC_SUCCESS)
+        return fail(QStringLiteral("Cannot decode the JPEG XL picture: libjxl took no input"));
+    if (atEnd)
+        JxlDecoderCloseInput(decoder_.get());
+    return true;
+}
+
+// The size as shown: orientations 5 to 8 swap the stored width and height.
+bool JxlPass::takeHeader()
+{
+    JxlBasicInfo info;
+    if (JxlDecoderGetBasicInfo(decoder_.get(), &info) != JXL_DEC_SUCCESS)
+        return fail(QStringLiteral("Cannot read the JPEG XL picture's header"));
+    if (info.xsize == 0 || info.ysize == 0)
+        return fail(QStringLiteral("The JPEG XL picture has no pixels"));
+    if (qint64(info.xsize) * info.ysize > kDecoderLimitBytes / kDecoderBytesPerPixel)
+        return fail(QStringLiteral("A %1 x %2 JPEG XL picture is too large to decode (libjxl would take over %3 MB)")
+                        .arg(info.xsize)
+                        .arg(info.ysize)
+                        .arg(kDecoderLimitBytes / (1024 * 1024)));
+    const bool turned = info.orientation >= JXL_ORIENT_TRANSPOSE;
+    header_.size = turned ? QSize(int(info.ysize), int(info.xsize)) : QSize(int(info.xsize), int(info.ysize));
+    header_.bitsPerSample = int(info.bits_per_sample);
+    header_.alpha = info.alpha_bits > 0;
+    header_.channels = int(info.num_color_channels) + (header_.alpha ? 1 : 0);
+    if (info.bits_per_sample > 8)
+        format_.data_type = JXL_TYPE_UINT16;
+    xyb_ = !info.uses_original_profile;
+    grey_ = info.num_color_channels == 1;
+    return true;
+}
+
+bool isSrgb(const JxlColorEncoding& encoding)
+{
+    const bool srgbPrimaries = encoding.color_space == JXL_COLOR_SPACE_GRAY || encoding.primaries == JXL_PRIMARIES_SRGB;
+    return srgbPrimaries && encoding.white_point == JXL_WHITE_POINT_D65 &&
+           encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB;
+}
+
+// XYB converts to whatever is asked, so to sRGB; pixels kept as stored must
+// be sRGB already.
+bool JxlPass::chooseColour()
+{
+    if (xyb_) {
+        JxlColorEncoding srgb{};
+        srgb.color_space = grey_ ? JXL_COLOR_SPACE_GRAY : JXL_COLOR_SPACE_RGB;
+        srgb.white_point = JXL_WHITE_POINT_D65;
+        srgb.primaries = JXL_PRIMARIES_SRGB;
+        srgb.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
+        srgb.rendering_intent = JXL_RENDERING_INTENT_RELATIVE;
+        if (JxlDecoderSetPreferredColorProfile(decoder_.get(), &srgb) != JXL_DEC_SUCCESS)
+            return fail(QStringLiteral("Cannot have the JPEG XL picture decoded to sRGB"));
+        return true;
+    }
+    JxlColorEncoding stored;
+    if (JxlDecoderGetColorAsEncodedProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &stored) !=
+            JXL_DEC_SUCCESS ||
+        !isSrgb(stored))
+        return fail(QStringLiteral("The JPEG XL picture's colour profile is not sRGB, which Kelvo cannot convert"));
+    return true;
+}
+
+bool JxlPass::takePixels()
+{
+    if (JxlDecoderSetImageOutCallback(decoder_.get(), &format_, receive, this) != JXL_DEC_SUCCESS)
+        return fail(QStringLiteral("Cannot decode the JPEG XL picture's pixels"));
+    return true;
+}
+
+void JxlPass::receive(void* opaque, size_t x, size_t y, size_t count, const void* pixels)
+{
+    static_cast<JxlPass*>(opaque)->receiveSpan(int(x), int(y), int(count), pixels);
+}
+
+// RGBA samples to premultiplied ARGB, as Qt premultiplies them: 16-bit ones
+// before they are rounded to 8 bits. Only the window's pixels are converted.
+void JxlPass::receiveSpan(int x, int y, int count, const void* pixels)
+{
+    if (y < window_.top() || y > window_.bottom())
+        return;
+    const int from = std::max(x, window_.left());
+    const int to = std::min(x + count, window_.right() + 1);
+    if (from >= to)
+        return;
+    span_.resize(size_t(to - from));
+    if (format_.data_type == JXL_TYPE_UINT16) {
+        const auto* rgba = static_cast<const quint16*>(pixels) + qsizetype(from - x) * 4;
+        for (size_t i = 0; i < span_.size(); ++i, rgba += 4)
+            span_[i] = qPremultiply(QRgba64::fromRgba64(rgba[0], rgba[1], rgba[2], rgba[3])).toArgb32();
+    } else {
+        const auto* rgba = static_cast<const uchar*>(pixels) + qsizetype(from - x) * 4;
+        for (size_t i = 0; i < span_.size(); ++i, rgba += 4)
+            span_[i] = qPremultiply(qRgba(rgba[0], rgba[1], rgba[2], rgba[3]));
+    }
+    (*sink_)(from, y, to - from, span_.data());
+}
+
+class JxlImageSource final : public ImageSource {
+public:
+    JxlImageSource(std::unique_ptr<QFile> file, const JxlHeader& header) : file_(std::move(file)), header_(header) {}
+
+    [[nodiscard]] QSize size() const override { return header_.size; }
+    // Bits per sample times the samples of a pixel: 24 for 8-bit RGB, 32 with
+    // alpha, 8 for grey, 64 for 16-bit RGBA.
+    [[nodiscard]] int bitDepth() const override { return header_.bitsPerSample * header_.channels; }
+    [[nodiscard]] bool mayBeTransparent() const override { return header_.alpha; }
+    [[nodiscard]] QString errorString() const override { return error_; }
+    [[nodiscard]] QImage readScaledPart(QSize scaled, QRect part) override;
+    [[nodiscard]] bool readRectInto(QRect rect, QImage& image) override;
+
+private:
+    bool decode(QRect window, const SpanSink& sink);
+    bool fail(const QString& why)
+    {
+        error_ = why;
+        return false;
+    }
+    QString tooLarge(QSize size) const
+    {
+        return QStringLiteral("A %1 x %2 part is too large to decode (the limit is %3 MB decoded)")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(kDecodeLimitBytes / (1024 * 1024));
+    }
+
+    std::unique_ptr<QFile> file_;  // open from the header on
+    JxlHeader header_;
+    QString error_;
+};
+
+bool JxlImageSource::decode(QRect window, const SpanSink& sink)
+{
+    JxlPass pass(*file_);
+    if (!pass.run(&sink, window))
+        return fail(pass.error());
+    if (pass.header().size != header_.size)
+        return fail(QStringLiteral("The JPEG XL picture changed since it was opened"));
+    error_.clear();
+    return true;
+}
+
+QImage JxlImageSource::readScaledPart(QSize scaled, QRect part)
+{
+    if (scaled.isEmpty()) {
+        (void)fail(QStringLiteral("Cannot scale to an empty size"));
+        return {};
+    }
+    const QRect clipped = part & QRect(QPoint(0, 0), scaled);
+    if (clipped.isEmpty()) {
+        (void)fail(QStringLiteral("The part lies outside the scaled picture"));
+        return {};
+    }
+    if (SpanScaler::sumBytes(clipped) > kDecodeLimitBytes) {
+        (void)fail(tooLarge(clipped.size()));
+        return {};
+    }
+    SpanScaler scaler(header_.size, scaled, clipped);
+    if (!scaler.allocate()) {
+        (void)fail(
+            QStringLiteral("Not enough memory for a %1 x %2 picture").arg(clipped.width()).arg(clipped.height()));
+        return {};
+    }
+    if (!decode(scaler.sourceWindow(),
+                [&](int x, int y, int count, const quint32* argb) { scaler.add(x, y, count, argb); }))
+        return {};
+    return scaler.result();
+}
+
+bool JxlImageSource::readRectInto(QRect rect, QImage& image)
+{
+    const QRect clipped = rect & QRect(QPoint(0, 0), header_.size);
+    if (clipped.isEmpty())
+        return fail(QStringLiteral("The rectangle lies outside the picture"));
+    if (qint64(clipped.width()) * clipped.height() * 4 > kDecodeLimitBytes)
+        return fail(tooLarge(clipped.size()));
+    QImage decoded(clipped.size(), imageFormat);
+    if (decoded.isNull())
+        return fail(
+            QStringLiteral("Not enough memory for a %1 x %2 picture").arg(clipped.width()).arg(clipped.height()));
+    decoded.fill(Qt::transparent);
+    const bool read = decode(clipped, [&](int x, int y, int count, const quint32* argb) {
+        std::copy(argb, argb + count,
+                  reinterpret_cast<quint32*>(decoded.scanLine(y - clipped.top())) + (x - clipped.left()));
+    });
+    if (!read)
+        return false;
+    copyInto(decoded, decoded.rect(), image);
+    return !image.isNull();
+}
+
+OpenedImage openJxl(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return Unexpected(QStringLiteral("Cannot open the JPEG XL picture: %1").arg(file->errorString()));
+    JxlPass pass(*file);
+    if (!pass.run(nullptr, QRect()))
+        return Unexpected(pass.error());
+    const JxlHeader header = pass.header();
+    return OpenedImage(std::make_unique<JxlImageSource>(std::move(file), header));
+}
+
+}  // namespace
+
+ImageFormatKind jxlImageKind()
+{
+    return {[](const QString&, QByteArrayView head) { return isJxl(head); }, openJxl, true};
+}
