@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTransform>
 
 #include <sys/resource.h>
 
@@ -26,8 +27,9 @@
 namespace {
 
 constexpr QSize kMasterSize(63, 45);
-// What libjxl's lossy decode may differ by from djxl's, in a channel: both
-// are the same library, so only the rounding of its float output.
+// What a lossy decode may differ by from djxl's, in a channel: djxl is the
+// same library and agrees exactly today; 1 leaves room for the last
+// rounding of its float output.
 constexpr int kLossyTolerance = 1;
 
 QTemporaryDir dir;
@@ -36,10 +38,9 @@ struct Recipe {
     const char* master;
     const char* options;
     bool lossy;
-    // djxl 0.7 cannot write a 16-bit PNG with alpha ("Alpha bit depth does
-    // not match image bit depth"): that lossless fixture is held against its
-    // master, within 1 (libjxl 0.7 gives a few of its samples one 8-bit step
-    // off the master's).
+    // cjxl 0.7 keeps a 16-bit picture's alpha in 8 bits, and djxl then
+    // cannot write the PNG ("Alpha bit depth does not match image bit
+    // depth"): that lossless fixture is held against its master.
     bool againstMaster = false;
 };
 
@@ -55,6 +56,15 @@ const QMap<QString, Recipe>& fixtures()
         {QStringLiteral("container.jxl"), {"master.png", "-d 0 --container=1", false}},
         {QStringLiteral("lossy.jxl"), {"alpha.png", "-d 1", true}},
         {QStringLiteral("lossyopaque.jxl"), {"master.png", "-d 1", true}},
+        {QStringLiteral("animated.jxl"), {"animated.gif", "-d 0", false}},
+        // cjxl takes a JPEG's EXIF orientation into the codestream.
+        {QStringLiteral("turned2.jxl"), {"oriented2.jpg", "--lossless_jpeg=1", true}},
+        {QStringLiteral("turned3.jxl"), {"oriented3.jpg", "--lossless_jpeg=1", true}},
+        {QStringLiteral("turned4.jxl"), {"oriented4.jpg", "--lossless_jpeg=1", true}},
+        {QStringLiteral("turned5.jxl"), {"oriented5.jpg", "--lossless_jpeg=1", true}},
+        {QStringLiteral("turned6.jxl"), {"oriented6.jpg", "--lossless_jpeg=1", true}},
+        {QStringLiteral("turned7.jxl"), {"oriented7.jpg", "--lossless_jpeg=1", true}},
+        {QStringLiteral("turned8.jxl"), {"oriented8.jpg", "--lossless_jpeg=1", true}},
     };
     return recipes;
 }
@@ -97,7 +107,8 @@ QImage reference(const QString& name, QString* error)
     return independentDecode(dir.filePath(png), error);
 }
 
-// 16-bit samples that are no multiples of 257, so that rounding to 8 bits shows.
+// 16-bit colour samples that are no multiples of 257, so that rounding to 8
+// bits shows; alpha in whole 8-bit steps, which cjxl keeps.
 QImage deepPicture(QSize size, bool alpha)
 {
     QImage image(size, alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
@@ -107,9 +118,46 @@ QImage deepPicture(QSize size, bool alpha)
                                 QColor::fromRgba64(1000 * x + 77, 1400 * y + 5, 600 * (x + y) + 129,
                                                    !alpha           ? 65535
                                                    : x < 4 && y < 4 ? 0
-                                                                    : 65535 - 1300 * y));
+                                                                    : 257 * (255 - 5 * y)));
     }
     return image;
+}
+
+// What is stored for `picture` to show upright under EXIF orientation
+// `orientation`: the orientation's inverse.
+QImage storedFor(const QImage& picture, int orientation)
+{
+    const QImage quarter = picture.transformed(QTransform().rotate(90));
+    switch (orientation) {
+    case 2:
+        return picture.mirrored(true, false);
+    case 3:
+        return picture.transformed(QTransform().rotate(180));
+    case 4:
+        return picture.mirrored(false, true);
+    case 5:
+        return quarter.mirrored(true, false);  // transposed
+    case 6:
+        return picture.transformed(QTransform().rotate(270));
+    case 7:
+        return quarter.mirrored(false, true);  // transversed
+    case 8:
+        return quarter;
+    default:
+        return picture;
+    }
+}
+
+// An EXIF APP1 segment holding only an orientation, right after the SOI.
+QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray tiff("MM\0\x2A\0\0\0\x08", 8);
+    tiff.append(QByteArray("\0\x01\x01\x12\0\x03\0\0\0\x01", 10)).append(char(0)).append(char(orientation));
+    tiff.append(QByteArray(2 + 4, '\0'));  // the value's padding, no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    const QByteArray segment = QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
+    return jpeg.first(2) + segment + jpeg.sliced(2);
 }
 
 OpenedImage openJxl(const QString& path)
@@ -179,6 +227,9 @@ private slots:
     void sumsSpansInAnyOrder();
     void tellsTheHeader_data();
     void tellsTheHeader();
+    void turnsThePictureUpright_data();
+    void turnsThePictureUpright();
+    void showsTheFirstFrame();
     void refusesCutAndDamagedFiles_data();
     void refusesCutAndDamagedFiles();
     void refusesOversizedHeaders_data();
@@ -194,6 +245,14 @@ void JxlImageSourceTest::initTestCase()
     QVERIFY(deepPicture(kMasterSize, false).save(dir.filePath("deep.png")));
     QVERIFY(deepPicture(kMasterSize, true).save(dir.filePath("deepalpha.png")));
     QVERIFY(master.convertToFormat(QImage::Format_Grayscale8).save(dir.filePath("grey.png")));
+    QString error;
+    runConvert({"-delay", "10", "master.png", "grey.png", "-loop", "0", "animated.gif"}, dir.path(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+        const QString name = QStringLiteral("oriented%1.jpg").arg(orientation);
+        QVERIFY(storedFor(master, orientation).save(dir.filePath(name), "jpeg", 90));
+        writeBytes(dir.filePath(name), withExifOrientation(readBytes(dir.filePath(name)), orientation));
+    }
 }
 
 void JxlImageSourceTest::claimsByContent_data()
@@ -260,7 +319,7 @@ void JxlImageSourceTest::readsPartsLikeDjxl()
     ImageSource& source = **opened;
     QCOMPARE(source.size(), decoded.size());
     const Recipe recipe = fixtures().value(fixture);
-    const int tolerance = recipe.lossy ? kLossyTolerance : recipe.againstMaster ? 1 : 0;
+    const int tolerance = recipe.lossy ? kLossyTolerance : 0;
     const bool fullSize = scaled == decoded.size();
     const QImage expected = fullSize ? decoded.copy(part) : areaAverage(decoded, scaled).copy(part);
     const QImage read = source.readScaledPart(scaled, part);
@@ -389,6 +448,49 @@ void JxlImageSourceTest::tellsTheHeader()
     const std::optional<PictureHeader> header = readPictureHeader(make(fixture));
     QVERIFY(header.has_value());
     QCOMPARE(header->bitDepth, bitDepth);
+}
+
+void JxlImageSourceTest::turnsThePictureUpright_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("2, mirrored") << 2;
+    QTest::newRow("3, half a turn") << 3;
+    QTest::newRow("4, flipped") << 4;
+    QTest::newRow("5, transposed") << 5;
+    QTest::newRow("6, a quarter clockwise") << 6;
+    QTest::newRow("7, transversed") << 7;
+    QTest::newRow("8, a quarter anticlockwise") << 8;
+}
+
+// The size is the upright one and the pixels are convert's upright decode of
+// the JPEG the picture was made from (two decoders of the same DCT
+// coefficients: within 3), whichever way it was stored.
+void JxlImageSourceTest::turnsThePictureUpright()
+{
+    QFETCH(int, orientation);
+    QString error;
+    const QImage upright = independentDecode(dir.filePath(QStringLiteral("oriented%1.jpg").arg(orientation)), &error);
+    QVERIFY2(!upright.isNull(), qPrintable(error));
+    QCOMPARE(upright.size(), kMasterSize);
+    const OpenedImage opened = openJxl(make(QStringLiteral("turned%1.jxl").arg(orientation)));
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    QCOMPARE((*opened)->size(), kMasterSize);
+    QImage whole;
+    QVERIFY2((*opened)->readRectInto(QRect(QPoint(0, 0), kMasterSize), whole), qPrintable((*opened)->errorString()));
+    QCOMPARE(firstDifference(whole, upright, 3), QString());
+}
+
+// An animation shows its first frame, as convert reads the GIF it came from.
+void JxlImageSourceTest::showsTheFirstFrame()
+{
+    QString error;
+    const QImage first = independentDecode(dir.filePath(QStringLiteral("animated.gif")), &error);
+    QVERIFY2(!first.isNull(), qPrintable(error));
+    const OpenedImage opened = openJxl(make(QStringLiteral("animated.jxl")));
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    QImage whole;
+    QVERIFY2((*opened)->readRectInto(QRect(QPoint(0, 0), kMasterSize), whole), qPrintable((*opened)->errorString()));
+    QCOMPARE(firstDifference(whole, first, 0), QString());
 }
 
 void JxlImageSourceTest::refusesCutAndDamagedFiles_data()
