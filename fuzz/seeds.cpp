@@ -1,10 +1,12 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzz targets' seed corpora: DIRECTORY/dibreader,
-// DIRECTORY/pngreader, DIRECTORY/jpegimage and DIRECTORY/profile.
+// DIRECTORY/pngreader, DIRECTORY/jpegimage, DIRECTORY/jxlimage and
+// DIRECTORY/profile.
 
 #include "dibseeds.h"
 #include "jpegseeds.h"
+#include "jxlseeds.h"
 #include "pngseeds.h"
 #include "profileseeds.h"
 
@@ -22,7 +24,7 @@ int main(int argc, char** argv)
     }
     const QDir root(app.arguments().at(1));
     for (const QString& target : {QStringLiteral("dibreader"), QStringLiteral("pngreader"), QStringLiteral("jpegimage"),
-                                  QStringLiteral("profile")}) {
+                                  QStringLiteral("jxlimage"), QStringLiteral("profile")}) {
         if (!root.mkpath(target)) {
             std::fprintf(stderr, "%s: cannot make %s\n", argv[0], qPrintable(root.filePath(target)));
             return 1;
@@ -31,6 +33,7 @@ int main(int argc, char** argv)
     writeDibSeeds(root.filePath(QStringLiteral("dibreader")));
     writePngSeeds(root.filePath(QStringLiteral("pngreader")));
     writeJpegSeeds(root.filePath(QStringLiteral("jpegimage")));
+    writeJxlSeeds(root.filePath(QStringLiteral("jxlimage")));
     writeProfileSeeds(root.filePath(QStringLiteral("profile")));
     return 0;
 }

@@ -26,10 +26,13 @@ namespace {
 
 // The input goes to the decoder this much at a time.
 constexpr qint64 kChunkBytes = 64 * 1024;
-// No part, nor its sums, is held above this, as on the other paths.
+// No part is held above this, as on the other paths.
 constexpr qint64 kDecodeLimitBytes = qint64(256) * 1024 * 1024;
 // What libjxl may take through its memory manager, and what a picture may
-// declare: libjxl keeps a frame's planes as floats, 16 bytes a pixel.
+// declare. libjxl 0.7 takes only its decoder object through the manager and
+// its frame buffers from its own allocator, so the declared size is the
+// bound that holds: at most 16 bytes a pixel, a float frame with alpha as an
+// animation keeps for its later frames (a still picture streams at 3).
 constexpr qint64 kDecoderLimitBytes = qint64(1024) * 1024 * 1024;
 constexpr qint64 kDecoderBytesPerPixel = 16;
 
@@ -121,7 +124,10 @@ private:
     Decoder decoder_;
     QByteArray input_;
     JxlHeader header_;
-    JxlPixelFormat format_{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    // libjxl 0.7 streams float output through its groups, but holds a whole
+    // float frame (14 bytes a pixel) before it hands over integer samples.
+    JxlPixelFormat format_{4, JXL_TYPE_FLOAT, JXL_NATIVE_ENDIAN, 0};
+    bool deep_ = false;
     bool xyb_ = false;
     bool grey_ = false;
     const SpanSink* sink_ = nullptr;
@@ -226,8 +232,7 @@ bool JxlPass::takeHeader()
     header_.bitsPerSample = int(info.bits_per_sample);
     header_.alpha = info.alpha_bits > 0;
     header_.channels = int(info.num_color_channels) + (header_.alpha ? 1 : 0);
-    if (info.bits_per_sample > 8)
-        format_.data_type = JXL_TYPE_UINT16;
+    deep_ = info.bits_per_sample > 8;
     xyb_ = !info.uses_original_profile;
     grey_ = info.num_color_channels == 1;
     return true;
@@ -275,8 +280,15 @@ void JxlPass::receive(void* opaque, size_t x, size_t y, size_t count, const void
     static_cast<JxlPass*>(opaque)->receiveSpan(int(x), int(y), int(count), pixels);
 }
 
-// RGBA samples to premultiplied ARGB, as Qt premultiplies them: 16-bit ones
-// before they are rounded to 8 bits. Only the window's pixels are converted.
+// A float sample as libjxl rounds it to `max` (255 or 65535).
+int rounded(float sample, float max)
+{
+    return int(std::clamp(sample, 0.0f, 1.0f) * max + 0.5f);
+}
+
+// RGBA samples to premultiplied ARGB, as Qt premultiplies them: deeper ones
+// at 16 bits, before they are rounded to 8. Only the window's pixels are
+// converted.
 void JxlPass::receiveSpan(int x, int y, int count, const void* pixels)
 {
     if (y < window_.top() || y > window_.bottom())
@@ -286,14 +298,15 @@ void JxlPass::receiveSpan(int x, int y, int count, const void* pixels)
     if (from >= to)
         return;
     span_.resize(size_t(to - from));
-    if (format_.data_type == JXL_TYPE_UINT16) {
-        const auto* rgba = static_cast<const quint16*>(pixels) + qsizetype(from - x) * 4;
-        for (size_t i = 0; i < span_.size(); ++i, rgba += 4)
-            span_[i] = qPremultiply(QRgba64::fromRgba64(rgba[0], rgba[1], rgba[2], rgba[3])).toArgb32();
-    } else {
-        const auto* rgba = static_cast<const uchar*>(pixels) + qsizetype(from - x) * 4;
-        for (size_t i = 0; i < span_.size(); ++i, rgba += 4)
-            span_[i] = qPremultiply(qRgba(rgba[0], rgba[1], rgba[2], rgba[3]));
+    const auto* rgba = static_cast<const float*>(pixels) + qsizetype(from - x) * 4;
+    for (size_t i = 0; i < span_.size(); ++i, rgba += 4) {
+        if (deep_) {
+            const auto s = [&](int c) { return quint16(rounded(rgba[c], 65535.0f)); };
+            span_[i] = qPremultiply(QRgba64::fromRgba64(s(0), s(1), s(2), s(3))).toArgb32();
+        } else {
+            const auto s = [&](int c) { return rounded(rgba[c], 255.0f); };
+            span_[i] = qPremultiply(qRgba(s(0), s(1), s(2), s(3)));
+        }
     }
     (*sink_)(from, y, to - from, span_.data());
 }
@@ -353,7 +366,7 @@ QImage JxlImageSource::readScaledPart(QSize scaled, QRect part)
         (void)fail(QStringLiteral("The part lies outside the scaled picture"));
         return {};
     }
-    if (SpanScaler::sumBytes(clipped) > kDecodeLimitBytes) {
+    if (qint64(clipped.width()) * clipped.height() * 4 > kDecodeLimitBytes) {
         (void)fail(tooLarge(clipped.size()));
         return {};
     }

@@ -5,8 +5,6 @@
 #include "platform/dib/dibwork.h"
 #include "platform/image/imagesource.h"
 
-#include <new>
-
 namespace {
 
 QRect windowOf(const DibScaler::Axis& columns, const DibScaler::Axis& rows)
@@ -40,48 +38,62 @@ SpanScaler::Shares SpanScaler::sharesOf(const DibScaler::Axis& axis, qint32 orig
 
 bool SpanScaler::allocate()
 {
-    try {
-        sums_.assign(size_t(part_.width()) * size_t(part_.height()) * 4, 0);
-    } catch (const std::bad_alloc&) {
+    image_ = QImage(part_.size(), ImageSource::imageFormat);
+    if (image_.isNull())
         return false;
+    image_.fill(Qt::transparent);
+    sums_.resize(size_t(part_.height()));
+    missing_.resize(size_t(part_.height()));
+    for (size_t row = 0; row < missing_.size(); ++row) {
+        const DibScaler::Tap& tap = rows_.taps[row];
+        missing_[row] = qint64(tap.to - tap.from + 1) * window_.width();
     }
     return true;
 }
 
 void SpanScaler::add(int x, int y, int count, const quint32* argb)
 {
-    const std::vector<Share>& rows = rowShares_[size_t(y - window_.top())];
     const size_t width = size_t(part_.width());
-    for (int i = 0; i < count; ++i) {
-        const quint32 p = argb[i];
-        const quint64 channels[4] = {p & 0xFF, p >> 8 & 0xFF, p >> 16 & 0xFF, p >> 24};
-        for (const Share& row : rows) {
-            quint64* line = sums_.data() + size_t(row.target) * width * 4;
+    for (const Share& row : rowShares_[size_t(y - window_.top())]) {
+        std::vector<quint64>& line = sums_[size_t(row.target)];
+        if (line.empty())
+            line.assign(width * 4, 0);
+        for (int i = 0; i < count; ++i) {
+            const quint32 p = argb[i];
+            const quint64 channels[4] = {p & 0xFF, p >> 8 & 0xFF, p >> 16 & 0xFF, p >> 24};
             for (const Share& column : columnShares_[size_t(x + i - window_.left())]) {
                 const quint64 weight = quint64(row.weight) * column.weight;
-                quint64* sum = line + size_t(column.target) * 4;
+                quint64* sum = line.data() + size_t(column.target) * 4;
                 for (int c = 0; c < 4; ++c)
                     sum[c] += channels[c] * weight;
             }
         }
+        missing_[size_t(row.target)] -= count;
+        if (missing_[size_t(row.target)] == 0)
+            store(size_t(row.target));
     }
     addDibWork(quint64(count));
 }
 
 // Rounded as the bitmap scaler rounds its sums.
-QImage SpanScaler::result() const
+void SpanScaler::store(size_t row)
 {
-    QImage image(part_.size(), ImageSource::imageFormat);
-    if (image.isNull())
-        return {};
     const quint64 total = columns_.total * rows_.total;
     const auto channel = [&](quint64 sum) { return quint32((sum + total / 2) / total); };
-    const quint64* sum = sums_.data();
-    for (int y = 0; y < image.height(); ++y) {
-        auto* out = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x, sum += 4)
-            out[x] = channel(sum[3]) << 24 | channel(sum[2]) << 16 | channel(sum[1]) << 8 | channel(sum[0]);
+    const quint64* sum = sums_[row].data();
+    auto* out = reinterpret_cast<quint32*>(image_.scanLine(int(row)));
+    for (int x = 0; x < image_.width(); ++x, sum += 4)
+        out[x] = channel(sum[3]) << 24 | channel(sum[2]) << 16 | channel(sum[1]) << 8 | channel(sum[0]);
+    std::vector<quint64>().swap(sums_[row]);
+    addDibWork(quint64(image_.width()));
+}
+
+// Rows some of whose pixels never came show what did.
+QImage SpanScaler::result()
+{
+    for (size_t row = 0; row < sums_.size(); ++row) {
+        if (!sums_[row].empty())
+            store(row);
     }
-    addDibWork(quint64(image.width()) * quint64(image.height()));
-    return image;
+    return image_;
 }

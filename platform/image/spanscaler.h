@@ -4,7 +4,10 @@
 // A scaled part summed from pieces of rows that arrive in any order (a
 // decoder's groups): each source pixel adds its share to every target pixel
 // it covers, with the bitmap reader's weights, so that the result is the
-// bitmap scaler's area average whatever the order.
+// bitmap scaler's area average whatever the order. A target row's sums are
+// made when its first piece comes and let go once its last has, so a
+// decoder that goes down the picture group row by group row keeps only the
+// rows under one.
 
 #include "platform/dib/dibscaler.h"
 
@@ -22,15 +25,13 @@ public:
 
     // The source pixels the part depends on: the only ones worth adding.
     [[nodiscard]] QRect sourceWindow() const { return window_; }
-    // The bytes the sums take, known before they are made.
-    [[nodiscard]] static qint64 sumBytes(QRect part) { return qint64(part.width()) * part.height() * 4 * 8; }
-    // Makes the sums; false when there is not memory for them.
+    // Makes the part's image; false when there is not memory for it.
     [[nodiscard]] bool allocate();
     // Premultiplied ARGB pixels [x, x + count) of source row y, all within
     // the window.
     void add(int x, int y, int count, const quint32* argb);
     // The part, once every pixel of the window has been added.
-    [[nodiscard]] QImage result() const;
+    [[nodiscard]] QImage result();
 
 private:
     // A target pixel a source pixel covers, and by how much.
@@ -40,6 +41,7 @@ private:
     };
     using Shares = std::vector<std::vector<Share>>;  // per source pixel of the window
     static Shares sharesOf(const DibScaler::Axis& axis, qint32 origin, qint32 count);
+    void store(size_t row);
 
     QRect part_;
     DibScaler::Axis columns_;
@@ -47,5 +49,7 @@ private:
     QRect window_;
     Shares columnShares_;
     Shares rowShares_;
-    std::vector<quint64> sums_;  // blue, green, red, alpha per target pixel
+    QImage image_;
+    std::vector<std::vector<quint64>> sums_;  // per target row: blue, green, red, alpha per pixel
+    std::vector<qint64> missing_;             // per target row: source pixels still to come
 };
