@@ -83,12 +83,22 @@ bool run(const QString& program, const QStringList& arguments, QString* error)
     return false;
 }
 
+// Pictures of several 64 KB chunks, so that the input goes in in pieces.
+const QMap<QString, Recipe>& largeFixtures()
+{
+    static const QMap<QString, Recipe> recipes{
+        {QStringLiteral("large.jxl"), {"noise.png", "-d 0", false}},
+        {QStringLiteral("largelossy.jxl"), {"noise.png", "-d 1", true}},
+    };
+    return recipes;
+}
+
 QString make(const QString& name)
 {
     const QString path = dir.filePath(name);
     if (QFile::exists(path))
         return path;
-    const Recipe recipe = fixtures().value(name);
+    const Recipe recipe = fixtures().value(name, largeFixtures().value(name));
     QString error;
     const QStringList options = QString::fromLatin1(recipe.options).split(QLatin1Char(' '));
     if (!run(QStringLiteral("cjxl"), QStringList{QString::fromLatin1(recipe.master), name} + options, &error))
@@ -99,8 +109,9 @@ QString make(const QString& name)
 // djxl's decode, the reference, as convert reads the PNG it writes.
 QImage reference(const QString& name, QString* error)
 {
-    if (fixtures().value(name).againstMaster)
-        return independentDecode(dir.filePath(QString::fromLatin1(fixtures().value(name).master)), error);
+    const Recipe recipe = fixtures().value(name, largeFixtures().value(name));
+    if (recipe.againstMaster)
+        return independentDecode(dir.filePath(QString::fromLatin1(recipe.master)), error);
     const QString png = name + QStringLiteral(".djxl.png");
     if (!QFile::exists(dir.filePath(png)) && !run(QStringLiteral("djxl"), {make(name), png}, error))
         return {};
@@ -158,6 +169,19 @@ QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
     const int length = int(payload.size()) + 2;
     const QByteArray segment = QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
     return jpeg.first(2) + segment + jpeg.sliced(2);
+}
+
+// Noise, which no encoder makes small, with alpha.
+QImage noisePicture(QSize size)
+{
+    QRandomGenerator random(24);
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = random.generate();
+    }
+    return image;
 }
 
 OpenedImage openJxl(const QString& path)
@@ -230,6 +254,10 @@ private slots:
     void turnsThePictureUpright_data();
     void turnsThePictureUpright();
     void showsTheFirstFrame();
+    void feedsTheFileInChunks_data();
+    void feedsTheFileInChunks();
+    void refusesColourItCannotConvert_data();
+    void refusesColourItCannotConvert();
     void refusesCutAndDamagedFiles_data();
     void refusesCutAndDamagedFiles();
     void refusesOversizedHeaders_data();
@@ -245,7 +273,11 @@ void JxlImageSourceTest::initTestCase()
     QVERIFY(deepPicture(kMasterSize, false).save(dir.filePath("deep.png")));
     QVERIFY(deepPicture(kMasterSize, true).save(dir.filePath("deepalpha.png")));
     QVERIFY(master.convertToFormat(QImage::Format_Grayscale8).save(dir.filePath("grey.png")));
+    QVERIFY(noisePicture(QSize(480, 360)).save(dir.filePath("noise.png")));
     QString error;
+    // convert writes the master's gamma (gAMA), which cjxl keeps.
+    runConvert({"master.png", "gamma.png"}, dir.path(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     runConvert({"-delay", "10", "master.png", "grey.png", "-loop", "0", "animated.gif"}, dir.path(), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     for (int orientation = 2; orientation <= 8; ++orientation) {
@@ -491,6 +523,70 @@ void JxlImageSourceTest::showsTheFirstFrame()
     QImage whole;
     QVERIFY2((*opened)->readRectInto(QRect(QPoint(0, 0), kMasterSize), whole), qPrintable((*opened)->errorString()));
     QCOMPARE(firstDifference(whole, first, 0), QString());
+}
+
+void JxlImageSourceTest::feedsTheFileInChunks_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QSize>("scaled");
+    QTest::addColumn<QRect>("part");
+    const QSize whole(480, 360);
+    for (const QString& fixture : largeFixtures().keys()) {
+        const auto row = [&](const char* name, QSize scaled, QRect part) {
+            QTest::addRow("%s, %s", qPrintable(fixture), name) << fixture << scaled << part;
+        };
+        row("whole", whole, QRect(QPoint(0, 0), whole));
+        row("bottom right corner", whole, QRect(401, 290, 79, 70));
+        row("one pixel wide, across group edges", whole, QRect(255, 0, 1, 360));
+        row("by about 2/7", QSize(137, 103), QRect(0, 0, 137, 103));
+        row("by about 2/7, bottom edge", QSize(137, 103), QRect(50, 90, 87, 13));
+    }
+}
+
+// A picture whose file is several chunks long reads as djxl decodes it.
+void JxlImageSourceTest::feedsTheFileInChunks()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QSize, scaled);
+    QFETCH(QRect, part);
+    QVERIFY(QFile(make(fixture)).size() > 3 * 64 * 1024);
+    QString error;
+    const QImage decoded = reference(fixture, &error);
+    QVERIFY2(!decoded.isNull(), qPrintable(error));
+    const OpenedImage opened = openJxl(make(fixture));
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    const int tolerance = largeFixtures().value(fixture).lossy ? kLossyTolerance : 0;
+    const bool fullSize = scaled == decoded.size();
+    const QImage expected = fullSize ? decoded.copy(part) : areaAverage(decoded, scaled).copy(part);
+    const QImage read = (*opened)->readScaledPart(scaled, part);
+    QVERIFY2(!read.isNull(), qPrintable((*opened)->errorString()));
+    QCOMPARE(firstDifference(read, expected, fullSize ? tolerance : tolerance + 2), QString());
+}
+
+void JxlImageSourceTest::refusesColourItCannotConvert_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("lossless, kept in the picture's gamma") << QStringLiteral("-d 0") << false;
+    QTest::newRow("lossy, XYB decoded to sRGB") << QStringLiteral("-d 1") << true;
+}
+
+// Pixels kept in a colour space other than sRGB are refused with the reason,
+// rather than shown in the wrong colours.
+void JxlImageSourceTest::refusesColourItCannotConvert()
+{
+    QFETCH(QString, options);
+    QFETCH(bool, opens);
+    const QString name = QStringLiteral("gamma%1.jxl").arg(opens);
+    QString error;
+    QVERIFY2(run(QStringLiteral("cjxl"),
+                 QStringList{QStringLiteral("gamma.png"), name} + options.split(QLatin1Char(' ')), &error),
+             qPrintable(error));
+    const OpenedImage opened = openJxl(dir.filePath(name));
+    QCOMPARE(opened.has_value(), opens);
+    if (!opens)
+        QCOMPARE(opened.error(),
+                 QStringLiteral("The JPEG XL picture's colour profile is not sRGB, which Kelvo cannot convert"));
 }
 
 void JxlImageSourceTest::refusesCutAndDamagedFiles_data()
