@@ -15,6 +15,8 @@ set -eu
 
 RUN="cmake g++ make pkg-config qt6-base-dev libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxinerama-dev libxres-dev \
 zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev libglib2.0-dev qt6-image-formats-plugins qt6-translations-l10n fonts-dejavu-core fonts-ipafont-gothic fonts-ipafont-mincho"
+# Pictures' colour profiles.
+RUN="$RUN liblcms2-dev"
 # The suites' displays and window manager, and every desktop a backend
 # speaks to, each started by the tests on their own display and bus.
 TEST="xvfb xauth x11-apps x11-xserver-utils xdotool dbus dbus-x11 at-spi2-core openbox \
@@ -24,6 +26,8 @@ plasma-workspace plasma-desktop kwin-x11 qdbus-qt5 qt6-wayland imagemagick webp 
 desktop-file-utils appstream man-db groff-base clang-format"
 RUN="$RUN libjxl-dev"
 TEST="$TEST libjxl-tools"
+# A CMYK colour profile the picture tests convert with (Ghostscript's).
+TEST="$TEST libgs-common"
 BENCH="feh hsetroot"
 # libFuzzer comes with clang's runtime libraries.
 FUZZ="clang libclang-rt-14-dev llvm"

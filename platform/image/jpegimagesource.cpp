@@ -3,13 +3,14 @@
 // JPEG through libjpeg-turbo, decoded only as far as the part asked for: the
 // DCT scales down to the smallest size not below the one asked, columns are
 // cropped, rows above the part skipped, and decoding stops after its last
-// row; Kelvo's own area average takes the rest of the way. Files carrying a
-// colour profile are left to Qt's path, which converts them to sRGB.
+// row; Kelvo's own area average takes the rest of the way. An embedded ICC
+// profile (APP2 segments) turns the rows into sRGB, CMYK ones too.
 
 #include "platform/dib/dibformat.h"
 #include "platform/dib/dibpixels.h"
 #include "platform/dib/dibscaler.h"
 #include "platform/errnotext.h"
+#include "platform/image/colourprofile.h"
 #include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/orientation.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -71,8 +73,13 @@ public:
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
     // Reads the markers up to the first scan; `exif` notes the EXIF
-    // orientation and whether a colour profile is there.
+    // orientation and collects the colour profile.
     [[nodiscard]] bool readHeader(bool exif);
+    // The profile's segments joined, once readHeader(true) has read them all;
+    // empty when there is none, or some are missing or too large.
+    [[nodiscard]] QByteArray profile() const;
+    // Turns the rows into sRGB through `colour`, which outlives the decoder.
+    void setColour(const ColourTransform* colour) { colour_ = colour; }
     // Starts decoding at scale `eighths` / 8 to `size`.
     [[nodiscard]] bool start(int eighths, QSize size);
     // Keeps columns [left, left + width) of the output; the first kept
@@ -86,7 +93,7 @@ public:
     [[nodiscard]] QSize size() const { return {int(cinfo_.image_width), int(cinfo_.image_height)}; }
     [[nodiscard]] int components() const { return cinfo_.num_components; }
     [[nodiscard]] int orientation() const { return orientation_; }
-    [[nodiscard]] bool hasProfile() const { return hasProfile_; }
+    [[nodiscard]] bool sawAdobeMarker() const { return cinfo_.saw_Adobe_marker != 0; }
     [[nodiscard]] bool isCmyk() const
     {
         return cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
@@ -112,6 +119,7 @@ private:
     [[nodiscard]] qint64 blocks() const;
     [[nodiscard]] qint64 coefficientBytes() const;
     void cmykToArgb(uchar* row) const;
+    [[nodiscard]] const uchar* inSrgb();
 
     std::FILE* file_ = nullptr;
     jpeg_decompress_struct cinfo_{};
@@ -122,9 +130,15 @@ private:
     bool wantExif_ = false;
     int segments_ = 0;
     int orientation_ = 1;
-    bool hasProfile_ = false;
+    // The profile's segments by their number, 1 to their count; bounded
+    // together by ColourTransform::maxProfileBytes.
+    std::vector<std::vector<uchar>> profile_;
+    qsizetype profileBytes_ = 0;
+    bool profileBroken_ = false;
+    const ColourTransform* colour_ = nullptr;
     int offset_ = 0;
     std::vector<uchar> row_;
+    std::vector<QRgb> converted_;
     std::array<uchar, kExifBytes> exif_{};
     QString reason_;
 };
@@ -249,15 +263,53 @@ void JpegDecoder::readExif(long& length)
     }
 }
 
+// An ICC_PROFILE segment: its mark, its number and the count, then a piece
+// of the profile, kept in the member where a longjmp leaves it to the
+// destructor. Other APP2 segments are passed over.
 void JpegDecoder::readApp2(long& length)
 {
     static constexpr char kIcc[] = "ICC_PROFILE";  // with its NUL
-    const long n = std::min(length, long(sizeof kIcc));
-    bool matches = n == long(sizeof kIcc);
-    for (long i = 0; i < n; ++i)
+    constexpr long kMark = long(sizeof kIcc);
+    if (length < kMark + 2)
+        return;
+    bool matches = true;
+    for (long i = 0; i < kMark; ++i)
         matches = nextByte() == uchar(kIcc[i]) && matches;
-    length -= n;
-    hasProfile_ = hasProfile_ || matches;
+    length -= kMark;
+    if (!matches)
+        return;
+    const int number = nextByte();
+    const int count = nextByte();
+    length -= 2;
+    if (profile_.empty())
+        profile_.resize(size_t(count));
+    const bool fits = number >= 1 && size_t(number) <= profile_.size() && size_t(count) == profile_.size() &&
+                      profile_[size_t(number - 1)].empty() && length > 0 &&
+                      profileBytes_ + length <= ColourTransform::maxProfileBytes;
+    if (!fits) {
+        profileBroken_ = true;
+        return;
+    }
+    std::vector<uchar>& piece = profile_[size_t(number - 1)];
+    piece.resize(size_t(length));
+    profileBytes_ += length;
+    for (uchar& byte : piece)
+        byte = uchar(nextByte());
+    length = 0;
+}
+
+QByteArray JpegDecoder::profile() const
+{
+    QByteArray joined;
+    if (profileBroken_)
+        return joined;
+    joined.reserve(profileBytes_);
+    for (const std::vector<uchar>& piece : profile_) {
+        if (piece.empty())
+            return {};
+        joined.append(reinterpret_cast<const char*>(piece.data()), qsizetype(piece.size()));
+    }
+    return joined;
 }
 
 bool JpegDecoder::readHeader(bool exif)
@@ -376,9 +428,23 @@ const uchar* JpegDecoder::readRow()
         return nullptr;
     if (jpeg_read_scanlines(&cinfo_, rows, 1) != 1)
         fail(cutShort);
+    if (colour_)
+        return inSrgb();
     if (isCmyk())
         cmykToArgb(row_.data());
     return row_.data() + size_t(offset_) * 4;
+}
+
+// The row through the picture's profile: CMYK samples, or BGRA words.
+const uchar* JpegDecoder::inSrgb()
+{
+    const int width = int(cinfo_.output_width);
+    converted_.resize(size_t(width));
+    if (isCmyk())
+        colour_->toArgb(row_.data(), converted_.data(), width);
+    else
+        colour_->argbToArgb(reinterpret_cast<const QRgb*>(row_.data()), converted_.data(), width);
+    return reinterpret_cast<const uchar*>(converted_.data() + offset_);
 }
 
 // Adobe's inverted CMYK, as Qt's reader takes every CMYK JPEG to be.
@@ -432,6 +498,25 @@ DibFormat argbRows()
     return format;
 }
 
+// The picture's profile to sRGB; none without one, or when it is broken
+// or of another colour space, and the picture is drawn as stored, as Qt's
+// reader draws it.
+std::optional<ColourTransform> colourOf(const JpegDecoder& decoder)
+{
+    const QByteArray profile = decoder.profile();
+    if (profile.isEmpty())
+        return std::nullopt;
+    // Adobe's encoders, which write the Adobe marker, store CMYK inverted.
+    const ColourSamples samples = decoder.isCmyk()
+                                      ? (decoder.sawAdobeMarker() ? ColourSamples::InvertedCmyk : ColourSamples::Cmyk)
+                                  : decoder.components() == 1 ? ColourSamples::Grey
+                                                              : ColourSamples::Argb32;
+    auto transform = ColourTransform::fromIcc(profile, samples);
+    if (!transform)
+        return std::nullopt;
+    return std::move(*transform);
+}
+
 class JpegImageSource final : public ImageSource {
 public:
     explicit JpegImageSource(const QString& path);
@@ -443,9 +528,6 @@ public:
     [[nodiscard]] QImage readScaledPart(QSize scaled, QRect part) override;
     [[nodiscard]] bool readRectInto(QRect rect, QImage& image) override;
     void willRead(QRect region) override { hint_ = region & QRect(QPoint(0, 0), size_); }
-    // Whether the file carries a colour profile, which this reader does not
-    // convert yet.
-    [[nodiscard]] bool carriesProfile() const { return carriesProfile_; }
 
 private:
     using RowSink = std::function<void(int y, const uchar* argb)>;
@@ -465,7 +547,7 @@ private:
     QSize size_;
     int depth_ = 0;
     bool cmyk_ = false;
-    bool carriesProfile_ = false;
+    std::optional<ColourTransform> colour_;  // none: sRGB as stored
     Orientation orientation_{QImageIOHandler::TransformationNone};
     QString error_;
     QRect hint_;
@@ -487,7 +569,7 @@ JpegImageSource::JpegImageSource(const QString& path) : file_(openFile(path))
     size_ = orientation_.swapped(stored_);
     depth_ = decoder.components() == 1 ? 8 : 24;
     cmyk_ = decoder.isCmyk();
-    carriesProfile_ = decoder.hasProfile();
+    colour_ = colourOf(decoder);
 }
 
 QImage JpegImageSource::allocate(QSize size)
@@ -506,6 +588,7 @@ QImage JpegImageSource::allocate(QSize size)
 bool JpegImageSource::decode(int eighths, QRect window, const RowSink& sink)
 {
     JpegDecoder decoder(file_.get());
+    decoder.setColour(colour_ ? &*colour_ : nullptr);
     const QSize decoded(scaledSide(stored_.width(), eighths), scaledSide(stored_.height(), eighths));
     bool ok = decoder.readHeader(false) && decoder.start(eighths, decoded) &&
               decoder.crop(window.left(), window.width()) && decoder.skip(window.top());
@@ -523,9 +606,11 @@ bool JpegImageSource::decode(int eighths, QRect window, const RowSink& sink)
 QImage JpegImageSource::decodeScaled(QSize scaled, QRect part)
 {
     // CMYK converts per pixel, not linearly: it is averaged after converting.
+    // A profile's curves bend less: the DCT averages at most 2 x 2 before.
     int eighths = cmyk_ ? 8 : 1;
-    while (eighths < 8 && (scaledSide(stored_.width(), eighths) < scaled.width() ||
-                           scaledSide(stored_.height(), eighths) < scaled.height()))
+    const QSize least = colour_ ? scaled * 2 : scaled;
+    while (eighths < 8 && (scaledSide(stored_.width(), eighths) < least.width() ||
+                           scaledSide(stored_.height(), eighths) < least.height()))
         ++eighths;
     const QSize decoded(scaledSide(stored_.width(), eighths), scaledSide(stored_.height(), eighths));
     QImage image = allocate(part.size());
@@ -592,17 +677,11 @@ bool looksLikeJpeg(QByteArrayView head)
     return head.size() >= 3 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xD8 && uchar(head[2]) == 0xFF;
 }
 
-// A JPEG with a colour profile is Qt's path's, which converts it to sRGB;
-// the header that tells is read once, by the source.
 OpenedImage openJpeg(const QString& path)
 {
     auto source = std::make_unique<JpegImageSource>(path);
     if (!source->size().isValid())
         return Unexpected(source->errorString());
-    if (source->carriesProfile()) {
-        source.reset();
-        return qtImageKind().open(path);
-    }
     return OpenedImage(std::move(source));
 }
 

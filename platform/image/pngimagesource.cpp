@@ -5,10 +5,11 @@
 // kept; a scaled part is summed into the scaled output as the rows go by
 // (the bitmap reader's scaler), so the picture is never held whole.
 // Interlaced PNGs cannot be read in rows and decode whole, within the decode
-// limit. PNGs that carry their own colour (iCCP, gAMA, cHRM) are left to the
-// Qt path, which converts them to sRGB.
+// limit. A PNG's own colour (an iCCP profile, or gAMA with cHRM) is turned
+// into sRGB as its rows go by, as Qt's reader would.
 
 #include "platform/dib/dibwork.h"
+#include "platform/image/colourprofile.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/scaledpart.h"
 
@@ -19,9 +20,12 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -30,11 +34,10 @@ namespace {
 constexpr int kDecodeLimitMegabytes = 256;
 // No row buffer is larger than this, whatever width the header claims.
 constexpr qint64 kRowLimitBytes = 64 * 1024 * 1024;
-// Ancillary chunks are bounded: none is kept above this once decompressed.
-constexpr png_alloc_size_t kChunkLimitBytes = 1024 * 1024;
+// Ancillary chunks are bounded: none is kept above this once decompressed
+// (an iCCP profile is the largest that may be).
+constexpr png_alloc_size_t kChunkLimitBytes = ColourTransform::maxProfileBytes;
 constexpr png_uint_32 kChunkCountLimit = 1000;
-// How far claims() walks the chunks before the pixel data.
-constexpr int kClaimChunkLimit = 64;
 
 const QByteArray kSignature("\x89PNG\r\n\x1A\n", 8);
 
@@ -46,17 +49,29 @@ struct PngHeader {
     bool transparent = false;  // alpha or tRNS
 };
 
+// PNG's gAMA of sRGB (1/2.2), as writers round it.
+constexpr png_fixed_point kSrgbGamma = 45455;
+constexpr png_fixed_point kSrgbGammaSlack = 50;
+
 // One libpng pass over the open file, from its start: rows go by once, so a
 // later read goes on where the last stopped. Its errors end in the reason
 // kept.
 class PngDecoder {
 public:
-    explicit PngDecoder(QFile& file);
+    // Reads the file's iCCP profile only when `readsColour`: the pass that
+    // opens the picture, not each later one.
+    PngDecoder(QFile& file, bool readsColour);
     ~PngDecoder() { png_destroy_read_struct(&png_, &info_, nullptr); }
     PngDecoder(const PngDecoder&) = delete;
     PngDecoder& operator=(const PngDecoder&) = delete;
 
     [[nodiscard]] bool readHeader(PngHeader* header);
+    // The picture's own colour to sRGB, from the header read; none when it
+    // is sRGB already or its colour chunks cannot be used (then it is drawn
+    // as stored, as Qt's reader draws it).
+    [[nodiscard]] std::optional<ColourTransform> colour(const PngHeader& header) const;
+    // Turns the rows into sRGB through `colour`, which outlives the pass.
+    void setColour(const ColourTransform* colour) { colour_ = colour; }
     // Sets the output up and checks what it will allocate.
     [[nodiscard]] bool start(const PngHeader& header);
     // Whether the rows of a window that starts at `top` are still to come.
@@ -94,9 +109,11 @@ private:
     qint64 rowBytes_ = 0;
     QRect window_;
     std::vector<quint32> premultiplied_;
+    const ColourTransform* colour_ = nullptr;
+    std::vector<quint32> converted_;
 };
 
-PngDecoder::PngDecoder(QFile& file) : file_(file)
+PngDecoder::PngDecoder(QFile& file, bool readsColour) : file_(file)
 {
     if (!file_.seek(0)) {
         error_ = QStringLiteral("Cannot read the PNG picture: %1").arg(file_.errorString());
@@ -112,11 +129,15 @@ PngDecoder::PngDecoder(QFile& file) : file_(file)
     png_set_read_fn(png_, this, onRead);
     png_set_chunk_malloc_max(png_, kChunkLimitBytes);
     png_set_chunk_cache_max(png_, kChunkCountLimit);
-    // Text, profiles and unknown chunks are never kept, so no text or
-    // profile bomb is ever inflated.
+    // Text and unknown chunks are never kept, so no text bomb is ever
+    // inflated; the profile is inflated once, within the chunk limit, where
+    // libpng checks its declared length before it inflates.
     png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-    static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf";
+    static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf";
     png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, kSkipped, int(sizeof(kSkipped) / 5));
+    static const png_byte kProfile[] = "iCCP";
+    if (!readsColour)
+        png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, kProfile, 1);
 }
 
 void PngDecoder::onError(png_structp png, png_const_charp message)
@@ -146,6 +167,66 @@ bool PngDecoder::readHeader(PngHeader* header)
     header->interlaced = png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE;
     header->transparent = (header->colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
     return true;
+}
+
+namespace {
+
+bool near(png_fixed_point value, png_fixed_point wanted, png_fixed_point slack)
+{
+    return std::abs(qint64(value) - wanted) <= slack;
+}
+
+// Whether cHRM names sRGB's white point and primaries, as ImageMagick
+// writes them beside the gAMA of sRGB.
+bool srgbPrimaries(const std::array<png_fixed_point, 8>& xy)
+{
+    static constexpr std::array<png_fixed_point, 8> kSrgb{31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
+    for (size_t i = 0; i < xy.size(); ++i) {
+        if (!near(xy[i], kSrgb[i], 100))
+            return false;
+    }
+    return true;
+}
+
+std::optional<ColourTransform> made(Result<ColourTransform> transform)
+{
+    if (!transform)
+        return std::nullopt;
+    return std::move(*transform);
+}
+
+}  // namespace
+
+// An iCCP profile first (libpng has dropped one that does not fit the
+// picture), then sRGB, then gAMA with cHRM. The gAMA of sRGB alone, or with
+// sRGB's own primaries, is taken for sRGB: Qt would redraw it through a pure
+// 2.2 curve, at most a level or two off; ImageMagick leaves it as it is.
+std::optional<ColourTransform> PngDecoder::colour(const PngHeader& header) const
+{
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png_, info_, &name, &compression, &profile, &length) != 0) {
+        const auto samples = header.colourType & PNG_COLOR_MASK_COLOR ? ColourSamples::Argb32 : ColourSamples::Grey;
+        return made(ColourTransform::fromIcc(QByteArrayView(profile, qsizetype(length)), samples));
+    }
+    int intent = 0;
+    png_fixed_point gamma = 0;
+    if (png_get_sRGB(png_, info_, &intent) != 0 || png_get_gAMA_fixed(png_, info_, &gamma) == 0)
+        return std::nullopt;
+    std::array<png_fixed_point, 8> xy{};
+    const bool primaries =
+        png_get_cHRM_fixed(png_, info_, &xy[0], &xy[1], &xy[2], &xy[3], &xy[4], &xy[5], &xy[6], &xy[7]) != 0 &&
+        !srgbPrimaries(xy);
+    if (!primaries && near(gamma, kSrgbGamma, kSrgbGammaSlack))
+        return std::nullopt;
+    std::optional<Chromaticities> chromaticities;
+    if (primaries) {
+        const auto at = [&](int i) { return xy[size_t(i)] / 100000.0; };
+        chromaticities = Chromaticities{at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)};
+    }
+    return made(ColourTransform::fromGamma(gamma / 100000.0, chromaticities, ColourSamples::Argb32));
 }
 
 // Every sample to 8 bits, palette and grey to RGB, tRNS to alpha, stored as
@@ -204,6 +285,11 @@ void PngDecoder::deliver(int y, const uchar* row)
                 qPremultiply(QRgba64::fromRgba64(rgba[0], rgba[1], rgba[2], rgba[3])).toArgb32();
     } else {
         const auto* argb = reinterpret_cast<const quint32*>(row) + window_.left();
+        if (colour_) {
+            converted_.resize(size_t(window_.width()));
+            colour_->argbToArgb(argb, converted_.data(), window_.width());
+            argb = converted_.data();
+        }
         for (int x = 0, n = window_.width(); x < n; ++x)
             premultiplied_[size_t(x)] = qPremultiply(argb[x]);
     }
@@ -213,7 +299,8 @@ void PngDecoder::deliver(int y, const uchar* row)
 
 bool PngDecoder::start(const PngHeader& header)
 {
-    deep_ = header.bitDepth == 16 && header.transparent;
+    // A colour transform takes 8-bit samples.
+    deep_ = header.bitDepth == 16 && header.transparent && !colour_;
     interlaced_ = header.interlaced;
     if (!setUpTransforms(header))
         return false;
@@ -266,7 +353,10 @@ int depthOf(const PngHeader& header)
 
 class PngImageSource final : public ImageSource {
 public:
-    PngImageSource(std::unique_ptr<QFile> file, const PngHeader& header) : file_(std::move(file)), header_(header) {}
+    PngImageSource(std::unique_ptr<QFile> file, const PngHeader& header, std::optional<ColourTransform> colour)
+        : file_(std::move(file)), header_(header), colour_(std::move(colour))
+    {
+    }
 
     [[nodiscard]] QSize size() const override { return header_.size; }
     [[nodiscard]] int bitDepth() const override { return depthOf(header_); }
@@ -287,6 +377,7 @@ private:
 
     std::unique_ptr<QFile> file_;  // open from the header on, so a file removed meanwhile still reads
     PngHeader header_;
+    std::optional<ColourTransform> colour_;  // none: sRGB as stored
     QString error_;
     std::unique_ptr<PngDecoder> pass_;  // goes on down the picture while reads go down it
     // Rows of the region to be read, its whole width, kept while narrower
@@ -299,7 +390,8 @@ private:
 bool PngImageSource::decode(QRect window, const RowSink& sink)
 {
     if (!pass_ || !pass_->reaches(window.top())) {
-        pass_ = std::make_unique<PngDecoder>(*file_);
+        pass_ = std::make_unique<PngDecoder>(*file_, false);
+        pass_->setColour(colour_ ? &*colour_ : nullptr);
         PngHeader header;
         if (!pass_->readHeader(&header) || header.size != header_.size || !pass_->start(header)) {
             error_ = pass_->error();
@@ -362,45 +454,26 @@ bool PngImageSource::decodeInto(QRect rect, QImage& image)
     return decode(rect, [&](int y, const quint32* argb) { std::memcpy(image.scanLine(y - rect.top()), argb, bytes); });
 }
 
-// Whether the chunks the first bytes hold reach the pixel data without
-// naming a colour of the picture's own (iCCP, gAMA, cHRM), which Kelvo does
-// not convert yet; where the first bytes do not tell, the PNG is Qt's too.
-bool plainColourByHead(QByteArrayView head)
-{
-    qsizetype at = kSignature.size();
-    for (int i = 0; i < kClaimChunkLimit && at + 8 <= head.size(); ++i) {
-        const QByteArrayView type = head.sliced(at + 4, 4);
-        if (type == "iCCP" || type == "gAMA" || type == "cHRM")
-            return false;
-        if (type == "IDAT")
-            return true;
-        const auto byte = [&](int k) { return quint32(uchar(head[at + k])); };
-        const quint32 length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-        at += qsizetype(length) + 12;
-    }
-    return false;
-}
-
 OpenedImage openPng(const QString& path)
 {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
         return Unexpected(QStringLiteral("Cannot open the PNG picture: %1").arg(file->errorString()));
     PngHeader header;
+    std::optional<ColourTransform> colour;
     {
-        PngDecoder decoder(*file);
+        PngDecoder decoder(*file, true);
         if (!decoder.readHeader(&header))
             return Unexpected(decoder.error());
+        colour = decoder.colour(header);
     }
-    return OpenedImage(std::make_unique<PngImageSource>(std::move(file), header));
+    return OpenedImage(std::make_unique<PngImageSource>(std::move(file), header, std::move(colour)));
 }
 
 }  // namespace
 
 ImageFormatKind pngImageKind()
 {
-    return {[](const QString&, QByteArrayView head) {
-                return head.startsWith(QByteArrayView(kSignature)) && plainColourByHead(head);
-            },
-            openPng, true};
+    return {[](const QString&, QByteArrayView head) { return head.startsWith(QByteArrayView(kSignature)); }, openPng,
+            true};
 }

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <lcms2.h>
+
 #include <cerrno>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -26,8 +28,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,10 @@ struct Recipe {
     int exifOrientation = 0;
     QByteArray trailer;
     bool profiled = false;
+    // CMYK through its profile: convert's CMYK samples turned into sRGB by
+    // lcms2 at 16 bits, perceptual as Kelvo converts; convert's own
+    // conversion is relative and lifts the profile's black by up to 27 levels.
+    bool cmykProfiled = false;
 };
 
 // PNGs carry no colour chunks: Qt would convert a gAMA to sRGB and convert
@@ -61,6 +69,61 @@ Recipe adobeRgb(const QString& fileName, const QString& options)
     Recipe r = recipe(fileName, QStringLiteral("master.png -profile srgb.icc -profile adobe.icc ") + options);
     r.profiled = true;
     return r;
+}
+
+// The opaque master converted to Ghostscript's CMYK (cmyk.icc), the profile kept.
+Recipe profiledCmyk(const QString& fileName, const QString& options)
+{
+    Recipe r = recipe(fileName, QStringLiteral("master.png -profile srgb.icc -profile cmyk.icc ") + options);
+    r.cmykProfiled = true;
+    return r;
+}
+
+// The picture at `path` as convert reads its CMYK samples, through the
+// CMYK profile `icc` into sRGB by lcms2 at 16 bits; null, with the reason,
+// on failure.
+QImage cmykThroughProfile(const QString& path, const QString& icc, QString* error)
+{
+    const QStringList frame{path + QStringLiteral("[0]")};
+    const QStringList geometry =
+        QString::fromLatin1(
+            runConvert(frame + QStringList{QStringLiteral("-format"), QStringLiteral("%w %h"), QStringLiteral("info:")},
+                       {}, error))
+            .split(QLatin1Char(' '));
+    const QByteArray cmyk =
+        runConvert(frame + QStringList{QStringLiteral("-depth"), QStringLiteral("16"), QStringLiteral("-endian"),
+                                       QStringLiteral("LSB"), QStringLiteral("cmyk:-")},
+                   {}, error);
+    const int width = geometry.value(0).toInt();
+    const int height = geometry.value(1).toInt();
+    if (width <= 0 || height <= 0 || cmyk.size() != qsizetype(width) * height * 8) {
+        *error += QStringLiteral(" convert gave %1 CMYK bytes").arg(cmyk.size());
+        return {};
+    }
+    cmsHPROFILE from = cmsOpenProfileFromFile(QFile::encodeName(icc).constData(), "r");
+    cmsHPROFILE to = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(from, TYPE_CMYK_16, to, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
+    std::vector<quint16> rgb(size_t(width) * height * 3);
+    if (transform)
+        cmsDoTransform(transform, cmyk.constData(), rgb.data(), cmsUInt32Number(width) * height);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(to);
+    cmsCloseProfile(from);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    const auto eight = [](quint16 v) { return (v + 128) / 257; };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const quint16* p = rgb.data() + (size_t(y) * width + x) * 3;
+            image.setPixel(x, y, qRgb(eight(p[0]), eight(p[1]), eight(p[2])));
+        }
+    }
+    return image;
+}
+
+// A copy of `jpeg` with `segments` right after its start of image.
+QByteArray withSegments(const QByteArray& jpeg, const QByteArray& segments)
+{
+    return jpeg.left(2) + segments + jpeg.mid(2);
 }
 
 // A JPEG of the opaque master with EXIF orientation `orientation`.
@@ -190,6 +253,8 @@ private slots:
     void readsJpegPartsLikeTheIndependentDecoder();
     void boundsTheJpegSegmentsAndScans_data();
     void boundsTheJpegSegmentsAndScans();
+    void joinsAJpegProfileOrDrawsAsStored_data();
+    void joinsAJpegProfileOrDrawsAsStored();
     void readsTiffPartsLikeTheIndependentDecoder_data();
     void readsTiffPartsLikeTheIndependentDecoder();
     void refusesBrokenTiffs_data();
@@ -198,6 +263,16 @@ private slots:
 private:
     static QMap<QString, Recipe> recipes();
     QString make(const QString& name);
+    // What recipe `name`'s file at `path` shows in sRGB, by convert (and
+    // lcms2 for CMYK through its profile).
+    [[nodiscard]] QImage reference(const QString& name, const QString& path, QString* error) const
+    {
+        const Recipe r = recipes().value(name);
+        if (r.cmykProfiled)
+            return cmykThroughProfile(path, dir.filePath(QStringLiteral("cmyk.icc")), error);
+        const QStringList toSrgb{QStringLiteral("-profile"), dir.filePath(QStringLiteral("srgb.icc"))};
+        return independentDecode(path, error, r.profiled ? toSrgb : QStringList());
+    }
 
     QTemporaryDir dir;
 };
@@ -230,6 +305,8 @@ QMap<QString, Recipe> ImageSourceTest::recipes()
          adobeRgb(QStringLiteral("adobe.png"),
                   QStringLiteral("-define png:exclude-chunks=gAMA,cHRM,sRGB,bKGD PNG24:"))},
         {QStringLiteral("JPEG, Adobe RGB"), adobeRgb(QStringLiteral("adobe.jpg"), QStringLiteral("-quality 90"))},
+        {QStringLiteral("JPEG, CMYK with a profile"),
+         profiledCmyk(QStringLiteral("cmykprofile.jpg"), QStringLiteral("-quality 90"))},
         {QStringLiteral("JPEG, baseline"),
          recipe(QStringLiteral("baseline.jpg"), QStringLiteral("master.png -quality 90"))},
         {QStringLiteral("JPEG, progressive"),
@@ -279,6 +356,9 @@ void ImageSourceTest::initTestCase()
     QVERIFY(gradedPicture(kMasterSize, true).save(dir.filePath("alpha.png")));
     writeBytes(dir.filePath("srgb.icc"), QColorSpace(QColorSpace::SRgb).iccProfile());
     writeBytes(dir.filePath("adobe.icc"), QColorSpace(QColorSpace::AdobeRgb).iccProfile());
+    // Ghostscript's (libgs-common, in the test set): Qt and lcms2 make no
+    // CMYK profile. Its perceptual and relative tables differ.
+    QVERIFY(QFile::copy(QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc"), dir.filePath("cmyk.icc")));
 }
 
 // The fixture `name` of recipes(), made once.
@@ -331,6 +411,8 @@ void ImageSourceTest::readsLikeTheIndependentDecoder_data()
     row("JPEG, data after its end", 3, 24);
     row("JPEG, greyscale", 3, 8);
     row("JPEG, CMYK", 3, 24);  // Qt reads it as RGB32
+    // Through its profile, where Qt 6.4, which reads no CMYK profile, does not.
+    row("JPEG, CMYK with a profile", 3, 24);
     row("JPEG, EXIF 2 (mirrored)", 3, 24);
     row("JPEG, EXIF 3 (half a turn)", 3, 24);
     row("JPEG, EXIF 4 (flipped)", 3, 24);
@@ -359,9 +441,8 @@ void ImageSourceTest::readsLikeTheIndependentDecoder()
     QFETCH(bool, ownHeader);
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     const QString path = make(name);
-    const QStringList toSrgb{QStringLiteral("-profile"), dir.filePath(QStringLiteral("srgb.icc"))};
     QString error;
-    const QImage expected = independentDecode(path, &error, recipes().value(name).profiled ? toSrgb : QStringList());
+    const QImage expected = reference(name, path, &error);
     QVERIFY2(!expected.isNull(), qPrintable(error));
 
     const OpenedImage opened = openImageSource(path);
@@ -408,8 +489,12 @@ void ImageSourceTest::refusesBrokenFiles_data()
         if (name.startsWith(QLatin1String("JPEG, EXIF")) || name.startsWith(QLatin1String("JPEG, data")) ||
             name.startsWith(QLatin1String("bitmap")))
             continue;
-        for (const char* damage : {"cut", "header only", "corrupt"})
+        for (const char* damage : {"cut", "header only", "corrupt"}) {
+            // Its profile fills the middle of the file: the pixels stay whole.
+            if (name == QLatin1String("JPEG, CMYK with a profile") && damage == std::string_view("corrupt"))
+                continue;
             QTest::addRow("%s, %s", qPrintable(name), damage) << name << QString::fromLatin1(damage) << QByteArray();
+        }
     }
     QByteArray random(4096, '\0');
     QRandomGenerator generator(1234);
@@ -582,6 +667,12 @@ void ImageSourceTest::readsJpegPartsLikeTheIndependentDecoder_data()
     QTest::newRow("CMYK, two fifths, left edge") << QStringLiteral("JPEG, CMYK") << twoFifths << QRect(0, 2, 9, 14);
     QTest::newRow("greyscale, two fifths")
         << QStringLiteral("JPEG, greyscale") << twoFifths << QRect(QPoint(0, 0), twoFifths);
+    const QString adobe = QStringLiteral("JPEG, Adobe RGB");
+    const QString cmyk = QStringLiteral("JPEG, CMYK with a profile");
+    QTest::newRow("Adobe RGB, two fifths, one pixel wide") << adobe << twoFifths << QRect(24, 0, 1, 18);
+    QTest::newRow("Adobe RGB, five sevenths, bottom edge") << adobe << fiveSevenths << QRect(3, 25, 40, 7);
+    QTest::newRow("CMYK with a profile, right edge, one pixel wide") << cmyk << whole << QRect(62, 3, 1, 40);
+    QTest::newRow("CMYK with a profile, two fifths, bottom right corner") << cmyk << twoFifths << QRect(17, 11, 8, 7);
     for (const int orientation : {2, 3, 4, 5, 6, 7, 8}) {
         const QString name = recipes().keys().filter(QStringLiteral("EXIF %1").arg(orientation)).value(0);
         const QSize shown = orientation >= 5 ? whole.transposed() : whole;
@@ -602,7 +693,7 @@ void ImageSourceTest::readsJpegPartsLikeTheIndependentDecoder()
     QFETCH(QRect, part);
     const QString path = make(recipe);
     QString error;
-    const QImage expected = independentDecode(path, &error);
+    const QImage expected = reference(recipe, path, &error);
     QVERIFY2(!expected.isNull(), qPrintable(error));
     const OpenedImage opened = openImageSource(path);
     QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
@@ -642,6 +733,67 @@ void ImageSourceTest::boundsTheJpegSegmentsAndScans_data()
     QTest::newRow("100000 comment segments") << baseline.left(2) + comment.repeated(100000) + baseline.mid(2);
     QTest::newRow("100000 application segments")
         << baseline.left(2) + jpegSegment(0xE5, QByteArray(1, 'x')).repeated(100000) + baseline.mid(2);
+}
+
+// APP2 segments of an ICC profile: its mark, the piece's number and count.
+QByteArray iccSegment(int number, int count, const QByteArray& piece)
+{
+    return jpegSegment(0xE2, QByteArray("ICC_PROFILE\0", 12) + char(number) + char(count) + piece);
+}
+
+void ImageSourceTest::joinsAJpegProfileOrDrawsAsStored_data()
+{
+    QTest::addColumn<QByteArray>("segments");
+    QTest::addColumn<bool>("converted");  // through Display P3, else drawn as stored
+    const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    const qsizetype third = p3.size() / 3;
+    const QByteArray a = p3.left(third), b = p3.mid(third, third), c = p3.mid(2 * third);
+    QTest::newRow("whole") << iccSegment(1, 1, p3) << true;
+    QTest::newRow("in three segments") << iccSegment(1, 3, a) + iccSegment(2, 3, b) + iccSegment(3, 3, c) << true;
+    QTest::newRow("in three segments, out of order")
+        << iccSegment(3, 3, c) + iccSegment(1, 3, a) + iccSegment(2, 3, b) << true;
+    QTest::newRow("beside another APP2 segment")
+        << jpegSegment(0xE2, QByteArray("FPXR\0\0\0\0", 8)) + iccSegment(1, 1, p3) << true;
+    QTest::newRow("a segment missing") << iccSegment(1, 3, a) + iccSegment(3, 3, c) << false;
+    QTest::newRow("a segment twice") << iccSegment(1, 2, a) + iccSegment(1, 2, a) << false;
+    QTest::newRow("counts that disagree") << iccSegment(1, 2, a) + iccSegment(2, 3, b + c) << false;
+    QTest::newRow("numbered 0") << iccSegment(0, 1, p3) << false;
+    QTest::newRow("damaged") << iccSegment(1, 1, QByteArray(600, '\x5A')) << false;
+    QTest::newRow("cut inside its tags") << iccSegment(1, 1, p3.left(200)) << false;
+    QTest::newRow("of grey on YCbCr") << iccSegment(1, 1, QByteArray(p3).replace(16, 4, "GRAY")) << false;
+    QTest::newRow("only its mark") << jpegSegment(0xE2, QByteArray("ICC_PROFILE\0", 12)) << false;
+    // 255 segments of 64 KB: past the 4 MB kept, the rest is passed over.
+    const QByteArray full(65519 - 14, '\0');
+    QByteArray many;
+    for (int n = 1; n <= 255; ++n)
+        many += iccSegment(n, 255, full);
+    QTest::newRow("16 MB in 255 segments") << many << false;
+}
+
+// A profile split into segments is joined whatever their order; one that
+// cannot be used leaves the picture as stored, as Qt's reader draws it.
+void ImageSourceTest::joinsAJpegProfileOrDrawsAsStored()
+{
+    QFETCH(QByteArray, segments);
+    QFETCH(bool, converted);
+    const QString plain = make(QStringLiteral("JPEG, baseline"));
+    const QString path = dir.filePath(QStringLiteral("segments.jpg"));
+    writeBytes(path, withSegments(readBytes(plain), segments));
+    const QString p3 = dir.filePath(QStringLiteral("p3.icc"));
+    writeBytes(p3, QColorSpace(QColorSpace::DisplayP3).iccProfile());
+    QString error;
+    const QStringList throughP3{QStringLiteral("-profile"), p3, QStringLiteral("-profile"),
+                                dir.filePath(QStringLiteral("srgb.icc"))};
+    const QImage expected = independentDecode(plain, &error, converted ? throughP3 : QStringList());
+    QVERIFY2(!expected.isNull(), qPrintable(error));
+    const long before = peakRssKilobytes();
+
+    const OpenedImage opened = openImageSource(path);
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    QImage whole;
+    QVERIFY2((*opened)->readRectInto(expected.rect(), whole), qPrintable((*opened)->errorString()));
+    QCOMPARE(firstDifference(whole, expected, 3), QString());
+    QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
 }
 
 // Refused with a reason, or decoded, without keeping what it walks past.

@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The PNG reader's own cases: parts at every edge of the picture, one pixel
 // wide, scaled by factors that are no power of two, from every kind of PNG
-// it reads, against ImageMagick's decode; which PNGs it leaves to the Qt
-// path; reads going on down the picture in bands; and damaged, cut and
-// bomb-like files refused with a reason or read within bounds.
+// it reads, against ImageMagick's decode; a PNG's own colour (iCCP, gAMA,
+// cHRM, sRGB) turned into sRGB as ImageMagick converts it through the same
+// colour's ICC profile, and as Qt's reader draws it; reads going on down the
+// picture in bands; and damaged, cut and bomb-like files refused with a
+// reason or read within bounds.
 
 #include "platform/dib/dibwork.h"
 #include "platform/image/imageformats.h"
@@ -12,18 +14,26 @@
 #include "platform/image/picturefixtures.h"
 #include "support/testsupport.h"
 
+#include <QColorSpace>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <sys/resource.h>
 
 #include <array>
 #include <cmath>
 
+#include <lcms2.h>
+#include <zlib.h>
+
 namespace {
 
 constexpr QSize kMasterSize(63, 45);
+
+QTemporaryDir dir;
 
 // convert's arguments from master.png (opaque) or alpha.png, colour chunks left out.
 const QMap<QString, QString>& fixtures()
@@ -43,8 +53,6 @@ const QMap<QString, QString>& fixtures()
     };
     return recipes;
 }
-
-QTemporaryDir dir;
 
 QString make(const QString& name)
 {
@@ -85,6 +93,172 @@ OpenedImage openPng(const QString& path)
     return pngImageKind().open(path);
 }
 
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+// An iCCP chunk's data: a name, the compression method, the zlib stream.
+QByteArray iccpData(const QByteArray& profile)
+{
+    return QByteArray("Kelvo\0\0", 7) + qCompress(profile).mid(4);  // without Qt's length prefix
+}
+
+// `png` with the chunks `types` of `data`, in that order, after its header.
+QByteArray withChunks(QByteArray png, const QList<QPair<const char*, QByteArray>>& chunks)
+{
+    for (auto chunk = chunks.crbegin(); chunk != chunks.crend(); ++chunk)
+        png = pngWithChunk(png, chunk->first, chunk->second);
+    return png;
+}
+
+// How the whole of the PNG at `path` read differs from convert's decode of
+// `plain`, or what the read took above `kilobytes` more memory at its peak;
+// empty when it is `plain`'s picture, within that.
+QString readAsStored(const QString& path, const QString& plain, long kilobytes)
+{
+    QString error;
+    const QImage decoded = independentDecode(plain, &error);
+    if (decoded.isNull())
+        return error;
+    const long before = peakRssKilobytes();
+    const OpenedImage opened = openPng(path);
+    if (!opened)
+        return opened.error();
+    QImage whole;
+    if (!(*opened)->readRectInto(decoded.rect(), whole))
+        return (*opened)->errorString();
+    if (const QString difference = firstDifference(whole, decoded, 0); !difference.isEmpty())
+        return difference;
+    const long grown = peakRssKilobytes() - before;
+    return grown <= kilobytes ? QString() : QStringLiteral("%1 KB more at the peak").arg(grown);
+}
+
+// Qt cannot make a grey profile; lcms2 can.
+QByteArray linearGreyProfile()
+{
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.0);
+    cmsHPROFILE profile = cmsCreateGrayProfile(&white, curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(qsizetype(size), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+// An iCCP chunk's data whose stream inflates to `head` and `zeros` zero
+// bytes, deflated a megabyte at a time: the bomb is never held here.
+QByteArray iccpBomb(const QByteArray& head, qsizetype zeros)
+{
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_SPEED);
+    QByteArray out("Kelvo\0\0", 7);
+    const QByteArray block(1024 * 1024, '\0');
+    std::array<Bytef, 64 * 1024> buffer{};
+    const auto feed = [&](const QByteArray& in, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        stream.avail_in = uInt(in.size());
+        do {
+            stream.next_out = buffer.data();
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, flush);
+            out.append(reinterpret_cast<const char*>(buffer.data()), qsizetype(buffer.size() - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    feed(head, Z_NO_FLUSH);
+    for (qsizetype left = zeros; left > 0; left -= block.size())
+        feed(block.left(std::min(left, block.size())), Z_NO_FLUSH);
+    feed({}, Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+// A profile's header declaring `size` bytes of RGB to XYZ.
+QByteArray profileHeader(quint32 size)
+{
+    QByteArray header(128, '\0');
+    qToBigEndian(size, header.data());
+    header.replace(12, 12, "mntrRGB XYZ ");
+    header.replace(36, 4, "acsp");
+    return header;
+}
+
+// The gAMA and cHRM of a picture, as PNG stores them (times 100000).
+QByteArray gammaData(quint32 gamma)
+{
+    return bigEndian32(gamma);
+}
+
+QByteArray chromaticitiesData(const std::array<quint32, 8>& xy)
+{
+    QByteArray data;
+    for (const quint32 v : xy)
+        data += bigEndian32(v);
+    return data;
+}
+
+// Bytes that do not compress.
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator generator(24);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+// sRGB's encoding of a linear light in [0, 1], as 8 bits.
+int srgbEncoded(double linear)
+{
+    const double v = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    return int(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+}
+
+// What the PNG at `path` shows in sRGB: convert's decode through `profile`,
+// or its samples s as the light (s / 255) ^ `power`; as stored without either.
+QImage inSrgb(const QString& path, const QByteArray& profile, double power)
+{
+    QString error;
+    if (!profile.isEmpty()) {
+        const QString icc = dir.filePath(QStringLiteral("colour.icc"));
+        writeBytes(icc, profile);
+        const QImage image = independentDecode(
+            path, &error,
+            {QStringLiteral("-profile"), icc, QStringLiteral("-profile"), dir.filePath(QStringLiteral("srgb.icc"))});
+        if (image.isNull())
+            qWarning("%s", qPrintable(error));
+        return image;
+    }
+    const QImage stored = independentDecode(path, &error);
+    if (stored.isNull() || power == 0) {
+        if (stored.isNull())
+            qWarning("%s", qPrintable(error));
+        return stored;
+    }
+    // The samples before they were premultiplied, opaque.
+    const QImage samples = independentDecode(path, &error, {QStringLiteral("-alpha"), QStringLiteral("off")});
+    QImage image(stored.size(), ImageSource::imageFormat);
+    const auto curve = [power](int s) { return srgbEncoded(std::pow(s / 255.0, power)); };
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb s = samples.pixel(x, y);
+            image.setPixel(
+                x, y,
+                qPremultiply(qRgba(curve(qRed(s)), curve(qGreen(s)), curve(qBlue(s)), qAlpha(stored.pixel(x, y)))));
+        }
+    }
+    return image;
+}
+
+constexpr std::array<quint32, 8> kSrgbChromaticities{31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
+// sRGB's white, red and blue, Adobe RGB's wider green.
+constexpr std::array<quint32, 8> kWideChromaticities{31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000};
+
 }  // namespace
 
 class PngImageSourceTest : public QObject {
@@ -96,8 +270,12 @@ private slots:
     void readsPartsLikeTheIndependentDecoder();
     void tellsDepthAndTransparency_data();
     void tellsDepthAndTransparency();
-    void leavesOwnColourToQt_data();
-    void leavesOwnColourToQt();
+    void claimsPngsOfTheirOwnColour_data();
+    void claimsPngsOfTheirOwnColour();
+    void convertsItsOwnColourToSrgb_data();
+    void convertsItsOwnColourToSrgb();
+    void boundsItsColourProfile_data();
+    void boundsItsColourProfile();
     void readsBandsInOnePass();
     void refusesDamagedFiles_data();
     void refusesDamagedFiles();
@@ -111,6 +289,7 @@ void PngImageSourceTest::initTestCase()
     QVERIFY(dir.isValid());
     QVERIFY(gradedPicture(kMasterSize, false).convertToFormat(QImage::Format_RGB32).save(dir.filePath("master.png")));
     QVERIFY(gradedPicture(kMasterSize, true).save(dir.filePath("alpha.png")));
+    writeBytes(dir.filePath("srgb.icc"), QColorSpace(QColorSpace::SRgb).iccProfile());
 }
 
 void PngImageSourceTest::readsPartsLikeTheIndependentDecoder_data()
@@ -184,20 +363,22 @@ void PngImageSourceTest::tellsDepthAndTransparency()
     QCOMPARE(qtImageKind().open(make(fixture)).value()->bitDepth(), bitDepth);
 }
 
-void PngImageSourceTest::leavesOwnColourToQt_data()
+void PngImageSourceTest::claimsPngsOfTheirOwnColour_data()
 {
     QTest::addColumn<QByteArray>("type");  // of the chunk put in; empty: none
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<bool>("claimed");
     QTest::newRow("no colour chunk") << QByteArray() << QByteArray() << true;
     QTest::newRow("sRGB") << QByteArray("sRGB") << QByteArray(1, '\0') << true;
-    QTest::newRow("gAMA") << QByteArray("gAMA") << QByteArray("\0\0\xB1\x8F", 4) << false;
-    QTest::newRow("cHRM") << QByteArray("cHRM") << QByteArray(32, '\1') << false;
-    QTest::newRow("iCCP") << QByteArray("iCCP") << QByteArray("icc\0\0xyz", 8) << false;
+    QTest::newRow("gAMA") << QByteArray("gAMA") << QByteArray("\0\0\xB1\x8F", 4) << true;
+    QTest::newRow("cHRM") << QByteArray("cHRM") << QByteArray(32, '\1') << true;
+    QTest::newRow("iCCP") << QByteArray("iCCP") << QByteArray("icc\0\0xyz", 8) << true;
+    // Past the first bytes read, which no longer need to reach the pixels.
+    QTest::newRow("iCCP of 8 KB") << QByteArray("iCCP") << iccpData(noise(8192)) << true;
 }
 
-// A PNG of its own colour goes to the reader that converts it to sRGB.
-void PngImageSourceTest::leavesOwnColourToQt()
+// The reader converts a PNG's own colour itself: every PNG is its.
+void PngImageSourceTest::claimsPngsOfTheirOwnColour()
 {
     QFETCH(QByteArray, type);
     QFETCH(QByteArray, data);
@@ -210,6 +391,120 @@ void PngImageSourceTest::leavesOwnColourToQt()
     QCOMPARE(pngImageKind().claims(path, QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 4096))),
              claimed);
     QVERIFY(!pngImageKind().claims(path, "BM\0\0\0\0\0\0\0\0\0\0\0\0"));
+}
+
+void PngImageSourceTest::convertsItsOwnColourToSrgb_data()
+{
+    QTest::addColumn<QString>("fixture");   // the PNG as stored, without colour chunks
+    QTest::addColumn<QByteArray>("bytes");  // that PNG with its colour chunks
+    // What the chunks make of the stored samples: convert turns them into
+    // sRGB through `profile`, or each sample s becomes the sRGB of the
+    // light (s / 255) ^ `power`; neither: they are sRGB as stored.
+    QTest::addColumn<QByteArray>("profile");
+    QTest::addColumn<double>("power");
+    QTest::addColumn<int>("qtTolerance");  // against Qt 6.4's reader; -1: it draws otherwise
+
+    using Chunks = QList<QPair<const char*, QByteArray>>;
+    const auto row = [this](const char* name, const char* fixture, const Chunks& chunks, const QByteArray& profile,
+                            double power, int qtTolerance) {
+        QTest::newRow(name) << QString::fromLatin1(fixture) << withChunks(readBytes(make(fixture)), chunks) << profile
+                            << power << qtTolerance;
+    };
+    const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    QByteArray paddedP3 = p3 + QByteArray(3 * 1024 * 1024, '\0');
+    qToBigEndian(quint32(paddedP3.size()), paddedP3.data());
+    QByteArray noRedCurve = p3;
+    noRedCurve.replace(noRedCurve.indexOf("rTRC"), 4, "xTRC");
+    const QByteArray linearGrey = linearGreyProfile();
+    const QByteArray wideSquare = QColorSpace(QPointF(0.3127, 0.3290), QPointF(0.64, 0.33), QPointF(0.21, 0.71),
+                                              QPointF(0.15, 0.06), QColorSpace::TransferFunction::Gamma, 2.0F)
+                                      .iccProfile();
+    const Chunks p3Chunk{{"iCCP", iccpData(p3)}};
+    row("iCCP Display P3, RGB", "rgb.png", p3Chunk, p3, 0, 2);
+    row("iCCP Display P3, with alpha", "rgba.png", p3Chunk, p3, 0, 2);
+    row("iCCP Display P3, palette with tRNS", "palettealpha.png", p3Chunk, p3, 0, 2);
+    row("iCCP Display P3, interlaced", "interlaced.png", p3Chunk, p3, 0, 2);
+    row("iCCP Display P3, 16-bit with alpha", "rgba64.png", p3Chunk, p3, 0, 2);
+    row("iCCP Display P3 of 3 MB", "rgb.png", {{"iCCP", iccpData(paddedP3)}}, p3, 0, 2);
+    // Qt 6.4 reads no grey profile and draws the samples as stored.
+    row("iCCP linear grey, 16-bit grey", "grey16.png", {{"iCCP", iccpData(linearGrey)}}, {}, 1, -1);
+    row("iCCP linear grey, grey with alpha", "greyalpha.png", {{"iCCP", iccpData(linearGrey)}}, {}, 1, -1);
+    row("gAMA 1.0", "rgb.png", {{"gAMA", gammaData(100000)}}, {}, 1, 2);
+    row("gAMA 1/2, with alpha", "rgba.png", {{"gAMA", gammaData(50000)}}, {}, 2, 2);
+    row("gAMA 1.0, 16-bit with alpha", "rgba64.png", {{"gAMA", gammaData(100000)}}, {}, 1, 2);
+    row("gAMA 1/2 with a wide cHRM", "rgba.png",
+        {{"gAMA", gammaData(50000)}, {"cHRM", chromaticitiesData(kWideChromaticities)}}, wideSquare, 0, 2);
+    row("sRGB", "rgb.png", {{"sRGB", QByteArray(1, '\0')}}, {}, 0, 0);
+    row("sRGB before a gAMA of 1.0", "rgb.png", {{"sRGB", QByteArray(1, '\0')}, {"gAMA", gammaData(100000)}}, {}, 0, 0);
+    // The gAMA of sRGB means sRGB, as libpng takes it; Qt draws it through
+    // a pure 2.2 curve instead, up to 9 levels darker near black.
+    row("gAMA of sRGB", "rgb.png", {{"gAMA", gammaData(45455)}}, {}, 0, -1);
+    row("gAMA and cHRM of sRGB, as ImageMagick writes them", "rgba.png",
+        {{"gAMA", gammaData(45455)}, {"cHRM", chromaticitiesData(kSrgbChromaticities)}}, {}, 0, -1);
+    row("cHRM without gAMA", "rgb.png", {{"cHRM", chromaticitiesData(kWideChromaticities)}}, {}, 0, 0);
+    // Refused by libpng or lcms2: drawn as stored, as Qt draws them.
+    row("gAMA of zero", "rgb.png", {{"gAMA", gammaData(0)}}, {}, 0, 0);
+    row("iCCP damaged", "rgb.png", {{"iCCP", iccpData(noise(600))}}, {}, 0, 0);
+    row("iCCP cut off inside its tags", "rgb.png", {{"iCCP", iccpData(p3.left(200))}}, {}, 0, 0);
+    row("iCCP without its red curve", "rgb.png", {{"iCCP", iccpData(noRedCurve)}}, {}, 0, 0);
+    row("iCCP of grey on RGB", "rgb.png", {{"iCCP", iccpData(linearGrey)}}, {}, 0, 0);
+    row("iCCP of RGB on grey", "grey16.png", {{"iCCP", iccpData(p3)}}, {}, 0, 0);
+    row("iCCP not inflating", "rgb.png", {{"iCCP", QByteArray("Kelvo\0\0not zlib", 15)}}, {}, 0, 0);
+}
+
+// A part and the whole, against convert's decode turned into sRGB: by
+// lcms2 at 8 bits here and at 16 bits in convert, or by the curve's formula,
+// apart by up to 2 after rounding. Qt's own conversion, where it converts the
+// same, is as near.
+void PngImageSourceTest::convertsItsOwnColourToSrgb()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, profile);
+    QFETCH(double, power);
+    QFETCH(int, qtTolerance);
+    const QString path = dir.filePath(QStringLiteral("colour.png"));
+    writeBytes(path, bytes);
+    const QImage expected = inSrgb(make(fixture), profile, power);
+    QVERIFY(!expected.isNull());
+    const int tolerance = profile.isEmpty() && power == 0 ? 0 : 2;
+
+    const OpenedImage opened = openPng(path);
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    QImage whole;
+    QVERIFY2((*opened)->readRectInto(expected.rect(), whole), qPrintable((*opened)->errorString()));
+    QCOMPARE(firstDifference(whole, expected, tolerance), QString());
+    const QSize twoFifths(25, 18);
+    QCOMPARE(partDifference(**opened, expected, twoFifths, QRect(3, 12, 20, 6)), QString());
+
+    if (qtTolerance < 0)
+        return;
+    const OpenedImage byQt = qtImageKind().open(path);
+    QVERIFY2(byQt.has_value(), qPrintable(byQt.error_or(QString())));
+    QImage qtWhole;
+    QVERIFY((*byQt)->readRectInto(expected.rect(), qtWhole));
+    QCOMPARE(firstDifference(whole, qtWhole, qtTolerance), QString());
+}
+
+void PngImageSourceTest::boundsItsColourProfile_data()
+{
+    QTest::addColumn<QByteArray>("iccp");
+    constexpr qsizetype k64MB = 64 * 1024 * 1024;
+    QTest::newRow("64 MB of zeros") << iccpBomb({}, k64MB);
+    QTest::newRow("declaring 2 GB, inflating to 64 MB") << iccpBomb(profileHeader(0x7FFFFFFFu), k64MB);
+    QTest::newRow("declaring 48 MB, over the limit") << iccpBomb(profileHeader(48 * 1024 * 1024), 48 * 1024 * 1024);
+    QTest::newRow("declaring 1 MB, inflating to 64 MB") << iccpBomb(profileHeader(1024 * 1024), k64MB);
+}
+
+// A profile bomb is refused before it is inflated, or within the profile
+// limit; the picture is drawn as stored, its memory within a few MB.
+void PngImageSourceTest::boundsItsColourProfile()
+{
+    QFETCH(QByteArray, iccp);
+    const QString plain = make(QStringLiteral("rgba.png"));
+    const QString path = dir.filePath(QStringLiteral("profilebomb.png"));
+    writeBytes(path, pngWithChunk(readBytes(plain), "iCCP", iccp));
+    QCOMPARE(readAsStored(path, plain, 8 * 1024), QString());
 }
 
 // Bands down the picture, as the wallpaper is drawn, are one pass through
@@ -337,17 +632,7 @@ void PngImageSourceTest::skipsATextBomb()
     const QByteArray bomb = QByteArray("Comment\0\0", 9) + qCompress(QByteArray(64 * 1024 * 1024, '\0')).mid(4);
     const QString path = dir.filePath(QStringLiteral("bomb.png"));
     writeBytes(path, pngWithChunk(readBytes(plain), "zTXt", bomb));
-    QString error;
-    const QImage decoded = independentDecode(plain, &error);
-    QVERIFY2(!decoded.isNull(), qPrintable(error));
-    const long before = peakRssKilobytes();
-
-    const OpenedImage opened = openPng(path);
-    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
-    QImage whole;
-    QVERIFY2((*opened)->readRectInto(decoded.rect(), whole), qPrintable((*opened)->errorString()));
-    QCOMPARE(firstDifference(whole, decoded, 0), QString());
-    QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
+    QCOMPARE(readAsStored(path, plain, 8 * 1024), QString());
 }
 
 QTEST_GUILESS_MAIN(PngImageSourceTest)
