@@ -4,10 +4,11 @@
 // come out as pieces of rows in whatever order the decoder's groups finish,
 // and only those of the part wanted are kept; a scaled part is summed as they
 // arrive, so the full-size picture is never held. libjxl turns the picture
-// upright and converts XYB to sRGB itself; an animation shows its first
-// frame.
+// upright and converts XYB to sRGB itself; pixels kept in their own colour
+// space go to sRGB through its profile. An animation shows its first frame.
 
 #include "platform/handle.h"
+#include "platform/image/colourprofile.h"
 #include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/spanscaler.h"
@@ -18,8 +19,10 @@
 #include <jxl/decode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -99,11 +102,15 @@ using SpanSink = std::function<void(int x, int y, int count, const quint32* argb
 // in the reason kept.
 class JxlPass {
 public:
-    explicit JxlPass(QFile& file) : file_(file) {}
+    // `colour`: the picture's own colour to sRGB, as the pass that read its
+    // header found it (colour()); none for sRGB or XYB.
+    explicit JxlPass(QFile& file, const ColourTransform* colour = nullptr) : file_(file), colour_(colour) {}
 
     [[nodiscard]] bool run(const SpanSink* sink, QRect window);
     [[nodiscard]] const JxlHeader& header() const { return header_; }
     [[nodiscard]] const QString& error() const { return error_; }
+    // What a header pass found of the picture's colour.
+    [[nodiscard]] std::optional<ColourTransform> colour() { return std::move(found_); }
 
 private:
     bool fail(const QString& why)
@@ -115,11 +122,14 @@ private:
     bool feed();
     bool takeHeader();
     bool chooseColour();
+    [[nodiscard]] std::optional<ColourTransform> colourOfPixels() const;
     bool takePixels();
     static void receive(void* opaque, size_t x, size_t y, size_t count, const void* pixels);
     void receiveSpan(int x, int y, int count, const void* pixels);
 
     QFile& file_;
+    const ColourTransform* colour_;
+    std::optional<ColourTransform> found_;
     CountingMemory memory_;
     Decoder decoder_;
     QByteArray input_;
@@ -133,6 +143,7 @@ private:
     const SpanSink* sink_ = nullptr;
     QRect window_;
     std::vector<quint32> span_;
+    std::vector<quint32> converted_;
     QString error_;
 };
 
@@ -238,15 +249,19 @@ bool JxlPass::takeHeader()
     return true;
 }
 
+// sRGB, or sRGB's primaries with the gamma a PNG gives for sRGB (0.45455,
+// within 0.0005), which is taken for sRGB as the PNG reader takes it.
 bool isSrgb(const JxlColorEncoding& encoding)
 {
     const bool srgbPrimaries = encoding.color_space == JXL_COLOR_SPACE_GRAY || encoding.primaries == JXL_PRIMARIES_SRGB;
-    return srgbPrimaries && encoding.white_point == JXL_WHITE_POINT_D65 &&
-           encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB;
+    const bool srgbCurve =
+        encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB ||
+        (encoding.transfer_function == JXL_TRANSFER_FUNCTION_GAMMA && std::abs(encoding.gamma - 0.45455) <= 0.0005);
+    return srgbPrimaries && encoding.white_point == JXL_WHITE_POINT_D65 && srgbCurve;
 }
 
-// XYB converts to whatever is asked, so to sRGB; pixels kept as stored must
-// be sRGB already.
+// XYB converts to whatever is asked, so to sRGB; pixels kept in another
+// colour space are converted through the profile libjxl gives for them.
 bool JxlPass::chooseColour()
 {
     if (xyb_) {
@@ -260,12 +275,33 @@ bool JxlPass::chooseColour()
             return fail(QStringLiteral("Cannot have the JPEG XL picture decoded to sRGB"));
         return true;
     }
-    JxlColorEncoding stored;
-    if (JxlDecoderGetColorAsEncodedProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &stored) !=
-            JXL_DEC_SUCCESS ||
-        !isSrgb(stored))
-        return fail(QStringLiteral("The JPEG XL picture's colour profile is not sRGB, which Kelvo cannot convert"));
+    if (!sink_)
+        found_ = colourOfPixels();
     return true;
+}
+
+// None for sRGB; a profile that cannot be read draws the picture as stored,
+// as the other readers do.
+std::optional<ColourTransform> JxlPass::colourOfPixels() const
+{
+    JxlColorEncoding stored;
+    if (JxlDecoderGetColorAsEncodedProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &stored) ==
+            JXL_DEC_SUCCESS &&
+        isSrgb(stored))
+        return std::nullopt;
+    size_t size = 0;
+    if (JxlDecoderGetICCProfileSize(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS ||
+        size > size_t(ColourTransform::maxProfileBytes))
+        return std::nullopt;
+    QByteArray profile(qsizetype(size), Qt::Uninitialized);
+    if (JxlDecoderGetColorAsICCProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                       reinterpret_cast<uint8_t*>(profile.data()), size) != JXL_DEC_SUCCESS)
+        return std::nullopt;
+    Result<ColourTransform> transform =
+        ColourTransform::fromIcc(profile, grey_ ? ColourSamples::Grey : ColourSamples::Argb32);
+    if (!transform)
+        return std::nullopt;
+    return std::move(*transform);
 }
 
 bool JxlPass::takePixels()
@@ -287,8 +323,8 @@ int rounded(float sample, float max)
 }
 
 // RGBA samples to premultiplied ARGB, as Qt premultiplies them: deeper ones
-// at 16 bits, before they are rounded to 8. Only the window's pixels are
-// converted.
+// at 16 bits, before they are rounded to 8, unless they go through a profile
+// (at 8 bits). Only the window's pixels are converted.
 void JxlPass::receiveSpan(int x, int y, int count, const void* pixels)
 {
     if (y < window_.top() || y > window_.bottom())
@@ -299,21 +335,33 @@ void JxlPass::receiveSpan(int x, int y, int count, const void* pixels)
         return;
     span_.resize(size_t(to - from));
     const auto* rgba = static_cast<const float*>(pixels) + qsizetype(from - x) * 4;
-    for (size_t i = 0; i < span_.size(); ++i, rgba += 4) {
-        if (deep_) {
+    if (deep_ && !colour_) {
+        for (size_t i = 0; i < span_.size(); ++i, rgba += 4) {
             const auto s = [&](int c) { return quint16(rounded(rgba[c], 65535.0f)); };
             span_[i] = qPremultiply(QRgba64::fromRgba64(s(0), s(1), s(2), s(3))).toArgb32();
-        } else {
-            const auto s = [&](int c) { return rounded(rgba[c], 255.0f); };
-            span_[i] = qPremultiply(qRgba(s(0), s(1), s(2), s(3)));
         }
+    } else {
+        for (size_t i = 0; i < span_.size(); ++i, rgba += 4) {
+            const auto s = [&](int c) { return rounded(rgba[c], 255.0f); };
+            span_[i] = qRgba(s(0), s(1), s(2), s(3));
+        }
+        if (colour_) {
+            converted_.resize(span_.size());
+            colour_->argbToArgb(span_.data(), converted_.data(), int(span_.size()));
+            span_.swap(converted_);
+        }
+        for (quint32& pixel : span_)
+            pixel = qPremultiply(pixel);
     }
     (*sink_)(from, y, to - from, span_.data());
 }
 
 class JxlImageSource final : public ImageSource {
 public:
-    JxlImageSource(std::unique_ptr<QFile> file, const JxlHeader& header) : file_(std::move(file)), header_(header) {}
+    JxlImageSource(std::unique_ptr<QFile> file, const JxlHeader& header, std::optional<ColourTransform> colour)
+        : file_(std::move(file)), header_(header), colour_(std::move(colour))
+    {
+    }
 
     [[nodiscard]] QSize size() const override { return header_.size; }
     // Bits per sample times the samples of a pixel: 24 for 8-bit RGB, 32 with
@@ -341,12 +389,13 @@ private:
 
     std::unique_ptr<QFile> file_;  // open from the header on
     JxlHeader header_;
+    std::optional<ColourTransform> colour_;  // none: sRGB or XYB
     QString error_;
 };
 
 bool JxlImageSource::decode(QRect window, const SpanSink& sink)
 {
-    JxlPass pass(*file_);
+    JxlPass pass(*file_, colour_ ? &*colour_ : nullptr);
     if (!pass.run(&sink, window))
         return fail(pass.error());
     if (pass.header().size != header_.size)
@@ -413,7 +462,7 @@ OpenedImage openJxl(const QString& path)
     if (!pass.run(nullptr, QRect()))
         return Unexpected(pass.error());
     const JxlHeader header = pass.header();
-    return OpenedImage(std::make_unique<JxlImageSource>(std::move(file), header));
+    return OpenedImage(std::make_unique<JxlImageSource>(std::move(file), header, pass.colour()));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/image/spanscaler.h"
 #include "support/testsupport.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -256,8 +257,8 @@ private slots:
     void showsTheFirstFrame();
     void feedsTheFileInChunks_data();
     void feedsTheFileInChunks();
-    void refusesColourItCannotConvert_data();
-    void refusesColourItCannotConvert();
+    void convertsItsColourToSrgb_data();
+    void convertsItsColourToSrgb();
     void refusesCutAndDamagedFiles_data();
     void refusesCutAndDamagedFiles();
     void refusesOversizedHeaders_data();
@@ -275,8 +276,13 @@ void JxlImageSourceTest::initTestCase()
     QVERIFY(master.convertToFormat(QImage::Format_Grayscale8).save(dir.filePath("grey.png")));
     QVERIFY(noisePicture(QSize(480, 360)).save(dir.filePath("noise.png")));
     QString error;
-    // convert writes the master's gamma (gAMA), which cjxl keeps.
+    // convert writes the master's gamma (gAMA), which cjxl keeps, and an
+    // Adobe RGB profile.
+    writeBytes(dir.filePath("srgb.icc"), QColorSpace(QColorSpace::SRgb).iccProfile());
+    writeBytes(dir.filePath("adobe.icc"), QColorSpace(QColorSpace::AdobeRgb).iccProfile());
     runConvert({"master.png", "gamma.png"}, dir.path(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    runConvert({"master.png", "-profile", "srgb.icc", "-profile", "adobe.icc", "adobe.png"}, dir.path(), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     runConvert({"-delay", "10", "master.png", "grey.png", "-loop", "0", "animated.gif"}, dir.path(), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -563,30 +569,45 @@ void JxlImageSourceTest::feedsTheFileInChunks()
     QCOMPARE(firstDifference(read, expected, fullSize ? tolerance : tolerance + 2), QString());
 }
 
-void JxlImageSourceTest::refusesColourItCannotConvert_data()
+void JxlImageSourceTest::convertsItsColourToSrgb_data()
 {
+    QTest::addColumn<QString>("master");
     QTest::addColumn<QString>("options");
-    QTest::addColumn<bool>("opens");
-    QTest::newRow("lossless, kept in the picture's gamma") << QStringLiteral("-d 0") << false;
-    QTest::newRow("lossy, XYB decoded to sRGB") << QStringLiteral("-d 1") << true;
+    QTest::addColumn<bool>("againstMaster");  // else against djxl's decode
+    QTest::addColumn<int>("tolerance");
+    // lcms2 at 8 bits against ImageMagick's lcms2 at 16, as the PNG reader's.
+    QTest::newRow("lossless, Adobe RGB profile kept")
+        << QStringLiteral("adobe.png") << QStringLiteral("-d 0") << false << 2;
+    // libjxl's XYB straight to sRGB, against djxl's XYB to Adobe RGB at 8
+    // bits and lcms2 from there.
+    QTest::newRow("lossy, XYB decoded to sRGB") << QStringLiteral("adobe.png") << QStringLiteral("-d 1") << false << 6;
+    // The gamma of sRGB is sRGB, as the PNG reader and convert take it.
+    QTest::newRow("lossless, sRGB's gamma kept") << QStringLiteral("gamma.png") << QStringLiteral("-d 0") << true << 0;
 }
 
-// Pixels kept in a colour space other than sRGB are refused with the reason,
-// rather than shown in the wrong colours.
-void JxlImageSourceTest::refusesColourItCannotConvert()
+// Pixels kept in their own colour space come out in sRGB, as convert turns
+// djxl's decode (in the picture's own profile) or the master into sRGB.
+void JxlImageSourceTest::convertsItsColourToSrgb()
 {
+    QFETCH(QString, master);
     QFETCH(QString, options);
-    QFETCH(bool, opens);
-    const QString name = QStringLiteral("gamma%1.jxl").arg(opens);
+    QFETCH(bool, againstMaster);
+    QFETCH(int, tolerance);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) +
+                         QStringLiteral(".jxl");
     QString error;
-    QVERIFY2(run(QStringLiteral("cjxl"),
-                 QStringList{QStringLiteral("gamma.png"), name} + options.split(QLatin1Char(' ')), &error),
+    QVERIFY2(run(QStringLiteral("cjxl"), QStringList{master, name} + options.split(QLatin1Char(' ')), &error),
              qPrintable(error));
+    const QString decoded = againstMaster ? master : name + QStringLiteral(".djxl.png");
+    QVERIFY2(againstMaster || run(QStringLiteral("djxl"), {name, decoded}, &error), qPrintable(error));
+    const QImage srgb =
+        independentDecode(dir.filePath(decoded), &error, {QStringLiteral("-profile"), dir.filePath("srgb.icc")});
+    QVERIFY2(!srgb.isNull(), qPrintable(error));
     const OpenedImage opened = openJxl(dir.filePath(name));
-    QCOMPARE(opened.has_value(), opens);
-    if (!opens)
-        QCOMPARE(opened.error(),
-                 QStringLiteral("The JPEG XL picture's colour profile is not sRGB, which Kelvo cannot convert"));
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    QImage whole;
+    QVERIFY2((*opened)->readRectInto(QRect(QPoint(0, 0), kMasterSize), whole), qPrintable((*opened)->errorString()));
+    QCOMPARE(firstDifference(whole, srgb, tolerance), QString());
 }
 
 void JxlImageSourceTest::refusesCutAndDamagedFiles_data()
