@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -185,6 +186,24 @@ QImage noisePicture(QSize size)
     return image;
 }
 
+// What the picture a colour test compares with is.
+enum class Reference { Djxl, Master, LinearGrey };
+
+// 8-bit grey samples taken as linear light, in sRGB.
+QImage linearGreyInSrgb(const QImage& grey)
+{
+    QImage image(grey.size(), ImageSource::imageFormat);
+    for (int y = 0; y < grey.height(); ++y) {
+        for (int x = 0; x < grey.width(); ++x) {
+            const double linear = qGray(grey.pixel(x, y)) / 255.0;
+            const double srgb = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+            const int v = int(std::lround(srgb * 255));
+            image.setPixel(x, y, qRgb(v, v, v));
+        }
+    }
+    return image;
+}
+
 OpenedImage openJxl(const QString& path)
 {
     return jxlImageKind().open(path);
@@ -283,6 +302,9 @@ void JxlImageSourceTest::initTestCase()
     runConvert({"master.png", "gamma.png"}, dir.path(), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     runConvert({"master.png", "-profile", "srgb.icc", "-profile", "adobe.icc", "adobe.png"}, dir.path(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    runConvert({"grey.png", "-set", "gamma", "1.0", "-define", "png:exclude-chunk=cHRM", "lineargrey.png"}, dir.path(),
+               &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     runConvert({"-delay", "10", "master.png", "grey.png", "-loop", "0", "animated.gif"}, dir.path(), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -573,35 +595,43 @@ void JxlImageSourceTest::convertsItsColourToSrgb_data()
 {
     QTest::addColumn<QString>("master");
     QTest::addColumn<QString>("options");
-    QTest::addColumn<bool>("againstMaster");  // else against djxl's decode
+    QTest::addColumn<Reference>("reference");
     QTest::addColumn<int>("tolerance");
     // lcms2 at 8 bits against ImageMagick's lcms2 at 16, as the PNG reader's.
     QTest::newRow("lossless, Adobe RGB profile kept")
-        << QStringLiteral("adobe.png") << QStringLiteral("-d 0") << false << 2;
+        << QStringLiteral("adobe.png") << QStringLiteral("-d 0") << Reference::Djxl << 2;
     // libjxl's XYB straight to sRGB, against djxl's XYB to Adobe RGB at 8
     // bits and lcms2 from there.
-    QTest::newRow("lossy, XYB decoded to sRGB") << QStringLiteral("adobe.png") << QStringLiteral("-d 1") << false << 6;
+    QTest::newRow("lossy, XYB decoded to sRGB")
+        << QStringLiteral("adobe.png") << QStringLiteral("-d 1") << Reference::Djxl << 6;
     // The gamma of sRGB is sRGB, as the PNG reader and convert take it.
-    QTest::newRow("lossless, sRGB's gamma kept") << QStringLiteral("gamma.png") << QStringLiteral("-d 0") << true << 0;
+    QTest::newRow("lossless, sRGB's gamma kept")
+        << QStringLiteral("gamma.png") << QStringLiteral("-d 0") << Reference::Master << 0;
+    // A grey profile (libjxl's for a linear curve) through its own table.
+    QTest::newRow("lossless grey, linear")
+        << QStringLiteral("lineargrey.png") << QStringLiteral("-d 0") << Reference::LinearGrey << 1;
 }
 
 // Pixels kept in their own colour space come out in sRGB, as convert turns
-// djxl's decode (in the picture's own profile) or the master into sRGB.
+// djxl's decode (in the picture's own profile) or the master into sRGB, or
+// as sRGB's curve makes of linear grey.
 void JxlImageSourceTest::convertsItsColourToSrgb()
 {
     QFETCH(QString, master);
     QFETCH(QString, options);
-    QFETCH(bool, againstMaster);
+    QFETCH(Reference, reference);
     QFETCH(int, tolerance);
     const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) +
                          QStringLiteral(".jxl");
     QString error;
     QVERIFY2(run(QStringLiteral("cjxl"), QStringList{master, name} + options.split(QLatin1Char(' ')), &error),
              qPrintable(error));
-    const QString decoded = againstMaster ? master : name + QStringLiteral(".djxl.png");
-    QVERIFY2(againstMaster || run(QStringLiteral("djxl"), {name, decoded}, &error), qPrintable(error));
+    const QString decoded = reference == Reference::Djxl ? name + QStringLiteral(".djxl.png") : master;
+    QVERIFY2(reference != Reference::Djxl || run(QStringLiteral("djxl"), {name, decoded}, &error), qPrintable(error));
     const QImage srgb =
-        independentDecode(dir.filePath(decoded), &error, {QStringLiteral("-profile"), dir.filePath("srgb.icc")});
+        reference == Reference::LinearGrey
+            ? linearGreyInSrgb(QImage(dir.filePath(master)))
+            : independentDecode(dir.filePath(decoded), &error, {QStringLiteral("-profile"), dir.filePath("srgb.icc")});
     QVERIFY2(!srgb.isNull(), qPrintable(error));
     const OpenedImage opened = openJxl(dir.filePath(name));
     QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
