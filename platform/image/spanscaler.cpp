@@ -53,6 +53,8 @@ bool SpanScaler::allocate()
 
 void SpanScaler::add(int x, int y, int count, const quint32* argb)
 {
+    if (columns_.total == 1 && rows_.total == 1)
+        return repeat(x, y, count, argb);
     const size_t width = size_t(part_.width());
     for (const Share& row : rowShares_[size_t(y - window_.top())]) {
         std::vector<quint64>& line = sums_[size_t(row.target)];
@@ -73,6 +75,20 @@ void SpanScaler::add(int x, int y, int count, const quint32* argb)
             store(size_t(row.target));
     }
     addDibWork(quint64(count));
+}
+
+// Enlarged on both axes, each target pixel is one source pixel: written at
+// once, no sums kept.
+void SpanScaler::repeat(int x, int y, int count, const quint32* argb)
+{
+    for (const Share& row : rowShares_[size_t(y - window_.top())]) {
+        auto* out = reinterpret_cast<quint32*>(image_.scanLine(row.target));
+        for (int i = 0; i < count; ++i) {
+            for (const Share& column : columnShares_[size_t(x + i - window_.left())])
+                out[column.target] = argb[i];
+        }
+        addDibWork(quint64(count));
+    }
 }
 
 // Rounded as the bitmap scaler rounds its sums.

@@ -41,6 +41,7 @@ private:
     };
     using Shares = std::vector<std::vector<Share>>;  // per source pixel of the window
     static Shares sharesOf(const DibScaler::Axis& axis, qint32 origin, qint32 count);
+    void repeat(int x, int y, int count, const quint32* argb);
     void store(size_t row);
 
     QRect part_;
