@@ -274,6 +274,8 @@ private slots:
     void turnsThePictureUpright_data();
     void turnsThePictureUpright();
     void showsTheFirstFrame();
+    void holdsNoWholePicture_data();
+    void holdsNoWholePicture();
     void feedsTheFileInChunks_data();
     void feedsTheFileInChunks();
     void convertsItsColourToSrgb_data();
@@ -551,6 +553,44 @@ void JxlImageSourceTest::showsTheFirstFrame()
     QImage whole;
     QVERIFY2((*opened)->readRectInto(QRect(QPoint(0, 0), kMasterSize), whole), qPrintable((*opened)->errorString()));
     QCOMPARE(firstDifference(whole, first, 0), QString());
+}
+
+void JxlImageSourceTest::holdsNoWholePicture_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<int>("megabytes");
+    // The 4000 x 3000 picture decoded would take 46 MB, the 1440 x 1080
+    // part 6. libjxl keeps a few MB of a lossless frame, under half the
+    // picture; of a lossy one about 33 MB of groups and their DC, within the
+    // picture and 30 MB.
+    QTest::newRow("lossless") << QStringLiteral("-d 0 -e 1") << 23;
+    QTest::newRow("lossy") << QStringLiteral("-d 1 -e 3") << 46 + 30;
+}
+
+// A screen's part of a large picture, scaled, and a band of it at full size.
+void JxlImageSourceTest::holdsNoWholePicture()
+{
+    QFETCH(QString, options);
+    QFETCH(int, megabytes);
+    QString error;
+    if (!QFile::exists(dir.filePath("swirl.png")))
+        runConvert({"-size", "4000x3000", "gradient:red-blue", "-swirl", "90", "-define",
+                    "png:exclude-chunk=gAMA,cHRM,bKGD", "swirl.png"},
+                   dir.path(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString name = QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("swirl.jxl");
+    QVERIFY2(run(QStringLiteral("cjxl"),
+                 QStringList{QStringLiteral("swirl.png"), name} + options.split(QLatin1Char(' ')), &error),
+             qPrintable(error));
+    const long before = peakRssKilobytes();
+    const OpenedImage opened = openJxl(dir.filePath(name));
+    QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
+    QCOMPARE((*opened)->size(), QSize(4000, 3000));
+    const QImage part = (*opened)->readScaledPart(QSize(1440, 1080), QRect(0, 0, 1440, 1080));
+    QVERIFY2(!part.isNull(), qPrintable((*opened)->errorString()));
+    QImage band;
+    QVERIFY2((*opened)->readRectInto(QRect(0, 1500, 4000, 64), band), qPrintable((*opened)->errorString()));
+    QCOMPARE_LE(peakRssKilobytes() - before, megabytes * 1024);
 }
 
 void JxlImageSourceTest::feedsTheFileInChunks_data()
