@@ -209,6 +209,14 @@ OpenedImage openJxl(const QString& path)
     return jxlImageKind().open(path);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitized = true;
+#elif defined(__has_feature)
+constexpr bool addressSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool addressSanitized = false;
+#endif
+
 long peakRssKilobytes()
 {
     rusage usage{};
@@ -590,6 +598,8 @@ void JxlImageSourceTest::holdsNoWholePicture()
     QVERIFY2(!part.isNull(), qPrintable((*opened)->errorString()));
     QImage band;
     QVERIFY2((*opened)->readRectInto(QRect(0, 1500, 4000, 64), band), qPrintable((*opened)->errorString()));
+    if (addressSanitized)
+        QSKIP("AddressSanitizer holds freed memory back, so the peak tells nothing of what is held");
     QCOMPARE_LE(peakRssKilobytes() - before, megabytes * 1024);
 }
 
