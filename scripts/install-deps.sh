@@ -24,6 +24,7 @@ libglib2.0-bin dconf-service dconf-gsettings-backend dconf-cli gsettings-desktop
 xfconf xfdesktop4 xfwm4 xserver-xorg-core xserver-xorg-video-dummy pcmanfm-qt pcmanfm sway swaybg grim xwayland gnome-shell gnome-screenshot \
 plasma-workspace plasma-desktop kwin-x11 qdbus-qt5 qt6-wayland imagemagick webp \
 desktop-file-utils appstream man-db groff-base clang-format"
+# JPEG XL; cjxl and djxl make the suites' fixtures and their reference decode.
 RUN="$RUN libjxl-dev"
 TEST="$TEST libjxl-tools"
 # A CMYK colour profile the picture tests convert with (Ghostscript's).
