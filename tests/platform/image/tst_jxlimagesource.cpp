@@ -739,30 +739,25 @@ void JxlImageSourceTest::refusesOversizedHeaders_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("reason");  // of the open, or of the reads
-    // A refusal from the header costs nothing; libjxl sets up a frame of a
-    // size it accepts before it finds the data missing, within half of what
-    // the picture decoded (192 MB) would take.
-    QTest::addColumn<int>("megabytes");
     QTest::newRow("1000000 x 1000000")
         << claimedJxl(1000000, 1000000, 100) << false
-        << QStringLiteral("A 1000000 x 1000000 JPEG XL picture is too large to decode (libjxl would take over 1024 MB)")
-        << 16;
+        << QStringLiteral(
+               "A 1000000 x 1000000 JPEG XL picture is too large to decode (libjxl would take over 1024 MB)");
     QTest::newRow("100000 x 3000") << claimedJxl(100000, 3000, 100) << false
-                                   << QStringLiteral("A 100000 x 3000 JPEG XL picture is too large") << 16;
+                                   << QStringLiteral("A 100000 x 3000 JPEG XL picture is too large");
     QTest::newRow("8000 x 6000 over nothing")
-        << claimedJxl(8000, 6000, 100) << true << QStringLiteral("Cannot decode the JPEG XL picture: ") << 96;
+        << claimedJxl(8000, 6000, 100) << true << QStringLiteral("Cannot decode the JPEG XL picture: ");
     QTest::newRow("8000 x 6000 over 64 KB of zeros")
-        << claimedJxl(8000, 6000, 65536) << true << QStringLiteral("Cannot decode the JPEG XL picture: ") << 96;
+        << claimedJxl(8000, 6000, 65536) << true << QStringLiteral("Cannot decode the JPEG XL picture: ");
 }
 
-// Refused from the header, or the reads fail with the reason, within a
-// memory bound: nothing the size claims is allocated for Kelvo's part.
+// Refused from the header, or the reads fail with the reason, within 16 MB
+// (the 1920 x 1080 part's image is 8): nothing the size claims is allocated.
 void JxlImageSourceTest::refusesOversizedHeaders()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, opens);
     QFETCH(QString, reason);
-    QFETCH(int, megabytes);
     const QString path = dir.filePath(QStringLiteral("huge.jxl"));
     writeBytes(path, bytes);
     const long before = peakRssKilobytes();
@@ -778,7 +773,9 @@ void JxlImageSourceTest::refusesOversizedHeaders()
         QVERIFY((*opened)->readScaledPart(QSize(1920, 1080), QRect(0, 0, 1920, 1080)).isNull());
         QVERIFY2((*opened)->errorString().startsWith(reason), qPrintable((*opened)->errorString()));
     }
-    QCOMPARE_LE(peakRssKilobytes() - before, megabytes * 1024);
+    if (addressSanitized)
+        QSKIP("AddressSanitizer holds freed memory back, so the peak tells nothing of what is held");
+    QCOMPARE_LE(peakRssKilobytes() - before, 16 * 1024);
 }
 
 QTEST_GUILESS_MAIN(JxlImageSourceTest)
