@@ -55,6 +55,7 @@ const QMap<QString, Recipe>& fixtures()
         {QStringLiteral("deep.jxl"), {"deep.png", "-d 0", false}},
         {QStringLiteral("deepalpha.jxl"), {"deepalpha.png", "-d 0", false, true}},
         {QStringLiteral("grey.jxl"), {"grey.png", "-d 0", false}},
+        {QStringLiteral("greyalpha.jxl"), {"greyalpha.png", "-d 0", false}},
         {QStringLiteral("container.jxl"), {"master.png", "-d 0 --container=1", false}},
         {QStringLiteral("lossy.jxl"), {"alpha.png", "-d 1", true}},
         {QStringLiteral("lossyopaque.jxl"), {"master.png", "-d 1", true}},
@@ -313,6 +314,8 @@ void JxlImageSourceTest::initTestCase()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     runConvert({"master.png", "-profile", "srgb.icc", "-profile", "adobe.icc", "adobe.png"}, dir.path(), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    runConvert({"alpha.png", "-colorspace", "Gray", "-depth", "8", "greyalpha.png"}, dir.path(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     runConvert({"grey.png", "-set", "gamma", "1.0", "-define", "png:exclude-chunk=cHRM", "lineargrey.png"}, dir.path(),
                &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -499,6 +502,7 @@ void JxlImageSourceTest::tellsTheHeader_data()
     QTest::newRow("16-bit") << QStringLiteral("deep.jxl") << 48 << false;
     QTest::newRow("16-bit with alpha") << QStringLiteral("deepalpha.jxl") << 64 << true;
     QTest::newRow("grey") << QStringLiteral("grey.jxl") << 8 << false;
+    QTest::newRow("grey with alpha") << QStringLiteral("greyalpha.jxl") << 16 << true;
     QTest::newRow("in a container") << QStringLiteral("container.jxl") << 24 << false;
     QTest::newRow("lossy with alpha") << QStringLiteral("lossy.jxl") << 32 << true;
     QTest::newRow("lossy, opaque") << QStringLiteral("lossyopaque.jxl") << 24 << false;
