@@ -571,10 +571,10 @@ void JxlImageSourceTest::holdsNoWholePicture_data()
 {
     QTest::addColumn<QString>("options");
     QTest::addColumn<int>("megabytes");
-    // The 4000 x 3000 picture decoded would take 46 MB, the 1440 x 1080
-    // part 6. libjxl keeps a few MB of a lossless frame, under half the
-    // picture; of a lossy one about 33 MB of groups and their DC, within the
-    // picture and 30 MB.
+    // The 4000 x 3000 picture decoded would take 46 MB; the scaled part
+    // takes 6. libjxl keeps a few MB of a lossless frame, under half the
+    // picture, and of a lossy one about 33 MB of groups and their DC, within
+    // the picture and 30 MB.
     QTest::newRow("lossless") << QStringLiteral("-d 0 -e 1") << 23;
     QTest::newRow("lossy") << QStringLiteral("-d 1 -e 3") << 46 + 30;
 }
