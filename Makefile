@@ -6,7 +6,7 @@
 #   make test        the whole test suite, each suite on a private Xvfb
 #   make bench       the benchmarks
 #   make test SANITIZE=1   the suite under AddressSanitizer and UBSan
-#   make fuzz        the bitmap, PNG, JPEG, TIFF, WebP, SVG and HEIF readers and the profile engine under libFuzzer
+#   make fuzz        the bitmap, PNG, JPEG, TIFF, WebP, SVG, HEIF and JPEG XL readers and the profile engine under libFuzzer
 #                    (clang), FUZZ_SECONDS each (default 120)
 #   make screenshots the README's screenshots, on a private Xvfb
 #   make deb         the Debian package kelvo_<version>_<arch>.deb, from a clean
@@ -73,7 +73,7 @@ fuzz:
 	@cmake -S . -B $(FUZZ_DIR) -DKELVO_FUZZ=ON -DKELVO_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_dibreader fuzz_pngreader fuzz_jpegimage fuzz_tiffimage fuzz_webpimage \
-	    fuzz_svgimage fuzz_heifimage fuzz_profile kelvo-fuzz-seed-corpus
+	    fuzz_svgimage fuzz_heifimage fuzz_jxlimage fuzz_profile kelvo-fuzz-seed-corpus
 	@sh scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 screenshots: build

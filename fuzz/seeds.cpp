@@ -2,12 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzz targets' seed corpora: DIRECTORY/dibreader,
 // DIRECTORY/pngreader, DIRECTORY/jpegimage, DIRECTORY/tiffimage,
-// DIRECTORY/webpimage, DIRECTORY/svgimage, DIRECTORY/heifimage and
+// DIRECTORY/webpimage, DIRECTORY/svgimage, DIRECTORY/heifimage,
+// DIRECTORY/jxlimage and
 // DIRECTORY/profile.
 
 #include "dibseeds.h"
 #include "heifseeds.h"
 #include "jpegseeds.h"
+#include "jxlseeds.h"
 #include "pngseeds.h"
 #include "profileseeds.h"
 #include "svgseeds.h"
@@ -29,7 +31,7 @@ int main(int argc, char** argv)
     const QDir root(app.arguments().at(1));
     for (const QString& target : {QStringLiteral("dibreader"), QStringLiteral("pngreader"), QStringLiteral("jpegimage"),
                                   QStringLiteral("tiffimage"), QStringLiteral("webpimage"), QStringLiteral("svgimage"),
-                                  QStringLiteral("heifimage"), QStringLiteral("profile")}) {
+                                  QStringLiteral("heifimage"), QStringLiteral("jxlimage"), QStringLiteral("profile")}) {
         if (!root.mkpath(target)) {
             std::fprintf(stderr, "%s: cannot make %s\n", argv[0], qPrintable(root.filePath(target)));
             return 1;
@@ -41,6 +43,7 @@ int main(int argc, char** argv)
     writeTiffSeeds(root.filePath(QStringLiteral("tiffimage")));
     writeWebPSeeds(root.filePath(QStringLiteral("webpimage")));
     writeHeifSeeds(root.filePath(QStringLiteral("heifimage")));
+    writeJxlSeeds(root.filePath(QStringLiteral("jxlimage")));
     writeProfileSeeds(root.filePath(QStringLiteral("profile")));
     writeSvgSeeds(root.filePath(QStringLiteral("svgimage")));
     return 0;

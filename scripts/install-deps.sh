@@ -26,6 +26,9 @@ libglib2.0-bin dconf-service dconf-gsettings-backend dconf-cli gsettings-desktop
 xfconf xfdesktop4 xfwm4 xserver-xorg-core xserver-xorg-video-dummy pcmanfm-qt pcmanfm sway swaybg grim xwayland gnome-shell gnome-screenshot \
 plasma-workspace plasma-desktop kwin-x11 qdbus-qt5 qt6-wayland imagemagick webp librsvg2-bin \
 desktop-file-utils appstream man-db groff-base clang-format devscripts"
+# JPEG XL; cjxl and djxl make the suites' fixtures and their reference decode.
+RUN="$RUN libjxl-dev"
+TEST="$TEST libjxl-tools"
 # A CMYK colour profile the picture tests convert with (Ghostscript's).
 TEST="$TEST libgs-common"
 # The HEIF suite makes its fixtures with heif-enc and avifenc and compares with

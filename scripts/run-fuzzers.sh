@@ -9,7 +9,7 @@ build=$1
 seconds=${2:-120}
 source=$(cd "$(dirname "$0")/.." && pwd)
 status=0
-for target in dibreader pngreader jpegimage tiffimage webpimage svgimage heifimage profile; do
+for target in dibreader pngreader jpegimage tiffimage webpimage svgimage heifimage jxlimage profile; do
     corpus="$build/fuzz/corpus/$target"
     artifacts="$build/fuzz/artifacts/$target"
     mkdir -p "$corpus" "$artifacts"

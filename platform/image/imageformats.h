@@ -30,4 +30,5 @@ struct ImageFormatKind {
 [[nodiscard]] ImageFormatKind webpImageKind();
 [[nodiscard]] ImageFormatKind svgImageKind();
 [[nodiscard]] ImageFormatKind heifImageKind();
+[[nodiscard]] ImageFormatKind jxlImageKind();
 [[nodiscard]] ImageFormatKind qtImageKind();

@@ -23,6 +23,7 @@ auto kinds()
         webpImageKind(),
         svgImageKind(),
         heifImageKind(),
+        jxlImageKind(),
         qtImageKind(),
     });
 }

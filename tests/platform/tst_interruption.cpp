@@ -32,15 +32,27 @@ QByteArray encoded(const QImage& image, const char* format)
     return image.save(&buffer, format) ? bytes : QByteArray();
 }
 
-// The picture encoded by heif-enc (x265), which Qt cannot write.
-QByteArray heicOf(const QImage& image)
+// The picture encoded by a tool of the format's own, for the formats Qt
+// cannot write: `arguments` of the PNG it reads and the file it writes.
+QByteArray encodedBy(const QString& tool, const QImage& image,
+                     QStringList (*arguments)(const QString& in, const QString& out))
 {
     const QTemporaryDir dir;
-    const QString png = dir.filePath(QStringLiteral("in.png"));
-    const QString heic = dir.filePath(QStringLiteral("out.heic"));
-    if (!image.save(png) || QProcess::execute(QStringLiteral("heif-enc"), {QStringLiteral("-o"), heic, png}) != 0)
+    const QString in = dir.filePath(QStringLiteral("in.png"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    if (!image.save(in) || QProcess::execute(tool, arguments(in, out)) != 0)
         return {};
-    return readBytes(heic);
+    return readBytes(out);
+}
+
+QStringList inThenOut(const QString& in, const QString& out)
+{
+    return {in, out};
+}
+
+QStringList outThenIn(const QString& in, const QString& out)
+{
+    return {QStringLiteral("-o"), out, in};
 }
 
 QImage gradient(QImage::Format format)
@@ -234,7 +246,8 @@ void TestInterruption::everyReaderStopsWithTheReason_data()
     QTest::newRow("GIF, through Qt") << hugeGif(64, 48);
     QTest::newRow("SVG") << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='48'>"
                                        "<rect width='64' height='48' fill='teal'/></svg>");
-    QTest::newRow("HEIF, decoded aside") << heicOf(opaque);
+    QTest::newRow("HEIF, decoded aside") << encodedBy(QStringLiteral("heif-enc"), opaque, outThenIn);
+    QTest::newRow("JPEG XL") << encodedBy(QStringLiteral("cjxl"), opaque, inThenOut);
 }
 
 // Each reads when nothing is interrupted, and is refused with the reason
