@@ -14,14 +14,32 @@
 #include "forms/picture.h"
 #include "kelvo20.h"
 #include "mainwindow.h"
+#include "platform/image/openimage.h"
+
+namespace {
+
+// Every other picture Kelvo reads, as the format table names them; the
+// bitmaps have entries of their own before it.
+QString pictureFilterEntry()
+{
+    QStringList patterns;
+    for (const QString& extension : pictureFileTypes().extensions) {
+        if (extension != QLatin1String("BMP") && extension != QLatin1String("RLE") && extension != QLatin1String("DIB"))
+            patterns.append(QStringLiteral("*.") + extension);
+    }
+    const QString list = patterns.join(QLatin1Char(';'));
+    return QStringLiteral("画像ファイル (") + list + QStringLiteral(")|") + list + QLatin1Char('|');
+}
+
+}  // namespace
 
 void MainWindow::OpenBitmapFile()
 {
     CMDialog1.setDefaultExt(QStringLiteral("BMP"));
     CMDialog1.setDialogTitle(QStringLiteral("ファイルを開く"));
-    CMDialog1.setFilter(QStringLiteral("BMP File (*.BMP;*.RLE)|*.BMP;*.RLE|DIB File (*.DIB)|*.DIB|All Files (*.*)|*.*|"
-                                       "画像ファイル (*.PNG;*.JPG;*.JPEG;*.WEBP;*.GIF;*.TIF;*.TIFF)|"
-                                       "*.PNG;*.JPG;*.JPEG;*.WEBP;*.GIF;*.TIF;*.TIFF|"));
+    CMDialog1.setFilter(
+        QStringLiteral("BMP File (*.BMP;*.RLE)|*.BMP;*.RLE|DIB File (*.DIB)|*.DIB|All Files (*.*)|*.*|") +
+        pictureFilterEntry());
     CMDialog1.setFilterIndex(1);
     CMDialog1.setFlags(cdlOFNReadOnly);
     CMDialog1.setCancelError(true);

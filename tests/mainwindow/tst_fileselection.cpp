@@ -107,16 +107,19 @@ void FileSelection::dialogSettings()
     const FileDialogRequest& asked = dialogs->shown.at(0);
     QCOMPARE(asked.defaultExt, QStringLiteral("BMP"));
     QCOMPARE(asked.dialogTitle, QStringLiteral("ファイルを開く"));
-    QCOMPARE(asked.filter,
-             QStringLiteral("BMP File (*.BMP;*.RLE)|*.BMP;*.RLE|DIB File (*.DIB)|*.DIB|All Files (*.*)|*.*|"
-                            "画像ファイル (*.PNG;*.JPG;*.JPEG;*.WEBP;*.GIF;*.TIF;*.TIFF)|"
-                            "*.PNG;*.JPG;*.JPEG;*.WEBP;*.GIF;*.TIF;*.TIFF|"));
+    QCOMPARE(
+        asked.filter,
+        QStringLiteral("BMP File (*.BMP;*.RLE)|*.BMP;*.RLE|DIB File (*.DIB)|*.DIB|All Files (*.*)|*.*|"
+                       "画像ファイル (*.PNG;*.JPG;*.JPEG;*.JPE;*.TIF;*.TIFF;*.WEBP;*.SVG;*.HEIC;*.HEIF;*.AVIF;"
+                       "*.JXL;*.GIF)|*.PNG;*.JPG;*.JPEG;*.JPE;*.TIF;*.TIFF;*.WEBP;*.SVG;*.HEIC;*.HEIF;*.AVIF;*.JXL;"
+                       "*.GIF|"));
     // Four entries as the dialog lists them, the bitmaps' first and selected.
     const QStringList entries = fileDialogNameFilters(asked.filter);
     QCOMPARE(entries.size(), 4);
     QVERIFY(entries.at(0).startsWith(QLatin1String("BMP File (*.BMP;*.RLE) (")));
-    QCOMPARE(entries.at(3), QStringLiteral("画像ファイル (*.PNG;*.JPG;*.JPEG;*.WEBP;*.GIF;*.TIF;*.TIFF) "
-                                           "(*.PNG *.JPG *.JPEG *.WEBP *.GIF *.TIF *.TIFF)"));
+    QCOMPARE(entries.at(3), QStringLiteral("画像ファイル (*.PNG;*.JPG;*.JPEG;*.JPE;*.TIF;*.TIFF;*.WEBP;*.SVG;*.HEIC;"
+                                           "*.HEIF;*.AVIF;*.JXL;*.GIF) (*.PNG *.JPG *.JPEG *.JPE *.TIF *.TIFF *.WEBP "
+                                           "*.SVG *.HEIC *.HEIF *.AVIF *.JXL *.GIF)"));
     QCOMPARE(asked.filterIndex, 1);
     QCOMPARE(asked.flags, cdlOFNReadOnly);
     QVERIFY(asked.cancelError);
