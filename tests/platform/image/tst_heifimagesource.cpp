@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QtEndian>
 
-
 #include <array>
 
 namespace {

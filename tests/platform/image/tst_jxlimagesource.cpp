@@ -20,7 +20,6 @@
 #include <QTest>
 #include <QTransform>
 
-
 #include <algorithm>
 #include <array>
 #include <cmath>
