@@ -715,6 +715,8 @@ void ImageSourceTest::readsTiffPartsLikeTheIndependentDecoder()
         QImage rect;
         QVERIFY2(source.readRectInto(part, rect), qPrintable(source.errorString()));
         QCOMPARE(firstDifference(rect, expected.copy(part), 1), QString());
+        // Bands within one row of strips or tiles are cut from it.
+        QCOMPARE(bandsDifference(source, expected, part, 3, 1), QString());
     }
 }
 
