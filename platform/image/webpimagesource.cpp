@@ -17,6 +17,8 @@ namespace {
 
 // No rectangle decoded at once is larger than this, as on the Qt path.
 constexpr qint64 kDecodeLimitBytes = qint64(256) * 1024 * 1024;
+// The most a region announced by willRead may hold, kept for its bands.
+constexpr qint64 kKeptBytes = qint64(64) * 1024 * 1024;
 constexpr quint8 kAnimationFlag = 0x02;  // in a VP8X chunk's flags
 
 bool isWebP(QByteArrayView head)
@@ -55,9 +57,11 @@ public:
     [[nodiscard]] QString errorString() const override { return error_; }
     [[nodiscard]] QImage readScaledPart(QSize scaled, QRect part) override;
     [[nodiscard]] bool readRectInto(QRect rect, QImage& image) override;
+    void willRead(QRect region) override { hint_ = region & QRect(QPoint(0, 0), size_); }
 
 private:
-    QImage decode(QRect rect);
+    // `rect` and a margin around it, as `decoded` says.
+    QImage decode(QRect rect, QRect* decoded);
     QImage fail(const QString& why)
     {
         error_ = why;
@@ -70,14 +74,18 @@ private:
     bool transparent_;
     qint64 decoderBytes_;
     QString error_;
+    QRect hint_;
+    QImage region_;  // decoded for readRectInto
+    QRect regionRect_;
 };
 
-// `rect` of the picture, premultiplied. libwebp moves a crop's left and top
-// down to even values, so the even-aligned rectangle is asked for and the
-// extra column and row dropped; a lossy crop upsamples its chroma from its own
-// edge, so a margin of one chroma sample keeps the part's pixels as a whole
-// decode gives them.
-QImage WebPImageSource::decode(QRect rect)
+// `rect` of the picture, premultiplied, within the rectangle `decoded`.
+// libwebp moves a crop's left and top down to even values, so the
+// even-aligned rectangle is asked for and the extra columns and rows are left
+// to the caller; a lossy crop upsamples its chroma from its own edge, so a
+// margin of one chroma sample keeps the part's pixels as a whole decode gives
+// them.
+QImage WebPImageSource::decode(QRect rect, QRect* decoded)
 {
     constexpr int kMargin = 2;
     const QRect aligned = QRect(QPoint((rect.left() & ~1) - kMargin, (rect.top() & ~1) - kMargin),
@@ -119,18 +127,21 @@ QImage WebPImageSource::decode(QRect rect)
     }
     addDibWork(quint64(aligned.width()) * quint64(aligned.height()));
     error_.clear();
-    return image.copy(rect.translated(-aligned.topLeft()));
+    *decoded = aligned;
+    return image;
 }
 
 QImage WebPImageSource::readScaledPart(QSize scaled, QRect part)
 {
     // The window is decoded at once, then handed to the scaler row by row.
     return scaledPart(size_, scaled, part, &error_, [this](QRect window, const RowSink& sink) {
-        const QImage source = decode(window);
+        QRect decoded;
+        const QImage source = decode(window, &decoded);
         if (source.isNull())
             return false;
-        for (int y = 0; y < source.height(); ++y)
-            sink(window.top() + y, reinterpret_cast<const quint32*>(source.constScanLine(y)));
+        const QPoint at = window.topLeft() - decoded.topLeft();
+        for (int y = 0; y < window.height(); ++y)
+            sink(window.top() + y, reinterpret_cast<const quint32*>(source.constScanLine(at.y() + y)) + at.x());
         return true;
     });
 }
@@ -142,10 +153,17 @@ bool WebPImageSource::readRectInto(QRect rect, QImage& image)
         (void)fail(QStringLiteral("The rectangle lies outside the picture"));
         return false;
     }
-    const QImage decoded = decode(clipped);
-    if (decoded.isNull())
-        return false;
-    copyInto(decoded, QRect(QPoint(0, 0), clipped.size()), image);
+    if (region_.isNull() || !regionRect_.contains(clipped)) {
+        // The part about to be read in bands, decoded once: libwebp decodes
+        // every row above a crop again for each band.
+        const bool keepsHint = hint_.contains(clipped) && qint64(hint_.width()) * hint_.height() * 4 <= kKeptBytes;
+        const QRect wanted = keepsHint ? hint_ : clipped;
+        region_ = QImage();
+        region_ = decode(wanted, &regionRect_);
+        if (region_.isNull())
+            return false;
+    }
+    copyInto(region_, clipped.translated(-regionRect_.topLeft()), image);
     return !image.isNull();
 }
 
