@@ -13,6 +13,9 @@
 //       PX, PY of it, averaging the source pixels into each output pixel as
 //       the rows arrive; prints the decode's milliseconds and the kilobytes
 //       its peak memory rose by.
+//   floorsetter --help
+//       prints how it is used: what loading the program and its libraries
+//       costs.
 
 // jpeglib.h needs FILE declared before it.
 #include <cstdio>
@@ -586,6 +589,7 @@ int main(int argc, char** argv)
     if (mode == "preview" && argc == 9)
         return preview(argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
                        {std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8])});
-    std::fprintf(stderr, "usage: %s set FILE X Y\n       %s preview FILE WIDTH HEIGHT PX PY PW PH\n", argv[0], argv[0]);
-    return 2;
+    std::fprintf(mode == "--help" ? stdout : stderr,
+                 "usage: %s set FILE X Y\n       %s preview FILE WIDTH HEIGHT PX PY PW PH\n", argv[0], argv[0]);
+    return mode == "--help" ? 0 : 2;
 }

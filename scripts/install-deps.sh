@@ -21,7 +21,8 @@ TEST="xvfb xauth x11-apps x11-xserver-utils xdotool dbus dbus-x11 at-spi2-core o
 libglib2.0-bin dconf-service dconf-gsettings-backend dconf-cli gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common \
 xfconf xfdesktop4 xfwm4 xserver-xorg-core xserver-xorg-video-dummy pcmanfm-qt pcmanfm sway swaybg grim xwayland gnome-shell gnome-screenshot \
 plasma-workspace plasma-desktop kwin-x11 qdbus-qt5 qt6-wayland imagemagick webp \
-desktop-file-utils appstream man-db groff-base clang-format"
+desktop-file-utils appstream man-db groff-base clang-format \
+libheif-examples libavif-bin libjxl-tools librsvg2-bin"
 BENCH="feh hsetroot"
 # libFuzzer comes with clang's runtime libraries.
 FUZZ="clang libclang-rt-14-dev llvm"
