@@ -322,7 +322,7 @@ QList<SetterRuns> measurePicture(const Picture& p, const Format& format, const Q
             r.peakKb = std::max(r.peakKb, end.peakKb);
         }
         // Nothing to compare with: one run of the others tells their cost.
-        if (!results[0].read)
+        if (round >= 1 && !results[0].read)
             break;
     }
     return results;
