@@ -625,6 +625,11 @@ void ImageSourceTest::readsJpegPartsLikeTheIndependentDecoder()
             QVERIFY2(source.readRectInto(band, rect), qPrintable(source.errorString()));
             QCOMPARE(firstDifference(rect, expected.copy(band), 3), QString());
         }
+        // And from a fresh source, whose bands come from one decoder kept
+        // from band to band until a band of other columns.
+        const OpenedImage fresh = openImageSource(path);
+        QVERIFY2(fresh.has_value(), qPrintable(fresh.error_or(QString())));
+        QCOMPARE(bandsDifference(**fresh, expected, part, 2, 3), QString());
     }
 }
 
