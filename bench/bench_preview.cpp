@@ -1,9 +1,11 @@
 // SPDX-FileCopyrightText: 2026 Kelvo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times MainWindow::DrawPreview on wallpapers it writes itself (bitmaps, and
-// the same pictures as JPEG and PNG, which Qt's image plugins read), and
-// measures each case's peak memory against that of the idle program: the main
-// window built and its preview drawn with no wallpaper.
+// the same pictures as JPEG, PNG and WebP), and measures each case's peak
+// memory against that of the idle program: the main window built and its
+// preview drawn with no wallpaper. The 48-Mpixel PNG and WebP are set beside
+// the floor: the floor setter's decode of the same part, stopped after its
+// last row and averaged into the preview's size as the rows come.
 
 #include "benchutil.h"
 #include "bmpfixtures.h"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,9 +40,21 @@ MainWindow& windowOfThisProcess()
     return window;
 }
 
+// "W H X Y PW PH": the floor setter's arguments for the part `part` of a
+// picture shown at `whole`.
+QByteArray geometryOf(QSize whole, QRect part)
+{
+    QByteArrayList values;
+    for (const int v : {whole.width(), whole.height(), part.x(), part.y(), part.width(), part.height()})
+        values.append(QByteArray::number(v));
+    return values.join(' ');
+}
+
 // Draws the preview of `file`; the first call (the warm-up) also builds the
 // window. The size the picture was decoded to goes to `sizeFile`, for the
-// parent to report; a preview that shows nothing fails the case.
+// parent to report, and after it the size of the whole picture in the
+// preview and the part's place in it, for the floor; a preview that shows
+// nothing fails the case.
 void drawPreview(const QString& file, const QString& sizeFile)
 {
     MainWindow& window = windowOfThisProcess();
@@ -55,10 +70,11 @@ void drawPreview(const QString& file, const QString& sizeFile)
     }
     QFile out(sizeFile);
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        out.write(QByteArray::number(picture.width()) + 'x' + QByteArray::number(picture.height()));
+        out.write(QByteArray::number(picture.width()) + 'x' + QByteArray::number(picture.height()) + ' ' +
+                  geometryOf(window.BmpPicture.renderedSize(), window.BmpPicture.renderedPart()));
 }
 
-enum class Fixture { None, Bitmap24, Rle8, Jpeg, Png };
+enum class Fixture { None, Bitmap24, Rle8, Jpeg, Png, Webp };
 
 struct Case {
     QString name;
@@ -87,6 +103,8 @@ bool writeFixture(const Case& c, const QString& path)
         return bench::writePicture(path, w, h, "jpeg", JpegQuality, c.texture);
     case Fixture::Png:
         return bench::writePicture(path, w, h, "png", -1, c.texture);
+    case Fixture::Webp:
+        return bench::writePicture(path, w, h, "webp", JpegQuality, c.texture);
     }
     return false;
 }
@@ -102,6 +120,50 @@ QString verdict(const QString& name, const bench::Result& r, const bench::Result
                       .arg(r.medianMs, 0, 'f', 1)
                       .arg(aboveIdleMb, 0, 'f', 1)
                       .arg(met ? QStringLiteral("met") : QStringLiteral("NOT MET"));
+}
+
+// The floor setter's preview decode of the part `geometry` names, run
+// `runs` times after a warm-up: the median of the times it reports, the
+// largest rise of its memory, as peakKb.
+bench::Result measureFloor(const QString& file, const QString& geometry, int runs, const QDir& scratch)
+{
+    const QString output = scratch.filePath(QStringLiteral("floor-output"));
+    const QStringList argv = QStringList{QStringLiteral(KELVO_FLOORSETTER), QStringLiteral("preview"), file} +
+                             geometry.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    std::vector<double> times;
+    long riseKb = 0;
+    for (int i = 0; i <= runs; ++i) {
+        if (!bench::waitForChild(bench::startProgram(argv, output, false), bench::nowMs()).ok)
+            return {};
+        QFile reported(output);
+        const QList<QByteArray> fields =
+            reported.open(QIODevice::ReadOnly) ? reported.readAll().split(' ') : QList<QByteArray>();
+        if (fields.size() != 2)
+            return {};
+        if (i == 0)
+            continue;
+        times.push_back(fields[0].toDouble());
+        riseKb = std::max(riseKb, fields[1].trimmed().toLong());
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.front(), riseKb, true};
+}
+
+// Met when the preview takes at most 1.3x the floor's decode and stays within
+// 30 MB above the idle program.
+QString floorVerdict(const QString& name, const bench::Result& r, const bench::Result& idle, const bench::Result& floor)
+{
+    if (!idle.ok || !r.ok || !floor.ok)
+        return name + QStringLiteral(" preview beside the floor: no result");
+    const double ratio = r.medianMs / floor.medianMs;
+    const double aboveIdleMb = (r.peakKb - idle.peakKb) / 1024.0;
+    return name + QStringLiteral(" preview: %1 ms, %2x the floor's %3 ms (target 1.3x), %4 MB above the idle program "
+                                 "(target 30 MB): %5")
+                      .arg(r.medianMs, 0, 'f', 1)
+                      .arg(ratio, 0, 'f', 2)
+                      .arg(floor.medianMs, 0, 'f', 1)
+                      .arg(aboveIdleMb, 0, 'f', 1)
+                      .arg(ratio <= 1.3 && aboveIdleMb <= 30 ? QStringLiteral("met") : QStringLiteral("NOT MET"));
 }
 
 // One case in a child of its own, with a Windows directory of its own.
@@ -148,6 +210,7 @@ int main(int argc, char** argv)
          7,
          bench::Texture::Smooth},
         {QStringLiteral("PNG 8000x6000"), QStringLiteral("huge.png"), {8000, 6000}, Fixture::Png, 5},
+        {QStringLiteral("WebP 8000x6000"), QStringLiteral("huge.webp"), {8000, 6000}, Fixture::Webp, 5},
         {QStringLiteral("RLE8 3840x2160"), QStringLiteral("uhd.rle"), {3840, 2160}, Fixture::Rle8, 9},
     };
     for (const Case& c : cases) {
@@ -161,9 +224,13 @@ int main(int argc, char** argv)
     bench::printHeader(QStringLiteral("DrawPreview"));
     bench::Result idle;
     QHash<QString, bench::Result> results;
+    // The pictures whose preview is set beside the floor's decode.
+    const QStringList floored{QStringLiteral("PNG 8000x6000"), QStringLiteral("WebP 8000x6000")};
+    QHash<QString, bench::Result> floors;
     for (const Case& c : cases) {
-        QString decodedTo;
-        const bench::Result r = measureCase(c, scratch, &decodedTo);
+        QString reported;
+        const bench::Result r = measureCase(c, scratch, &reported);
+        const QString decodedTo = reported.section(QLatin1Char(' '), 0, 0);
         QString note;
         if (c.size.isEmpty()) {
             idle = r;
@@ -178,15 +245,28 @@ int main(int argc, char** argv)
         }
         bench::printRow(c.name, r, note);
         results.insert(c.name, r);
+        if (floored.contains(c.name)) {
+            const QString geometry = reported.section(QLatin1Char(' '), 1);
+            const bench::Result floor = measureFloor(scratch.filePath(c.file), geometry, c.runs, scratch);
+            bench::printRow(QStringLiteral("floor: ") + c.name, floor,
+                            QStringLiteral("the format's library down to the part's last row, averaged on the fly "
+                                           "(%1); its peak is its own rise")
+                                .arg(geometry));
+            floors.insert(c.name, floor);
+        }
     }
 
-    // 8000x6000 is 48 Mpixel. A PNG decodes only whole, so it has no target.
+    // 8000x6000 is 48 Mpixel.
     const QStringList checked{QStringLiteral("24-bit 8000x6000"), QStringLiteral("JPEG 8000x6000")};
     std::printf("\n");
     for (const QString& name : checked)
         std::printf("%s\n", qPrintable(verdict(name, results.value(name), idle)));
+    for (const QString& name : floored)
+        std::printf("%s\n", qPrintable(floorVerdict(name, results.value(name), idle, floors.value(name))));
     // A case that shows no picture is a fault, reported after all the rows.
-    const bool allRan = std::all_of(results.cbegin(), results.cend(), [](const bench::Result& r) { return r.ok; });
+    const auto ran = [](const bench::Result& r) { return r.ok; };
+    const bool allRan =
+        std::all_of(results.cbegin(), results.cend(), ran) && std::all_of(floors.cbegin(), floors.cend(), ran);
     if (!allRan)
         std::printf("\nbench_preview: some cases failed (see the rows above)\n");
     return allRan ? 0 : 1;

@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times Kelvo's start-up from the outside: from the exec of the program to
 // its main window being mapped on the X display, seen on a connection of our
-// own, then ends the program with SIGTERM as a session end would.
+// own, then ends the program with SIGTERM as a session end would. A 48-Mpixel
+// PNG named in WIN.INI may hold the window back by no more than the floor's
+// decode of the part its preview shows.
 
 #include "benchutil.h"
 #include "bmpfixtures.h"
@@ -31,6 +33,9 @@
 
 #ifndef KELVO_EXECUTABLE
 #define KELVO_EXECUTABLE "kelvo"
+#endif
+#ifndef KELVO_FLOORSETTER
+#define KELVO_FLOORSETTER "floorsetter"
 #endif
 
 namespace {
@@ -172,6 +177,42 @@ Run startOnce(const QString& program, const QDir& scratch, const QByteArray& win
     return run;
 }
 
+double medianShown(const QList<Run>& runs)
+{
+    QList<double> times;
+    for (const Run& r : runs)
+        times.append(r.shownMs);
+    std::sort(times.begin(), times.end());
+    return times.isEmpty() ? 0 : times[times.size() / 2];
+}
+
+// The part of an 8000x6000 picture that the preview shows on the benchmark's
+// 1280x1024 screen, in the floor setter's terms: the picture at its size in
+// the preview, the part's place and size in it (what bench_preview reports).
+const QStringList HugePreviewPart{QStringLiteral("1807"), QStringLiteral("1355"), QStringLiteral("759"),
+                                  QStringLiteral("562"),  QStringLiteral("289"),  QStringLiteral("231")};
+
+// The floor setter's decode of that part, median of `Runs` after a warm-up
+// (its own figure, printed on its output); 0 when it fails.
+double floorPreviewMs(const QString& picture, const QDir& scratch)
+{
+    const QString output = scratch.filePath(QStringLiteral("floor-output"));
+    const QStringList argv =
+        QStringList{QStringLiteral(KELVO_FLOORSETTER), QStringLiteral("preview"), picture} + HugePreviewPart;
+    QList<double> times;
+    for (int i = 0; i <= Runs; ++i) {
+        if (!bench::waitForChild(bench::startProgram(argv, output, false), nowMs()).ok)
+            return 0;
+        QFile reported(output);
+        if (!reported.open(QIODevice::ReadOnly))
+            return 0;
+        if (i > 0)
+            times.append(reported.readAll().split(' ').value(0).toDouble());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 // One row: median, min and max time to the window shown, over the runs.
 bool printRow(const QString& name, const QList<Run>& runs, const QString& note)
 {
@@ -210,8 +251,9 @@ int main(int argc, char** argv)
     }
     const QDir scratch(scratchDir.path());
     const QString bitmap = scratch.filePath(QStringLiteral("wallpaper.bmp"));
-    if (!bench::write24(bitmap, 1024, 768)) {
-        std::fprintf(stderr, "bench_startup: cannot write %s\n", qPrintable(bitmap));
+    const QString png = scratch.filePath(QStringLiteral("wallpaper.png"));
+    if (!bench::write24(bitmap, 1024, 768) || !bench::writePicture(png, 8000, 6000, "png", -1, bench::Texture::Grain)) {
+        std::fprintf(stderr, "bench_startup: cannot write the wallpapers in %s\n", qPrintable(scratch.path()));
         return 1;
     }
     Watcher watcher;
@@ -228,12 +270,15 @@ int main(int argc, char** argv)
         {QStringLiteral("WIN.INI names a 24-bit 1024x768 bitmap"),
          "[Desktop]\r\nWallPaper=" + QFile::encodeName(bitmap) + "\r\nWallPaperOriginX=0\r\nWallPaperOriginY=0\r\n"},
         {QStringLiteral("WIN.INI names no bitmap"), QByteArrayLiteral("[Desktop]\r\nWallPaper=(なし)\r\n")},
+        {QStringLiteral("WIN.INI names an 8000x6000 PNG (48 Mpixel)"),
+         "[Desktop]\r\nWallPaper=" + QFile::encodeName(png) + "\r\nWallPaperOriginX=0\r\nWallPaperOriginY=0\r\n"},
     };
     const QString log = scratch.filePath(QStringLiteral("kelvo.log"));
     std::printf("\n### Start-up of %s to its main window shown\n\n"
                 "| case | median ms | min ms | max ms | peak MB | note |\n|---|---:|---:|---:|---:|---|\n",
                 qPrintable(QFileInfo(program).fileName()));
     bool allOk = true;
+    QList<double> medians;
     for (const Case& c : cases) {
         (void)startOnce(program, scratch, c.winIni, log, watcher);  // warm-up: loader and font caches
         QList<Run> runs;
@@ -241,7 +286,15 @@ int main(int argc, char** argv)
             runs.append(startOnce(program, scratch, c.winIni, log, watcher));
         allOk =
             printRow(c.name, runs, QStringLiteral("%1 runs after one warm-up; exec to MapNotify").arg(Runs)) && allOk;
+        medians.append(medianShown(runs));
     }
+    const double floorMs = floorPreviewMs(png, scratch);
+    allOk = allOk && floorMs > 0;
+    const double allowedMs = medians.value(0) + floorMs;
+    std::printf("\nThe 48-Mpixel PNG: main window after %.1f ms; the bitmap's start-up %.1f ms plus the floor's decode "
+                "of the part the preview shows, %.1f ms, is %.1f ms: %s\n",
+                medians.value(2), medians.value(0), floorMs, allowedMs,
+                floorMs > 0 && medians.value(2) <= allowedMs ? "met" : "not met");
     if (!allOk) {
         QFile output(log);
         if (output.open(QIODevice::ReadOnly))

@@ -33,6 +33,12 @@ run bench_preview "$scripts/with-xvfb.sh" "$build/bench/bench_preview" "$work"
 run bench_startup "$scripts/with-xvfb.sh" "$build/bench/bench_startup" "$work" "$build/kelvo"
 run bench_wallpaper env KELVO_XVFB_SCREEN=1920x1080x24 "$scripts/with-xvfb.sh" "$build/bench/bench_wallpaper" \
     "$work" "$build/kelvo-desktop"
+# Every format kelvo-desktop may meet, beside the floor setter and feh, per
+# screen size; the pictures (up to 8000x6000, 140 MB) are made once for both.
+for screen in 1920x1080x24 3840x2160x24; do
+    run "bench_formats($screen)" env KELVO_XVFB_SCREEN=$screen "$scripts/with-xvfb.sh" \
+        "$build/bench/bench_formats" "$work" "$work/formats" "$build/kelvo-desktop" "$build/bench/floorsetter"
+done
 # kelvo-desktop's set time on the X root against the bitmap's size (up to a
 # 300 MB file, written in $work and deleted after its row), per screen size.
 for screen in 1920x1080x24 3840x2160x24; do

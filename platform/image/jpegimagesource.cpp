@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -527,6 +528,12 @@ private:
     using RowSink = std::function<void(int y, const uchar* argb)>;
     // Rows and columns `window` of the picture decoded at `eighths` / 8.
     bool decode(int eighths, QRect window, const RowSink& sink);
+    // Whether `rect` goes on from where the stream of bands stands, or can
+    // start one: the same columns, at or below its next row, upright.
+    [[nodiscard]] bool streams(QRect rect) const;
+    // `rect` from the decoder kept from band to band, straight into `image`.
+    bool streamInto(QRect rect, QImage& image);
+    bool endStream();
     // The stored `part` of the stored picture as scaled to `scaled`.
     QImage decodeScaled(QSize scaled, QRect part);
     QImage allocate(QSize size);
@@ -543,10 +550,18 @@ private:
     bool cmyk_ = false;
     std::optional<ColourTransform> colour_;  // none: sRGB as stored
     Orientation orientation_{QImageIOHandler::TransformationNone};
+    bool upright_ = true;  // shown as stored
     QString error_;
     QRect hint_;
     QImage region_;  // decoded for readRectInto, in display orientation
     QRect regionRect_;
+    // Bands read top down by one decoder, so that neither a region is kept
+    // nor the rows above a band decoded again. Once a read does not go on
+    // from it, the region is decoded instead.
+    std::unique_ptr<JpegDecoder> stream_;
+    QRect streamColumns_;
+    int streamRow_ = 0;  // the next row the stream gives
+    bool streamed_ = false;
     const DibFormat rows_ = argbRows();
     const DibPixelConverter pixels_{rows_};
 };
@@ -560,6 +575,7 @@ JpegImageSource::JpegImageSource(const QString& path) : file_(openFile(path))
     }
     stored_ = decoder.size();
     orientation_ = Orientation(exifTransformations(decoder.orientation()));
+    upright_ = exifTransformations(decoder.orientation()) == QImageIOHandler::TransformationNone;
     size_ = orientation_.swapped(stored_);
     depth_ = decoder.components() == 1 ? 8 : 24;
     cmyk_ = decoder.isCmyk();
@@ -581,6 +597,8 @@ QImage JpegImageSource::allocate(QSize size)
 
 bool JpegImageSource::decode(int eighths, QRect window, const RowSink& sink)
 {
+    // The stream reads the same file.
+    stream_.reset();
     JpegDecoder decoder(file_.get());
     decoder.setColour(colour_ ? &*colour_ : nullptr);
     const QSize decoded(scaledSide(stored_.width(), eighths), scaledSide(stored_.height(), eighths));
@@ -642,6 +660,53 @@ QImage JpegImageSource::readScaledPart(QSize scaled, QRect part)
     return orientation_.shown(std::move(image));
 }
 
+bool JpegImageSource::streams(QRect rect) const
+{
+    if (!upright_ || (!region_.isNull() && regionRect_.contains(rect)))
+        return false;
+    if (!stream_)
+        return !streamed_;
+    return rect.left() == streamColumns_.left() && rect.width() == streamColumns_.width() && rect.top() >= streamRow_;
+}
+
+bool JpegImageSource::endStream()
+{
+    error_ = stream_->reason();
+    stream_.reset();
+    return false;
+}
+
+bool JpegImageSource::streamInto(QRect rect, QImage& image)
+{
+    if (!stream_) {
+        streamed_ = true;
+        stream_ = std::make_unique<JpegDecoder>(file_.get());
+        stream_->setColour(colour_ ? &*colour_ : nullptr);
+        streamColumns_ = rect;
+        streamRow_ = 0;
+        if (!stream_->readHeader(false) || !stream_->start(8, stored_) || !stream_->crop(rect.left(), rect.width()))
+            return endStream();
+    }
+    if (!stream_->skip(rect.top() - streamRow_))
+        return endStream();
+    streamRow_ = rect.top();
+    if (image.size() != rect.size() || image.format() != imageFormat)
+        image = allocate(rect.size());
+    if (image.isNull())
+        return false;
+    for (int y = 0; y < rect.height(); ++y, ++streamRow_) {
+        const uchar* row = stream_->readRow();
+        if (!row)
+            return endStream();
+        std::memcpy(image.scanLine(y), row, size_t(rect.width()) * 4);
+    }
+    // Its last row read, the decoder lets go of its buffers.
+    if (streamRow_ >= stored_.height() || (hint_.contains(rect) && streamRow_ > hint_.bottom()))
+        stream_.reset();
+    error_.clear();
+    return true;
+}
+
 bool JpegImageSource::readRectInto(QRect rect, QImage& image)
 {
     const QRect clipped = rect & QRect(QPoint(0, 0), size_);
@@ -649,6 +714,9 @@ bool JpegImageSource::readRectInto(QRect rect, QImage& image)
         (void)fail(QStringLiteral("The rectangle lies outside the picture"));
         return false;
     }
+    if (streams(clipped))
+        return streamInto(clipped, image);
+    stream_.reset();
     if (region_.isNull() || !regionRect_.contains(clipped)) {
         // The part about to be read in bands, decoded once: a band's own
         // decode would pass over every row above it again.

@@ -133,6 +133,10 @@ private:
     std::vector<quint32> unpremultiplied_;
     QPoint rasterOrigin_{-1, -1};
     std::vector<quint32> band_;
+    // Where band_'s blocks lie: the next band of the same columns within
+    // them is cut from it, not decoded again.
+    int bandTop_ = -1;
+    QRect bandColumns_;
 };
 
 // The strip or tile whose top left is `origin`, bottom-up as libtiff gives
@@ -218,13 +222,16 @@ bool TiffImageSource::decode(QRect window, const RowSink& sink)
     if (qint64(window.width()) * blockHeight * 4 > kBlockLimitBytes)
         return fail(QStringLiteral("A TIFF picture %1 pixels wide has strips or tiles too large to decode")
                         .arg(header_.size.width()));
+    const bool sameColumns = window.left() == bandColumns_.left() && window.width() == bandColumns_.width();
     band_.resize(size_t(window.width()) * size_t(blockHeight));
     for (int top = window.top() / blockHeight * blockHeight; top <= window.bottom(); top += blockHeight) {
         // Rows libtiff holds in this band, the last band perhaps fewer.
         const int rows = std::min(blockHeight, header_.size.height() - top);
         const int skew = header_.tiled ? blockHeight : rows;
         const int firstLeft = header_.tiled ? window.left() / blockWidth * blockWidth : 0;
-        for (int left = firstLeft; left <= window.right(); left += blockWidth) {
+        const bool kept = sameColumns && top == bandTop_;
+        bandTop_ = -1;
+        for (int left = firstLeft; !kept && left <= window.right(); left += blockWidth) {
             if (decodeInterrupted())
                 return fail(decodeInterruptedReason());
             const quint32* raster = block(QPoint(left, top));
@@ -239,10 +246,14 @@ bool TiffImageSource::decode(QRect window, const RowSink& sink)
                     *out++ = header_.transparent ? withinAlpha(argbOf(*in++)) : argbOf(*in++);
             }
         }
+        // A band is turned into sRGB once, as it is decoded: a kept one is
+        // already.
+        for (int r = 0; !kept && colour_ && !throughCmyk() && r < rows; ++r)
+            toSrgb(band_.data() + qsizetype(r) * window.width(), window.width());
+        bandTop_ = top;
+        bandColumns_ = window;
         for (int y = std::max(top, window.top()), last = std::min(top + rows - 1, window.bottom()); y <= last; ++y) {
             addDibWork(quint64(window.width()));
-            if (colour_ && !throughCmyk())
-                toSrgb(band_.data() + qsizetype(y - top) * window.width(), window.width());
             sink(y, band_.data() + qsizetype(y - top) * window.width());
         }
     }

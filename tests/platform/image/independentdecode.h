@@ -186,3 +186,33 @@ inline QString partDifference(ImageSource& source, const QImage& decoded, QSize 
                                                      : QStringLiteral("not read: ") + source.errorString();
     return difference;
 }
+
+// How `source`'s reads of `region` in bands of `rows` rows, after willRead
+// announces it as the composer does, differ from `decoded` (within
+// `tolerance`). Half way down, a band of other columns comes between two
+// bands: what a reader kept for the region's columns may not answer it.
+// Empty when they agree.
+inline QString bandsDifference(ImageSource& source, const QImage& decoded, QRect region, int rows, int tolerance)
+{
+    source.willRead(region);
+    QImage band;
+    const auto differenceIn = [&](QRect rect) {
+        return source.readRectInto(rect, band) ? firstDifference(band, decoded.copy(rect), tolerance)
+                                               : QStringLiteral("not read: ") + source.errorString();
+    };
+    const int middle = region.top() + region.height() / 2;
+    bool otherRead = false;
+    for (int top = region.top(); top <= region.bottom(); top += rows) {
+        const QRect rect(region.left(), top, region.width(), std::min(rows, region.bottom() + 1 - top));
+        if (const QString difference = differenceIn(rect); !difference.isEmpty())
+            return QStringLiteral("band at %1: ").arg(top) + difference;
+        const QRect other =
+            QRect(0, top + rows, std::max(1, region.left() + region.width() / 2), rows) & decoded.rect();
+        if (otherRead || top + rows < middle || other.isEmpty() || other.width() == region.width())
+            continue;
+        otherRead = true;
+        if (const QString difference = differenceIn(other); !difference.isEmpty())
+            return QStringLiteral("other columns at %1: ").arg(other.top()) + difference;
+    }
+    return {};
+}

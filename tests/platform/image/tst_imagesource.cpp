@@ -767,6 +767,11 @@ void ImageSourceTest::readsJpegPartsLikeTheIndependentDecoder()
             QVERIFY2(source.readRectInto(band, rect), qPrintable(source.errorString()));
             QCOMPARE(firstDifference(rect, expected.copy(band), 3), QString());
         }
+        // And from a fresh source, whose bands come from one decoder kept
+        // from band to band until a band of other columns.
+        const OpenedImage fresh = openImageSource(path);
+        QVERIFY2(fresh.has_value(), qPrintable(fresh.error_or(QString())));
+        QCOMPARE(bandsDifference(**fresh, expected, part, 2, 3), QString());
     }
 }
 
@@ -968,6 +973,8 @@ void ImageSourceTest::readsTiffPartsLikeTheIndependentDecoder()
         QImage rect;
         QVERIFY2(source.readRectInto(part, rect), qPrintable(source.errorString()));
         QCOMPARE(firstDifference(rect, expected.copy(part), 1 + slack), QString());
+        // Bands within one row of strips or tiles are cut from it.
+        QCOMPARE(bandsDifference(source, expected, part, 3, 1 + slack), QString());
     }
 }
 

@@ -261,6 +261,10 @@ void WebPImageSourceTest::readsPartsLikeTheIndependentDecoder()
     const OpenedImage opened = openWebP(make(fixture));
     QVERIFY2(opened.has_value(), qPrintable(opened.error_or(QString())));
     QCOMPARE(partDifference(**opened, decoded, scaled, part), QString());
+    // Announced first, as the composer does, the part is decoded once and its
+    // bands are cut from it.
+    if (scaled == decoded.size())
+        QCOMPARE(bandsDifference(**opened, decoded, part, 4, 0), QString());
 }
 
 void WebPImageSourceTest::tellsTransparencyFromTheHeader_data()
