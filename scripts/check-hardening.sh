@@ -4,7 +4,9 @@
 # Checks that Kelvo's programs and its library are built hardened, with
 # devscripts' hardening-check and objdump:
 #   check-hardening.sh ROOT     the files under ROOT/usr (an install, a package)
-#   check-hardening.sh FILE...  the files themselves (a build)
+#   check-hardening.sh --install BUILD  a build's cmake install, made in a
+#                                scratch directory
+#   check-hardening.sh FILE...  the files themselves
 # Two verdicts of hardening-check cannot be met on Debian 12 and are read
 # otherwise:
 # - Control flow integrity: the marker is the AND of every object linked, and
@@ -16,6 +18,12 @@
 #   time, which fortify cannot check.
 set -eu
 
+if [ "${1:-}" = "--install" ]; then
+    root=$(mktemp -d)
+    trap 'rm -rf "$root"' EXIT INT TERM
+    DESTDIR="$root" cmake --install "$2" --prefix /usr >/dev/null
+    set -- "$root"
+fi
 if [ $# -eq 1 ] && [ -d "$1" ]; then
     set -- "$1"/usr/bin/* "$1"/usr/lib/kelvo/*.so
 fi
