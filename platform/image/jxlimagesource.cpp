@@ -32,6 +32,8 @@ namespace {
 constexpr qint64 kChunkBytes = 64 * 1024;
 // No part is held above this, as on the other paths.
 constexpr qint64 kDecodeLimitBytes = qint64(256) * 1024 * 1024;
+// The most a region announced by willRead may hold, kept for its bands.
+constexpr qint64 kKeptBytes = qint64(64) * 1024 * 1024;
 // What libjxl may take through its memory manager, and what a picture may
 // declare. libjxl 0.7 takes only its decoder object through the manager and
 // its frame buffers from its own allocator, so the declared size is the
@@ -375,9 +377,11 @@ public:
     [[nodiscard]] QString errorString() const override { return error_; }
     [[nodiscard]] QImage readScaledPart(QSize scaled, QRect part) override;
     [[nodiscard]] bool readRectInto(QRect rect, QImage& image) override;
+    void willRead(QRect region) override { announced_ = region & QRect(QPoint(0, 0), header_.size); }
 
 private:
     bool decode(QRect window, const SpanSink& sink);
+    bool decodeRect(QRect rect, QImage& into);
     bool fail(const QString& why)
     {
         error_ = why;
@@ -394,6 +398,9 @@ private:
     std::unique_ptr<QFile> file_;  // open from the header on
     JxlHeader header_;
     std::optional<ColourTransform> colour_;  // none: sRGB or XYB
+    QRect announced_;                        // what the bands about to be read lie within
+    QImage region_;                          // decoded once for those bands
+    QRect regionRect_;
     QString error_;
 };
 
@@ -435,6 +442,20 @@ QImage JxlImageSource::readScaledPart(QSize scaled, QRect part)
     return scaler.result();
 }
 
+// `rect` of the picture into `into`, made for it.
+bool JxlImageSource::decodeRect(QRect rect, QImage& into)
+{
+    into = QImage(rect.size(), imageFormat);
+    if (into.isNull())
+        return fail(QStringLiteral("Not enough memory for a %1 x %2 picture").arg(rect.width()).arg(rect.height()));
+    into.fill(Qt::transparent);
+    return decode(rect, [&](int x, int y, int count, const quint32* argb) {
+        std::copy(argb, argb + count, reinterpret_cast<quint32*>(into.scanLine(y - rect.top())) + (x - rect.left()));
+    });
+}
+
+// A pass decodes the picture from its start whatever the part, so the bands
+// of an announced region come from one pass kept for them.
 bool JxlImageSource::readRectInto(QRect rect, QImage& image)
 {
     const QRect clipped = rect & QRect(QPoint(0, 0), header_.size);
@@ -442,16 +463,22 @@ bool JxlImageSource::readRectInto(QRect rect, QImage& image)
         return fail(QStringLiteral("The rectangle lies outside the picture"));
     if (qint64(clipped.width()) * clipped.height() * 4 > kDecodeLimitBytes)
         return fail(tooLarge(clipped.size()));
-    QImage decoded(clipped.size(), imageFormat);
-    if (decoded.isNull())
-        return fail(
-            QStringLiteral("Not enough memory for a %1 x %2 picture").arg(clipped.width()).arg(clipped.height()));
-    decoded.fill(Qt::transparent);
-    const bool read = decode(clipped, [&](int x, int y, int count, const quint32* argb) {
-        std::copy(argb, argb + count,
-                  reinterpret_cast<quint32*>(decoded.scanLine(y - clipped.top())) + (x - clipped.left()));
-    });
-    if (!read)
+    const bool keepsRegion =
+        announced_.contains(clipped) && qint64(announced_.width()) * announced_.height() * 4 <= kKeptBytes;
+    if (keepsRegion && (region_.isNull() || !regionRect_.contains(clipped))) {
+        region_ = QImage();
+        QImage region;
+        if (!decodeRect(announced_, region))
+            return false;
+        region_ = std::move(region);
+        regionRect_ = announced_;
+    }
+    if (!region_.isNull() && regionRect_.contains(clipped)) {
+        copyInto(region_, clipped.translated(-regionRect_.topLeft()), image);
+        return true;
+    }
+    QImage decoded;
+    if (!decodeRect(clipped, decoded))
         return false;
     copyInto(decoded, decoded.rect(), image);
     return !image.isNull();

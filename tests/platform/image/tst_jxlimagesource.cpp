@@ -394,6 +394,9 @@ void JxlImageSourceTest::readsPartsLikeDjxl()
         QImage into;
         QVERIFY2(source.readRectInto(part, into), qPrintable(source.errorString()));
         QCOMPARE(firstDifference(into, expected, tolerance), QString());
+        // Announced first, as the composer does, the part is decoded once
+        // and its bands are cut from it.
+        QCOMPARE(bandsDifference(source, decoded, part, 4, tolerance), QString());
     }
 }
 
