@@ -11,6 +11,7 @@
 #include "platform/image/colourprofile.h"
 #include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
+#include "platform/image/scaledpart.h"
 #include "platform/image/spanscaler.h"
 #include "platform/interruption.h"
 
@@ -417,15 +418,9 @@ bool JxlImageSource::decode(QRect window, const SpanSink& sink)
 
 QImage JxlImageSource::readScaledPart(QSize scaled, QRect part)
 {
-    if (scaled.isEmpty()) {
-        (void)fail(QStringLiteral("Cannot scale to an empty size"));
+    const QRect clipped = clippedScaledPart(scaled, part, &error_);
+    if (clipped.isEmpty())
         return {};
-    }
-    const QRect clipped = part & QRect(QPoint(0, 0), scaled);
-    if (clipped.isEmpty()) {
-        (void)fail(QStringLiteral("The part lies outside the scaled picture"));
-        return {};
-    }
     if (qint64(clipped.width()) * clipped.height() * 4 > kDecodeLimitBytes) {
         (void)fail(tooLarge(clipped.size()));
         return {};

@@ -16,19 +16,27 @@ using RowSink = std::function<void(int y, const quint32* argb)>;
 // Delivers the rows of `window` to the sink; false (its reason kept) on failure.
 using RowDecode = std::function<bool(QRect window, const RowSink& sink)>;
 
-// The part `part` of a `source`-sized picture scaled to `scaled`, or null
-// with `error` set when it cannot be.
-inline QImage scaledPart(QSize source, QSize scaled, QRect part, QString* error, const RowDecode& decode)
+// `part` clipped to a picture scaled to `scaled`; an empty rectangle with
+// `error` set when the size is empty or the part misses the picture.
+inline QRect clippedScaledPart(QSize scaled, QRect part, QString* error)
 {
     if (scaled.isEmpty()) {
         *error = QStringLiteral("Cannot scale to an empty size");
         return {};
     }
     const QRect clipped = part & QRect(QPoint(0, 0), scaled);
-    if (clipped.isEmpty()) {
+    if (clipped.isEmpty())
         *error = QStringLiteral("The part lies outside the scaled picture");
+    return clipped;
+}
+
+// The part `part` of a `source`-sized picture scaled to `scaled`, or null
+// with `error` set when it cannot be.
+inline QImage scaledPart(QSize source, QSize scaled, QRect part, QString* error, const RowDecode& decode)
+{
+    const QRect clipped = clippedScaledPart(scaled, part, error);
+    if (clipped.isEmpty())
         return {};
-    }
     QImage image(clipped.size(), ImageSource::imageFormat);
     if (image.isNull()) {
         *error = QStringLiteral("Not enough memory for a %1 x %2 picture").arg(clipped.width()).arg(clipped.height());

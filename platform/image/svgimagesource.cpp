@@ -5,6 +5,7 @@
 // part asked for: the painter's transform puts that part on the image.
 
 #include "platform/image/imageformats.h"
+#include "platform/image/scaledpart.h"
 #include "platform/image/svgcheck.h"
 #include "platform/interruption.h"
 
@@ -85,15 +86,9 @@ void SvgImageSource::draw(QImage& into, QPoint from, QSize scaled)
 
 QImage SvgImageSource::readScaledPart(QSize scaled, QRect part)
 {
-    if (scaled.isEmpty()) {
-        (void)fail(QStringLiteral("Cannot scale to an empty size"));
+    const QRect clipped = clippedScaledPart(scaled, part, &error_);
+    if (clipped.isEmpty())
         return {};
-    }
-    const QRect clipped = part & QRect(QPoint(0, 0), scaled);
-    if (clipped.isEmpty()) {
-        (void)fail(QStringLiteral("The part lies outside the scaled picture"));
-        return {};
-    }
     QImage image;
     if (!makeImage(clipped.size(), image))
         return {};
