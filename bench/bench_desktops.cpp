@@ -14,6 +14,10 @@
 // Last, the PNG's deflate level: level 1 against stored blocks, to write and
 // for xfdesktop to load.
 //
+// After that, XFCE beside a backdrop kept for a workspace the window manager
+// does not have (numbered 1000000, or 2147483646): the apply's time, and the
+// size of the file xfconfd keeps the channel in afterwards.
+//
 // A desktop that cannot be set says why in the table instead of a figure.
 
 #include "benchutil.h"
@@ -22,6 +26,7 @@
 #include "platform/desktop/desktopcomposer.h"
 #include "platform/desktop/picturefiledesktop.h"
 #include "platform/desktop/x11desktopwindow.h"
+#include "platform/desktop/xfcerow.h"
 #include "platform/image/openimage.h"
 #include "support/desktopsession.h"
 
@@ -45,6 +50,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -287,11 +293,11 @@ struct Entrant {
     int settleMs = 0;  // waited after each run, for what it leaves to others
 };
 
-void measureRounds(const QList<Entrant>& entrants)
+void measureRounds(const QList<Entrant>& entrants, int runs = Runs)
 {
     std::vector<std::vector<double>> times(size_t(entrants.size()));
     std::vector<long> peaks(size_t(entrants.size()), 0);
-    for (int round = 0; round <= Runs; ++round) {
+    for (int round = 0; round <= runs; ++round) {
         for (qsizetype i = 0; i < entrants.size(); ++i) {
             const Entrant& e = entrants[i];
             if (!e.result->reason.isEmpty())
@@ -338,6 +344,20 @@ struct Desktop {
     QString unavailable;            // why the desktop itself could not be brought up
 };
 
+// XFCE's apply with a backdrop kept for a workspace the window manager does
+// not have: the run and what xfconfd's file holds after it.
+struct StaleKey {
+    int workspace = -1;  // -1: no such key, the apply the others are set beside
+    Timing run;
+    qint64 channelBytes = -1;  // xfce4-desktop.xml as xfconfd wrote it, after one apply
+    QString check;             // whether the planted key kept its value
+};
+
+const QList<int> StaleWorkspaces{-1, 1000000, 2147483646};
+constexpr int StaleRuns = 3;        // a few: the file's size is the figure that matters
+constexpr int StaleSettleMs = 300;  // xfdesktop's reload of the small bitmap, at 4K
+constexpr qint64 BoundedBytes = 64 * 1024;
+
 class Bench {
 public:
     Bench(QDir scratch, QString kelvoDesktop) : scratch_(std::move(scratch)), kelvoDesktop_(std::move(kelvoDesktop)) {}
@@ -368,11 +388,18 @@ private:
     void comparePngLoads(const QString& unavailable);
     [[nodiscard]] std::optional<double> xfdesktopLoad(const QString& png, QSize bitmap, QString& reason);
     bool setXfdesktopImage(const QString& png, QString& reason);
+    Spawn runXfconfQuery(const QStringList& args);
+    bool plantStaleKey(int workspace);
+    void removeStaleKey(int workspace);
+    Spawn applyWithStaleKey(int workspace);
+    void measureChannelFile(StaleKey& stale, const QString& file);
+    void measureStaleKeys(const QString& configHome, const QString& unavailable);
 
     void printApplies() const;
     void printInProcess() const;
     void printWhereTimeGoes() const;
     void printPngLevels() const;
+    void printStaleKeys() const;
     void printVerdicts() const;
 
     QDir scratch_;
@@ -385,6 +412,8 @@ private:
     int loads_ = 0;
     QString previousLoad_;
     QList<Desktop> desktops_;
+    QList<StaleKey> staleKeys_;
+    double staleKeysMs_ = 0;  // what the stale keys' rows added to the bench
 };
 
 bool Bench::prepare(QString& error)
@@ -473,12 +502,14 @@ QString xfconfQuery()
     return QStandardPaths::findExecutable(QStringLiteral("xfconf-query"));
 }
 
-// The backdrop property of the first monitor's first workspace.
-QString backdropProperty(const char* name)
+// The backdrop property of the first monitor's first workspace, or of
+// `workspace`.
+QString backdropProperty(const char* name, int workspace = 0)
 {
     const QList<Monitor> monitors = x11Monitors();
     const QString monitor = monitors.isEmpty() ? QStringLiteral("screen") : monitors.first().name;
-    return QStringLiteral("/backdrop/screen0/monitor%1/workspace0/%2").arg(monitor, QLatin1String(name));
+    return QStringLiteral("/backdrop/screen0/monitor%1/workspace%2/%3")
+        .arg(monitor, QString::number(workspace), QLatin1String(name));
 }
 
 bool Bench::setXfdesktopImage(const QString& png, QString& reason)
@@ -688,6 +719,96 @@ void Bench::measureDesktops()
         }
     }
     comparePngLoads(desktop("xfce").unavailable);
+    const double staleStart = nowMs();
+    measureStaleKeys(session.configHome(), desktop("xfce").unavailable);
+    staleKeysMs_ = nowMs() - staleStart;
+}
+
+// --- XFCE with a stale workspace key ------------------------------------------
+
+Spawn Bench::runXfconfQuery(const QStringList& args)
+{
+    return runProgram(QStringList{xfconfQuery()} + args, scratch_.filePath(QStringLiteral("xfconf-query.log")));
+}
+
+// A backdrop key as an old session may leave it, for a workspace long gone.
+bool Bench::plantStaleKey(int workspace)
+{
+    return workspace < 0 ||
+           runXfconfQuery({QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"),
+                           backdropProperty("image-style", workspace), QStringLiteral("-n"), QStringLiteral("-t"),
+                           QStringLiteral("int"), QStringLiteral("-s"), QStringLiteral("5")})
+               .ok;
+}
+
+void Bench::removeStaleKey(int workspace)
+{
+    if (workspace >= 0)
+        runXfconfQuery({QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"),
+                        backdropProperty("image-style", workspace).section(QLatin1Char('/'), 0, -2),
+                        QStringLiteral("-r"), QStringLiteral("-R")});
+}
+
+// One timed apply with the key planted just before it and removed after it,
+// so that the cases can take turns.
+Spawn Bench::applyWithStaleKey(int workspace)
+{
+    if (!plantStaleKey(workspace))
+        return {{}, QStringLiteral("cannot plant the key: xfconf-query failed")};
+    const Spawn applied = applyAs(QStringLiteral("xfce"));
+    removeStaleKey(workspace);
+    return applied;
+}
+
+// xfconfd writes its channels to disk as it ends: told to end after one more
+// apply with the key, its file shows what that apply left in the channel.
+void Bench::measureChannelFile(StaleKey& stale, const QString& file)
+{
+    const auto removeKey = qScopeGuard([&] { removeStaleKey(stale.workspace); });
+    if (!plantStaleKey(stale.workspace)) {
+        stale.check = QStringLiteral("cannot plant the key");
+        return;
+    }
+    if (const Spawn applied = applyAs(QStringLiteral("xfce")); !applied.ok) {
+        stale.check = QStringLiteral("the apply for the file failed: ") + applied.reason;
+        return;
+    }
+    if (!endXfconfd(SIGTERM) || !QFileInfo::exists(file)) {
+        stale.check = QStringLiteral("xfconfd did not end and write its file");
+        return;
+    }
+    stale.channelBytes = QFileInfo(file).size();
+    if (stale.workspace < 0)
+        stale.check = QStringLiteral("nothing planted");
+    else
+        stale.check = ::xfconfQuery(QStringLiteral("xfce4-desktop"),
+                                    backdropProperty("image-style", stale.workspace)) == QLatin1String("5")
+                          ? QStringLiteral("planted key kept")
+                          : QStringLiteral("PLANTED KEY CHANGED");
+}
+
+// The small bitmap, the cases taking turns; then the file after each.
+void Bench::measureStaleKeys(const QString& configHome, const QString& unavailable)
+{
+    QString reason = unavailable;
+    if (reason.isEmpty() && xfconfQuery().isEmpty())
+        reason = QStringLiteral("no xfconf-query");
+    else if (reason.isEmpty() && !writeWinIni(scratch_, bitmapPath(Bitmaps.first())))
+        reason = QStringLiteral("cannot write WIN.INI");
+    for (const int workspace : StaleWorkspaces)
+        staleKeys_.append({workspace, {{}, reason}, -1, {}});
+    if (!reason.isEmpty())
+        return;
+    QList<Entrant> entrants;
+    for (StaleKey& stale : staleKeys_) {
+        const int workspace = stale.workspace;
+        entrants.append({[this, workspace] { return applyWithStaleKey(workspace); }, &stale.run, StaleSettleMs});
+    }
+    measureRounds(entrants, StaleRuns);
+    const QString file = configHome + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml");
+    for (StaleKey& stale : staleKeys_)
+        if (stale.run.result.ok)
+            measureChannelFile(stale, file);
 }
 
 // --- The tables -----------------------------------------------------------------
@@ -854,6 +975,40 @@ void Bench::printPngLevels() const
                 Runs);
 }
 
+void Bench::printStaleKeys() const
+{
+    std::printf("\n### XFCE with a stale workspace key, %s screen, %s bitmap\n\n"
+                "| case | median ms | min ms | peak MB | x without | xfce4-desktop.xml KB | file | note |\n"
+                "|---|---:|---:|---:|---:|---:|---|---|\n",
+                qPrintable(sizeName(screen_.size())), qPrintable(sizeName(Bitmaps.first())));
+    const Timing without = staleKeys_.isEmpty() ? Timing{} : staleKeys_.first().run;
+    for (const StaleKey& stale : staleKeys_) {
+        const QString name = stale.workspace < 0
+                                 ? QStringLiteral("xfce, no stale key")
+                                 : QStringLiteral("xfce, a backdrop kept for workspace %1").arg(stale.workspace);
+        if (!stale.run.result.ok) {
+            std::printf("| %s | failed: %s | | | | | | |\n", qPrintable(name), qPrintable(cell(stale.run.reason)));
+            continue;
+        }
+        QString ratio, kb, bounded;
+        if (without.result.ok)
+            ratio = QString::number(stale.run.result.medianMs / without.result.medianMs, 'f', 2);
+        if (stale.channelBytes >= 0) {
+            kb = QString::number(stale.channelBytes / 1024.0, 'f', 1);
+            bounded = stale.channelBytes < BoundedBytes ? QStringLiteral("bounded") : QStringLiteral("NOT BOUNDED");
+        }
+        std::printf("| %s | %.1f | %.1f | %.1f | %s | %s | %s | %s |\n", qPrintable(name), stale.run.result.medianMs,
+                    stale.run.result.minMs, stale.run.result.peakKb / 1024.0, qPrintable(ratio), qPrintable(kb),
+                    qPrintable(bounded), qPrintable(cell(stale.check)));
+    }
+    std::printf(
+        "\nMedians of %d rounds after a warm-up, the cases taking turns; the key (image-style of that workspace"
+        " on the first monitor) is planted before each run and removed after it. The file: what xfconfd"
+        " wrote as it ended (SIGTERM) after one more apply with the key; bounded: under %lld KB. These rows took"
+        " %.1f s.\n",
+        StaleRuns, static_cast<long long>(BoundedBytes / 1024), staleKeysMs_ / 1000);
+}
+
 void Bench::printVerdicts() const
 {
     std::printf("\n");
@@ -889,6 +1044,7 @@ void Bench::run()
     printInProcess();
     printWhereTimeGoes();
     printPngLevels();
+    printStaleKeys();
     printVerdicts();
     std::fflush(stdout);
 }
