@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form.h"
 
+#include "application.h"
 #include "color.h"
 #include "formsystemmenu.h"
 #include "iconicwindow.h"
@@ -25,6 +26,11 @@ public:
     FormWindow(Form* form, Qt::WindowFlags flags) : QWidget(nullptr, flags), form_(form) {}
 
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        form_->presentToWindowManager();
+        QWidget::showEvent(event);
+    }
     void closeEvent(QCloseEvent* event) override
     {
         form_->closeRequested();
@@ -140,9 +146,30 @@ void Form::buildIcon(const FormDesign& design)
     const QPixmap icon = loadFormIcon(design.icon);
     window_->setWindowIcon(icon);
     iconic_->setIcon(icon);
+    if (!design.icon.isEmpty() && !QPixmap(design.icon).isNull()) {
+        iconSizes_ = QIcon(icon);
+        for (const QString& file : design.iconSizes)
+            iconSizes_.addFile(file);
+    }
     connect(iconic_.get(), &IconicWindow::clicked, this, &Form::iconClicked);
     connect(iconic_.get(), &IconicWindow::doubleClicked, this, [this] { setWindowState(vbNormal); });
     connect(iconic_.get(), &IconicWindow::closeRequested, this, &Form::close);
+}
+
+// Taskbars and window lists read the native window: it gets every size of the
+// icon (the program's where the design has none) and a name where the design
+// has no caption, while the form keeps its own icon and caption. Done at each
+// show, as a window made again starts from the widget's.
+void Form::presentToWindowManager()
+{
+    QWindow* native = window_->windowHandle();
+    if (!native)
+        return;
+    const QIcon icon = iconSizes_.isNull() ? App().icon() : iconSizes_;
+    if (!icon.isNull())
+        native->setIcon(icon);
+    if (window_->windowTitle().isEmpty() && !App().title().isEmpty())
+        native->setTitle(App().title());
 }
 
 QWidget* Form::hWnd() const
