@@ -283,13 +283,14 @@ void Form::showModal(QWidget* owner)
 
 void Form::centreOnPrimaryMonitor()
 {
-    const QRectF monitor = TheScreen().primaryMonitor();
+    const QRectF area = TheScreen().primaryWorkArea();
     const QMargins extents = windowFrameExtents(window_.get());
     const double perPixel = formTwipsPerPixel();
     const QSizeF frame(size_.width() + (extents.left() + extents.right()) * perPixel,
                        size_.height() + (extents.top() + extents.bottom()) * perPixel);
-    position_ = QPointF(monitor.x() + (monitor.width() - frame.width()) / 2,
-                        monitor.y() + (monitor.height() - frame.height()) / 2);
+    // A window larger than the area keeps its title bar in it.
+    position_ = QPointF(std::max(area.x(), area.x() + (area.width() - frame.width()) / 2),
+                        std::max(area.y(), area.y() + (area.height() - frame.height()) / 2));
     // Asking for the frame made the window, and a window made before it was
     // placed keeps its client area where it is put (static gravity).
     window_->move(twipsToPixels(position_.x()) + extents.left(), twipsToPixels(position_.y()) + extents.top());

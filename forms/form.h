@@ -52,7 +52,8 @@ public:
     [[nodiscard]] double height() const { return size_.height(); }
     void move(double left, double top);
     // Centres the window, the window manager's frame included, on the primary
-    // monitor (the screen may span several).
+    // monitor (the screen may span several), in the part of it the panels
+    // leave free.
     void centreOnPrimaryMonitor();
     void setHeight(double height);
     // Grows the window, never below its design height, until its client

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screen.h"
 
+#include "windowing/workarea.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -75,6 +77,18 @@ QRectF Screen::primaryMonitor() const
     const QRect monitor = m.primaryMonitor.isEmpty() ? QRect(QPoint(), m.pixels) : m.primaryMonitor;
     return {monitor.x() * m.twipsPerPixelX, monitor.y() * m.twipsPerPixelY, monitor.width() * m.twipsPerPixelX,
             monitor.height() * m.twipsPerPixelY};
+}
+
+QRectF Screen::primaryWorkArea() const
+{
+    const ScreenMetrics m = metrics();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const double ratio = primary ? primary->devicePixelRatio() : 1;
+    const QMargins panels = panelMargins(primary);
+    const double perX = ratio * m.twipsPerPixelX;
+    const double perY = ratio * m.twipsPerPixelY;
+    return primaryMonitor().adjusted(panels.left() * perX, panels.top() * perY, -panels.right() * perX,
+                                     -panels.bottom() * perY);
 }
 
 QList<QRect> Screen::monitors() const

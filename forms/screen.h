@@ -26,6 +26,8 @@ public:
     [[nodiscard]] double twipsPerPixelY() const;
     // The primary monitor's part of the screen, twips: where windows centre.
     [[nodiscard]] QRectF primaryMonitor() const;
+    // The part of it windows may cover, the panels left out, twips.
+    [[nodiscard]] QRectF primaryWorkArea() const;
     // Every monitor's part of the screen, physical pixels from its top-left
     // corner; the whole screen as one where none is known.
     [[nodiscard]] QList<QRect> monitors() const;

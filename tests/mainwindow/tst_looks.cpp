@@ -15,6 +15,7 @@
 #include "support/windowmanager.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -71,6 +72,8 @@ private slots:
     void cleanup();
     void everyWindowHasTheIconInEverySizeAndAName_data();
     void everyWindowHasTheIconInEverySizeAndAName();
+    void windowsOpenInsideTheWorkArea_data();
+    void windowsOpenInsideTheWorkArea();
 
 private:
     void addWindowRows();
@@ -180,6 +183,45 @@ void Looks::everyWindowHasTheIconInEverySizeAndAName()
     QCOMPARE(name, caption.isEmpty() ? App().title() : caption);
     QCOMPARE(classes.size(), 2);
     QVERIFY(!classes.first().isEmpty() && !classes.last().isEmpty());
+}
+
+void Looks::windowsOpenInsideTheWorkArea_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("panel");  // pixels, along the bottom of the screen
+    QTest::newRow("help window over a 30-px panel") << Kind::Help << 30;
+    QTest::newRow("help window taller than the panel leaves") << Kind::Help << 500;
+    QTest::newRow("About over a tall panel") << Kind::About << 500;
+    QTest::newRow("typed origin over a tall panel") << Kind::TypedOrigin << 500;
+}
+
+// A panel's strut keeps windows off it: the manager takes it out of the work
+// area, and a window placed across it would be cut at the bottom.
+void Looks::windowsOpenInsideTheWorkArea()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, panel);
+    screen.reset();  // the server's own screen, which the panel is on
+    const Dock dock(panel);
+    if (windowManagerRuns()) {
+        QTRY_COMPARE(workArea().height(), QGuiApplication::primaryScreen()->geometry().height() - panel);
+        QTRY_COMPARE(QGuiApplication::primaryScreen()->availableGeometry(), workArea());
+    }
+    QRect frame;
+    openWindow(kind, [&frame](QWidget* window) {
+        if (!window)
+            return;
+        (void)waitFor([window] { return workArea().contains(frameOnScreen(window)); });
+        frame = frameOnScreen(window);
+    });
+    QVERIFY(!frame.isEmpty());
+    QVERIFY2(workArea().contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
+                                                        .arg(frame.x())
+                                                        .arg(frame.y())
+                                                        .arg(frame.width())
+                                                        .arg(frame.height())
+                                                        .arg(workArea().width())
+                                                        .arg(workArea().height())));
 }
 
 QTEST_MAIN(Looks)
