@@ -6,7 +6,9 @@
 
 #include "forms/application.h"
 #include "forms/form.h"
+#include "services/ctl3d.h"
 #include "windowfixture.h"
+#include "windowing/syspalette.h"
 #include "windowing/winhelp.h"
 #include "windows/aboutscr.h"
 #include "windows/originfrm.h"
@@ -15,6 +17,9 @@
 #include "support/windowmanager.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +64,53 @@ void whileShown(QWidget* window, const Inspect& inspect)
     inspect(exposed ? window : nullptr);
 }
 
+// A dark palette as a desktop theme sets it for every Qt program.
+QPalette darkTheme()
+{
+    QPalette dark(QColor(53, 53, 53));
+    dark.setColor(QPalette::Base, QColor(42, 42, 42));
+    dark.setColor(QPalette::AlternateBase, QColor(66, 66, 66));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    return dark;
+}
+
+// A scheme of the user's own: every colour differs from the standard one,
+// so a colour that stayed fixed shows.
+const QByteArray ownScheme = "Window=255 255 224\r\nWindowText=0 0 96\r\nButtonFace=200 208 176\r\n"
+                             "ButtonText=64 0 0\r\nButtonShadow=96 104 88\r\nButtonHilight=240 248 232\r\n"
+                             "Hilight=128 0 64\r\nHilightText=255 255 192\r\nGrayText=112 112 112\r\n";
+const QColor ownWindow(255, 255, 224);
+const QColor ownFace(200, 208, 176);
+
+// Where a control shows its face: off its text, inside its border.
+QColor faceOf(QWidget* control)
+{
+    return control->grab().toImage().pixelColor(std::max(3, control->width() / 10), control->height() / 2);
+}
+
+// The style lights and shades a face a little (a gradient, the default
+// button's tint); a dark theme's face is far off.
+bool isShadeOf(const QColor& shown, const QColor& face)
+{
+    return std::abs(shown.red() - face.red()) <= 48 && std::abs(shown.green() - face.green()) <= 48 &&
+           std::abs(shown.blue() - face.blue()) <= 48;
+}
+
+// Every role a control is drawn in that the dark theme would give it.
+QStringList darkRolesOf(QWidget* control)
+{
+    const QPalette dark = darkTheme();
+    QStringList found;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Text,
+                                           QPalette::WindowText, QPalette::ButtonText}) {
+        if (control->palette().color(role) == dark.color(role))
+            found << QString::number(int(role));
+    }
+    return found;
+}
+
 const QList<QSize> installedIconSizes = {QSize(16, 16), QSize(22, 22), QSize(24, 24),   QSize(32, 32),
                                          QSize(48, 48), QSize(64, 64), QSize(128, 128), QSize(256, 256)};
 
@@ -74,6 +126,8 @@ private slots:
     void everyWindowHasTheIconInEverySizeAndAName();
     void windowsOpenInsideTheWorkArea_data();
     void windowsOpenInsideTheWorkArea();
+    void everyControlTakesTheSchemeNotThePlatformsPalette_data();
+    void everyControlTakesTheSchemeNotThePlatformsPalette();
 
 private:
     void addWindowRows();
@@ -91,6 +145,10 @@ void Looks::init()
 
 void Looks::cleanup()
 {
+    if (Ctl3dRegistered)
+        UnregisterCtl3d();
+    App().setPathForTesting(QString(), QString());
+    QApplication::setPalette(QPalette());
     WinHelp(w->KELVOIN.hWnd(), helpFile, HELP_QUIT, 0);
     tearDownWindow();
 }
@@ -222,6 +280,69 @@ void Looks::windowsOpenInsideTheWorkArea()
                                                         .arg(frame.height())
                                                         .arg(workArea().width())
                                                         .arg(workArea().height())));
+}
+
+void Looks::everyControlTakesTheSchemeNotThePlatformsPalette_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("threeD");
+    QTest::newRow("main window") << Kind::Main << false;
+    QTest::newRow("splash") << Kind::Splash << false;
+    QTest::newRow("About") << Kind::About << false;
+    QTest::newRow("typed origin") << Kind::TypedOrigin << false;
+    QTest::newRow("message box") << Kind::MessageBox << false;
+    QTest::newRow("message box, 3D") << Kind::MessageBox << true;
+    QTest::newRow("open dialog") << Kind::OpenDialog << false;
+    QTest::newRow("open dialog, 3D") << Kind::OpenDialog << true;
+    QTest::newRow("help window") << Kind::Help << false;
+}
+
+// A dark theme set before Kelvo starts, and set again while it runs, never
+// shows: every control is in the colours of WIN.INI's scheme, the boxes and
+// dialogs on its window colour, or its button face in the 3D look.
+void Looks::everyControlTakesTheSchemeNotThePlatformsPalette()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, threeD);
+    writeBytes(windows->filePath(QStringLiteral("WIN.INI")), winIni(bitmap, 0, 0) + ownScheme);
+    QApplication::setPalette(darkTheme());
+    useSystemColours();
+    QApplication::setPalette(darkTheme());
+    if (threeD) {
+        // The library as the build places it, beside the program.
+        App().setPathForTesting(QStringLiteral(KELVO_BUILD_DIR),
+                                QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        RegisterCtl3d();
+        QVERIFY(Ctl3dRegistered);
+    }
+    QStringList failures;
+    bool shown = false;
+    openWindow(kind, [&](QWidget* window) {
+        if (!window)
+            return;
+        shown = true;
+        QList<QWidget*> controls = window->findChildren<QWidget*>();
+        controls.prepend(window);
+        for (QWidget* control : std::as_const(controls)) {
+            if (!control->isVisible())
+                continue;
+            const QString name =
+                QString::fromLatin1(control->metaObject()->className()) + QLatin1Char(' ') + control->objectName();
+            // A label in its design's own colours may share one with the theme.
+            const QStringList dark = control->testAttribute(Qt::WA_SetPalette) ? QStringList() : darkRolesOf(control);
+            if (!dark.isEmpty())
+                failures << name + QStringLiteral(": dark roles ") + dark.join(QLatin1Char(','));
+            if (qobject_cast<QPushButton*>(control) && !isShadeOf(faceOf(control), ownFace))
+                failures << name + QStringLiteral(": face ") + faceOf(control).name();
+        }
+        if (qobject_cast<QDialog*>(window)) {
+            const QColor background = window->grab().toImage().pixelColor(1, 1);
+            if (background != (threeD ? ownFace : ownWindow))
+                failures << QStringLiteral("background ") + background.name();
+        }
+    });
+    QVERIFY2(shown, "the window shows");
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(Looks)
