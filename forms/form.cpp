@@ -21,6 +21,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cmath>
+
 class FormWindow : public QWidget {
 public:
     FormWindow(Form* form, Qt::WindowFlags flags) : QWidget(nullptr, flags), form_(form) {}
@@ -92,6 +94,12 @@ private:
 };
 
 namespace {
+
+// A window's place, twips of the screen, in its pixels.
+int screenPixels(double twips)
+{
+    return int(std::lround(twips / screenTwipsPerPixel()));
+}
 
 Qt::WindowFlags windowFlags(const FormDesign& design)
 {
@@ -196,7 +204,7 @@ void Form::setCaption(const QString& caption)
 void Form::move(double left, double top)
 {
     position_ = QPointF(left, top);
-    window_->move(twipsToPixels(left), twipsToPixels(top));
+    window_->move(screenPixels(left), screenPixels(top));
 }
 
 void Form::setHeight(double height)
@@ -285,15 +293,16 @@ void Form::centreOnPrimaryMonitor()
 {
     const QRectF area = TheScreen().primaryWorkArea();
     const QMargins extents = windowFrameExtents(window_.get());
-    const double perPixel = formTwipsPerPixel();
-    const QSizeF frame(size_.width() + (extents.left() + extents.right()) * perPixel,
-                       size_.height() + (extents.top() + extents.bottom()) * perPixel);
+    // In the screen's twips, which a layout grown with the font divides.
+    const double perPixel = screenTwipsPerPixel();
+    const QSizeF frame(size_.width() / layoutScale() + (extents.left() + extents.right()) * perPixel,
+                       size_.height() / layoutScale() + (extents.top() + extents.bottom()) * perPixel);
     // A window larger than the area keeps its title bar in it.
     position_ = QPointF(std::max(area.x(), area.x() + (area.width() - frame.width()) / 2),
                         std::max(area.y(), area.y() + (area.height() - frame.height()) / 2));
     // Asking for the frame made the window, and a window made before it was
     // placed keeps its client area where it is put (static gravity).
-    window_->move(twipsToPixels(position_.x()) + extents.left(), twipsToPixels(position_.y()) + extents.top());
+    window_->move(screenPixels(position_.x()) + extents.left(), screenPixels(position_.y()) + extents.top());
 }
 
 // Qt names an owner to the window manager (WM_TRANSIENT_FOR) only for
