@@ -3,6 +3,7 @@
 #include "application.h"
 
 #include "platform/filesystem.h"
+#include "windowing/x11windowicon.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,8 +42,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* widget = event->type() == QEvent::Show ? qobject_cast<QWidget*>(watched) : nullptr;
-        if (widget && widget->isWindow() && !widget->testAttribute(Qt::WA_SetWindowIcon) && widget->windowHandle())
-            widget->windowHandle()->setIcon(QGuiApplication::windowIcon());
+        if (widget && widget->isWindow() && !widget->testAttribute(Qt::WA_SetWindowIcon) && widget->internalWinId())
+            setWindowManagerIcon(widget, QGuiApplication::windowIcon());
         return false;
     }
 };

@@ -9,6 +9,7 @@
 #include "screen.h"
 #include "windowing/modalowner.h"
 #include "windowing/x11windowframe.h"
+#include "windowing/x11windowicon.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -173,9 +174,7 @@ void Form::presentToWindowManager()
     QWindow* native = window_->windowHandle();
     if (!native)
         return;
-    const QIcon icon = iconSizes_.isNull() ? App().icon() : iconSizes_;
-    if (!icon.isNull())
-        native->setIcon(icon);
+    setWindowManagerIcon(window_.get(), iconSizes_.isNull() ? App().icon() : iconSizes_);
     if (window_->windowTitle().isEmpty() && !App().title().isEmpty())
         native->setTitle(App().title());
 }
@@ -293,10 +292,10 @@ void Form::centreOnPrimaryMonitor()
 {
     const QRectF area = TheScreen().primaryWorkArea();
     const QMargins extents = windowFrameExtents(window_.get());
-    // In the screen's twips, which a layout grown with the font divides.
+    // In the screen's twips: a layout grown with the font is that much larger.
     const double perPixel = screenTwipsPerPixel();
-    const QSizeF frame(size_.width() / layoutScale() + (extents.left() + extents.right()) * perPixel,
-                       size_.height() / layoutScale() + (extents.top() + extents.bottom()) * perPixel);
+    const QSizeF frame(size_.width() * layoutScale() + (extents.left() + extents.right()) * perPixel,
+                       size_.height() * layoutScale() + (extents.top() + extents.bottom()) * perPixel);
     // A window larger than the area keeps its title bar in it.
     position_ = QPointF(std::max(area.x(), area.x() + (area.width() - frame.width()) / 2),
                         std::max(area.y(), area.y() + (area.height() - frame.height()) / 2));

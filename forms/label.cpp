@@ -96,7 +96,7 @@ Qt::Alignment qtAlignment(Alignment alignment)
 // which grows with the layout where the user's font is larger.
 QFont fixedsysStandIn()
 {
-    const int cellWidth = int(std::lround(8 * layoutScale()));
+    const int cellWidth = int(8 * layoutScale());  // a cell never grows past the layout
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     int pixels = 2 * cellWidth;
     for (; pixels > 6; --pixels) {

@@ -45,7 +45,8 @@ void fitIntoWorkArea(QWidget* window)
         return;
     const QRect area = screen->availableGeometry();
     const QMargins frame = windowFrameExtents(window);
-    const QSize room = area.size().shrunkBy(frame);
+    // A frame of an odd number of device pixels comes out a logical pixel short.
+    const QSize room = area.size().shrunkBy(frame) - QSize(1, 1);
     window->resize(window->size().boundedTo(room));
     const QSize outer = window->size().grownBy(frame);
     const QRect centred(area.center() - QPoint(outer.width() / 2, outer.height() / 2), outer);

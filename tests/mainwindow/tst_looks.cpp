@@ -17,14 +17,22 @@
 #include "support/windowmanager.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -111,6 +119,163 @@ QStringList darkRolesOf(QWidget* control)
     return found;
 }
 
+// A look a desktop user may have: a theme's palette, a larger font. The dpi
+// and the scale factor are the display's, set for the whole run (see the
+// suite's registrations).
+enum class Look { Default, DarkPalette, LargeFont, LargerFont };
+
+// A control's text as shown: the access key's mark taken out.
+QString shownText(QString text)
+{
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+// Where a button draws its text, as its style lays it out.
+QRect buttonTextRoom(QPushButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    if (!button->icon().isNull())
+        room.setLeft(room.left() + button->iconSize().width() + 4);
+    return room;
+}
+
+// The height a text's lines take down to the lowest ink of its last line:
+// the line box less the descent no glyph of the text reaches.
+int inkHeight(const QFontMetrics& metrics, const QString& text, int lineBoxes)
+{
+    const QRect ink = metrics.tightBoundingRect(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    return lineBoxes - metrics.height() + metrics.ascent() + std::max(0, ink.bottom() + 1);
+}
+
+QString needs(const QString& text, QSize needed, QSize room)
+{
+    return QStringLiteral("\"%1\" needs %2x%3 in %4x%5")
+        .arg(QString(text).replace(QLatin1Char('\n'), QLatin1Char('|')).left(32))
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(room.width())
+        .arg(room.height());
+}
+
+bool isPlainLabel(QWidget* control)
+{
+    auto* label = qobject_cast<QLabel*>(control);
+    return label && !label->text().isEmpty() && label->textFormat() != Qt::RichText &&
+           !Qt::mightBeRichText(label->text());
+}
+
+// Where a label's text lies in its parent, as its alignment puts it.
+QRect labelTextRect(QLabel* label)
+{
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect room = label->contentsRect();
+    const QRect box = label->fontMetrics().boundingRect(room, flags, shownText(label->text()));
+    return box.translated(label->geometry().topLeft());
+}
+
+// Whether `needed` overflows `room`. At a fractional scale the logical
+// pixels a layout and a measure give round apart by one either way.
+bool overflows(QSize needed, QSize room, QWidget* control)
+{
+    const qreal ratio = control->devicePixelRatioF();
+    const int slack = ratio == std::floor(ratio) ? 0 : 1;
+    return needed.width() > room.width() + slack || needed.height() > room.height() + slack;
+}
+
+// What of a control's text its room cannot hold, empty when all of it fits.
+QString cutText(QWidget* control)
+{
+    const QFontMetrics metrics(control->font());
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        const QString text = shownText(button->text());
+        const QSize needed(metrics.horizontalAdvance(text), inkHeight(metrics, text, metrics.height()));
+        const QRect room = buttonTextRoom(button);
+        if (overflows(needed, room.size(), control))
+            return needs(text, needed, room.size());
+    }
+    if (isPlainLabel(control)) {
+        auto* label = static_cast<QLabel*>(control);
+        const QString text = shownText(label->text());
+        const QRect room = label->contentsRect();
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect box = metrics.boundingRect(QRect(QPoint(), QSize(room.width(), 1 << 20)), flags, text);
+        const QSize needed(box.width(), inkHeight(metrics, text, box.height()));
+        if (overflows(needed, room.size(), control))
+            return needs(text, needed, room.size());
+    }
+    return {};
+}
+
+bool isTextControl(QWidget* widget)
+{
+    if (qobject_cast<QLabel*>(widget))
+        return isPlainLabel(widget);
+    return qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+           qobject_cast<QComboBox*>(widget);
+}
+
+// What a control covers in its parent: a label its text, any other the
+// whole control.
+QRect drawnRect(QWidget* control)
+{
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return labelTextRect(label);
+    return control->geometry();
+}
+
+// Pairs of controls with a text, side by side in one container, whose texts
+// or faces cover each other.
+QStringList overlaps(const QList<QWidget*>& controls)
+{
+    QStringList found;
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            QWidget* a = controls[i];
+            QWidget* b = controls[j];
+            if (a->parentWidget() == b->parentWidget() && drawnRect(a).intersects(drawnRect(b)))
+                found << a->objectName() + QStringLiteral(" over ") + b->objectName();
+        }
+    }
+    return found;
+}
+
+// The 3D controls library as the build places it, beside the program.
+bool registerThreeD()
+{
+    App().setPathForTesting(QStringLiteral(KELVO_BUILD_DIR),
+                            QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    RegisterCtl3d();
+    return Ctl3dRegistered != 0;
+}
+
+// The About window's separator, a white line over a black one, as drawn on
+// the window: both edges show, however the pixels round.
+QStringList lostLines(QWidget* window)
+{
+    const QHash<QString, QColor> colours{{QStringLiteral("Line1"), Qt::white}, {QStringLiteral("Line2"), Qt::black}};
+    QStringList lost;
+    const QImage image = window->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    for (QWidget* line : window->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^Line[12]$")))) {
+        const QRect place(line->mapTo(window, QPoint(0, 0)), line->size());
+        const int x = int(place.center().x() * ratio);
+        bool found = false;
+        for (int y = int(place.top() * ratio); y < int(std::ceil((place.bottom() + 1) * ratio)) && !found; ++y)
+            found = image.pixelColor(x, y) == colours.value(line->objectName());
+        if (!found)
+            lost << line->objectName() + QStringLiteral(" does not show");
+    }
+    return lost;
+}
+
 const QList<QSize> installedIconSizes = {QSize(16, 16), QSize(22, 22), QSize(24, 24),   QSize(32, 32),
                                          QSize(48, 48), QSize(64, 64), QSize(128, 128), QSize(256, 256)};
 
@@ -120,6 +285,7 @@ class Looks : public QObject, private WindowFixture {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { designFont = QApplication::font(); }
     void init();
     void cleanup();
     void everyWindowHasTheIconInEverySizeAndAName_data();
@@ -128,11 +294,15 @@ private slots:
     void windowsOpenInsideTheWorkArea();
     void everyControlTakesTheSchemeNotThePlatformsPalette_data();
     void everyControlTakesTheSchemeNotThePlatformsPalette();
+    void everyTextFitsAndNothingOverlaps_data();
+    void everyTextFitsAndNothingOverlaps();
 
 private:
     void addWindowRows();
     void openWindow(Kind kind, const Inspect& inspect);
+    bool inspectWindow(Kind kind, const Inspect& inspect);
     QString helpFile;
+    QFont designFont;
 };
 
 void Looks::init()
@@ -148,6 +318,7 @@ void Looks::cleanup()
     if (Ctl3dRegistered)
         UnregisterCtl3d();
     App().setPathForTesting(QString(), QString());
+    QApplication::setFont(designFont);
     QApplication::setPalette(QPalette());
     WinHelp(w->KELVOIN.hWnd(), helpFile, HELP_QUIT, 0);
     tearDownWindow();
@@ -209,6 +380,18 @@ void Looks::openWindow(Kind kind, const Inspect& inspect)
     }
 }
 
+// Runs `inspect` on the window once it shows; false when it never did.
+bool Looks::inspectWindow(Kind kind, const Inspect& inspect)
+{
+    bool shown = false;
+    openWindow(kind, [&](QWidget* window) {
+        shown = window != nullptr;
+        if (shown)
+            inspect(window);
+    });
+    return shown;
+}
+
 void Looks::everyWindowHasTheIconInEverySizeAndAName_data()
 {
     addWindowRows();
@@ -223,11 +406,7 @@ void Looks::everyWindowHasTheIconInEverySizeAndAName()
     QString name;
     QString caption;
     QStringList classes;
-    bool shown = false;
-    openWindow(kind, [&](QWidget* window) {
-        if (!window)
-            return;
-        shown = true;
+    const bool shown = inspectWindow(kind, [&](QWidget* window) {
         (void)waitFor([window] { return !netWmIconSizes(window).isEmpty(); });
         sizes = netWmIconSizes(window);
         name = netWmName(window);
@@ -308,19 +487,10 @@ void Looks::everyControlTakesTheSchemeNotThePlatformsPalette()
     QApplication::setPalette(darkTheme());
     useSystemColours();
     QApplication::setPalette(darkTheme());
-    if (threeD) {
-        // The library as the build places it, beside the program.
-        App().setPathForTesting(QStringLiteral(KELVO_BUILD_DIR),
-                                QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-        RegisterCtl3d();
-        QVERIFY(Ctl3dRegistered);
-    }
+    if (threeD)
+        QVERIFY(registerThreeD());
     QStringList failures;
-    bool shown = false;
-    openWindow(kind, [&](QWidget* window) {
-        if (!window)
-            return;
-        shown = true;
+    const bool shown = inspectWindow(kind, [&](QWidget* window) {
         QList<QWidget*> controls = window->findChildren<QWidget*>();
         controls.prepend(window);
         for (QWidget* control : std::as_const(controls)) {
@@ -340,6 +510,82 @@ void Looks::everyControlTakesTheSchemeNotThePlatformsPalette()
             if (background != (threeD ? ownFace : ownWindow))
                 failures << QStringLiteral("background ") + background.name();
         }
+    });
+    QVERIFY2(shown, "the window shows");
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+}
+
+void Looks::everyTextFitsAndNothingOverlaps_data()
+{
+    QTest::addColumn<Look>("look");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("threeD");
+    const std::pair<const char*, Look> looks[] = {{"default", Look::Default},
+                                                  {"dark palette", Look::DarkPalette},
+                                                  {"10 pt", Look::LargeFont},
+                                                  {"12 pt", Look::LargerFont}};
+    const std::tuple<const char*, Kind, bool> kinds[] = {
+        {"main window", Kind::Main, false},
+        {"splash", Kind::Splash, false},
+        {"About", Kind::About, false},
+        {"typed origin", Kind::TypedOrigin, false},
+        {"message box", Kind::MessageBox, false},
+        {"message box, 3D", Kind::MessageBox, true},
+        {"open dialog", Kind::OpenDialog, false},
+        {"open dialog, 3D", Kind::OpenDialog, true},
+        {"help window", Kind::Help, false},
+    };
+    // A display at another dpi or scale is a look of its own, in the
+    // desktop's standard font and palette.
+    const bool scaled = QGuiApplication::primaryScreen()->devicePixelRatio() != 1.0;
+    for (const auto& [lookName, look] : looks) {
+        if (scaled && look != Look::Default)
+            continue;
+        for (const auto& [kindName, kind, threeD] : kinds)
+            QTest::addRow("%s: %s", lookName, kindName) << look << kind << threeD;
+    }
+}
+
+// With the font in use, every caption, button text and label fits its
+// control, and no two controls cover each other; the window stays inside
+// the work area. The main window is made again in the look, as Kelvo starts.
+void Looks::everyTextFitsAndNothingOverlaps()
+{
+    QFETCH(Look, look);
+    QFETCH(Kind, kind);
+    QFETCH(bool, threeD);
+    if (look == Look::DarkPalette) {
+        QApplication::setPalette(darkTheme());
+        useSystemColours();
+    }
+    if (look == Look::LargeFont || look == Look::LargerFont)
+        QApplication::setFont(QFont(QStringLiteral("Sans Serif"), look == Look::LargeFont ? 10 : 12));
+    screen.reset();  // the display's own, at its dpi and scale
+    w.reset();
+    load(0, 0);
+    if (threeD)
+        QVERIFY(registerThreeD());
+    QStringList failures;
+    const bool shown = inspectWindow(kind, [&](QWidget* window) {
+        QList<QWidget*> texts;
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            if (!control->isVisible() || !isTextControl(control))
+                continue;
+            texts << control;
+            if (const QString cut = cutText(control); !cut.isEmpty())
+                failures << control->objectName() + QStringLiteral(" cut: ") + cut;
+        }
+        failures << overlaps(texts);
+        failures << lostLines(window);
+        (void)waitFor([window] { return workArea().contains(frameOnScreen(window)); });
+        if (const QRect frame = frameOnScreen(window); !workArea().contains(frame))
+            failures << QStringLiteral("%1,%2 %3x%4 outside the work area %5x%6")
+                            .arg(frame.x())
+                            .arg(frame.y())
+                            .arg(frame.width())
+                            .arg(frame.height())
+                            .arg(workArea().width())
+                            .arg(workArea().height());
     });
     QVERIFY2(shown, "the window shows");
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
