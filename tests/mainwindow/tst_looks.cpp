@@ -440,25 +440,23 @@ void Looks::windowsOpenInsideTheWorkArea()
     QFETCH(int, panel);
     screen.reset();  // the server's own screen, which the panel is on
     const Dock dock(panel);
+    const QScreen* primary = QGuiApplication::primaryScreen();
     if (windowManagerRuns()) {
-        QTRY_COMPARE(workArea().height(), QGuiApplication::primaryScreen()->geometry().height() - panel);
-        QTRY_COMPARE(QGuiApplication::primaryScreen()->availableGeometry(), workArea());
+        QTRY_COMPARE(workArea().height(), primary->virtualGeometry().height() - panel);
+        QTRY_COMPARE(primary->availableGeometry(), primary->geometry() & workArea());
     }
     QRect frame;
-    openWindow(kind, [&frame](QWidget* window) {
-        if (!window)
-            return;
+    const bool shown = inspectWindow(kind, [&frame](QWidget* window) {
         (void)waitFor([window] { return workArea().contains(frameOnScreen(window)); });
         frame = frameOnScreen(window);
     });
-    QVERIFY(!frame.isEmpty());
-    QVERIFY2(workArea().contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
-                                                        .arg(frame.x())
-                                                        .arg(frame.y())
-                                                        .arg(frame.width())
-                                                        .arg(frame.height())
-                                                        .arg(workArea().width())
-                                                        .arg(workArea().height())));
+    QVERIFY2(shown, "the window shows");
+    const QString place =
+        QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+    QVERIFY2(workArea().contains(frame), qPrintable(place + QStringLiteral(" outside the work area")));
+    // On the monitor of the window it belongs to, whatever the others' sizes.
+    QVERIFY2(w->KELVOIN.hWnd()->screen()->geometry().contains(frame),
+             qPrintable(place + QStringLiteral(" off its owner's monitor")));
 }
 
 void Looks::everyControlTakesTheSchemeNotThePlatformsPalette_data()
