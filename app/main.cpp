@@ -8,6 +8,7 @@
 #include "platform/interruption.h"
 #include "platform/librarywarnings.h"
 #include "platform/x11/display.h"
+#include "windowing/syspalette.h"
 
 #include <QApplication>
 
@@ -27,6 +28,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     App().setTitle(QStringLiteral("Kelvo Ver2.3"));
     App().setInstalledName(QStringLiteral("kelvo"));
+    // Every window in the desktop's colour scheme, whatever the platform's theme.
+    useSystemColours();
     // Every text of Kelvo is Japanese, so Qt's own are too, whatever the locale;
     // without the translation they stay English.
     loadQtTranslations(QStringLiteral("ja"));

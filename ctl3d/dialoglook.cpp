@@ -9,14 +9,31 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <optional>
+
 namespace {
 
 const char* const ownPaletteProperty = "ctl3dOwnPalette";
 const char* const ownSizeGripProperty = "ctl3dOwnSizeGrip";
 
+// The desktop's colour scheme where the program publishes it as its
+// "systemPalette": the dialog takes the button face, lit from the top left.
+std::optional<QPalette> schemePalette()
+{
+    const QVariant published = qApp->property("systemPalette");
+    if (!published.canConvert<QPalette>())
+        return std::nullopt;
+    QPalette palette = published.value<QPalette>();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Window, palette.color(group, QPalette::Button));
+    return palette;
+}
+
 // The classic 3D scheme: grey faces lit from the top left.
 QPalette threeDPalette()
 {
+    if (const std::optional<QPalette> scheme = schemePalette())
+        return *scheme;
     const QColor face(192, 192, 192);
     QPalette palette(Qt::black, face, Qt::white, QColor(128, 128, 128), QColor(160, 160, 160), Qt::black, Qt::white,
                      Qt::white, face);

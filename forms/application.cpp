@@ -3,14 +3,19 @@
 #include "application.h"
 
 #include "platform/filesystem.h"
+#include "windowing/x11windowicon.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QTranslator>
+#include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -26,7 +31,35 @@ QPointer<QTranslator>& installedQtTranslator()
     return translator;
 }
 
+// A window without an icon of its own takes its owner's, so a box or a
+// dialog over the main window would show the window manager that one size;
+// each gets the program's icon, every size of it, as it shows.
+class ProgramIconFilter : public QObject {
+public:
+    explicit ProgramIconFilter(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = event->type() == QEvent::Show ? qobject_cast<QWidget*>(watched) : nullptr;
+        if (widget && widget->isWindow() && !widget->testAttribute(Qt::WA_SetWindowIcon) && widget->internalWinId())
+            setWindowManagerIcon(widget, QGuiApplication::windowIcon());
+        return false;
+    }
+};
+
 }  // namespace
+
+void Application::setIcon(const QIcon& icon)
+{
+    icon_ = icon;
+    QGuiApplication::setWindowIcon(icon);
+    static QPointer<ProgramIconFilter> filter;
+    if (!filter && qApp) {
+        filter = new ProgramIconFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
 
 QString Application::path() const
 {

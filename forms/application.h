@@ -4,6 +4,7 @@
 // The running program as the forms toolkit describes it: its title (the
 // caption of its message boxes), its directory and its help file.
 
+#include <QIcon>
 #include <QString>
 
 class Application {
@@ -12,6 +13,11 @@ public:
     void setTitle(const QString& title) { title_ = title; }
     [[nodiscard]] QString helpFile() const { return helpFile_; }
     void setHelpFile(const QString& helpFile) { helpFile_ = helpFile; }
+    // The program's icon in every size it comes in: every window without an
+    // icon of its own (message boxes, dialogs, the help viewer, a form's
+    // icon, a form whose design has none) shows it to the window manager.
+    [[nodiscard]] QIcon icon() const { return icon_; }
+    void setIcon(const QIcon& icon);
     // The directory of the executable, symbolic links resolved, without a trailing '/'.
     [[nodiscard]] QString path() const;
     // The executable's base name: no directory, no extension.
@@ -37,6 +43,7 @@ public:
 private:
     QString title_;
     QString helpFile_;
+    QIcon icon_;
     QString testDir_;
     QString testExeName_;
     QString installedName_;

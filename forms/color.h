@@ -5,12 +5,13 @@
 // the top bit is set (0x80000001 is the desktop).
 
 #include "platform/syscolors.h"
+#include "windowing/syspalette.h"
 
 #include <QColor>
 
 [[nodiscard]] inline QColor toQColor(COLORREF colour)
 {
     if (colour & 0x80000000u)
-        colour = GetSysColor(int(colour & 0xFFFF));
+        colour = windowColor(int(colour & 0xFFFF));
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }

@@ -2,12 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "form.h"
 
+#include "application.h"
 #include "color.h"
 #include "formsystemmenu.h"
 #include "iconicwindow.h"
 #include "screen.h"
 #include "windowing/modalowner.h"
 #include "windowing/x11windowframe.h"
+#include "windowing/x11windowicon.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -20,11 +22,18 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cmath>
+
 class FormWindow : public QWidget {
 public:
     FormWindow(Form* form, Qt::WindowFlags flags) : QWidget(nullptr, flags), form_(form) {}
 
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        form_->presentToWindowManager();
+        QWidget::showEvent(event);
+    }
     void closeEvent(QCloseEvent* event) override
     {
         form_->closeRequested();
@@ -87,6 +96,12 @@ private:
 
 namespace {
 
+// A window's place, twips of the screen, in its pixels.
+int screenPixels(double twips)
+{
+    return int(std::lround(twips / screenTwipsPerPixel()));
+}
+
 Qt::WindowFlags windowFlags(const FormDesign& design)
 {
     if (!design.titleBar)
@@ -140,9 +155,28 @@ void Form::buildIcon(const FormDesign& design)
     const QPixmap icon = loadFormIcon(design.icon);
     window_->setWindowIcon(icon);
     iconic_->setIcon(icon);
+    if (!design.icon.isEmpty() && !QPixmap(design.icon).isNull()) {
+        iconSizes_ = QIcon(icon);
+        for (const QString& file : design.iconSizes)
+            iconSizes_.addFile(file);
+    }
     connect(iconic_.get(), &IconicWindow::clicked, this, &Form::iconClicked);
     connect(iconic_.get(), &IconicWindow::doubleClicked, this, [this] { setWindowState(vbNormal); });
     connect(iconic_.get(), &IconicWindow::closeRequested, this, &Form::close);
+}
+
+// Taskbars and window lists read the native window: it gets every size of the
+// icon (the program's where the design has none) and a name where the design
+// has no caption, while the form keeps its own icon and caption. Done at each
+// show, as a window made again starts from the widget's.
+void Form::presentToWindowManager()
+{
+    QWindow* native = window_->windowHandle();
+    if (!native)
+        return;
+    setWindowManagerIcon(window_.get(), iconSizes_.isNull() ? App().icon() : iconSizes_);
+    if (window_->windowTitle().isEmpty() && !App().title().isEmpty())
+        native->setTitle(App().title());
 }
 
 QWidget* Form::hWnd() const
@@ -169,7 +203,7 @@ void Form::setCaption(const QString& caption)
 void Form::move(double left, double top)
 {
     position_ = QPointF(left, top);
-    window_->move(twipsToPixels(left), twipsToPixels(top));
+    window_->move(screenPixels(left), screenPixels(top));
 }
 
 void Form::setHeight(double height)
@@ -256,16 +290,18 @@ void Form::showModal(QWidget* owner)
 
 void Form::centreOnPrimaryMonitor()
 {
-    const QRectF monitor = TheScreen().primaryMonitor();
+    const QRectF area = TheScreen().primaryWorkArea();
     const QMargins extents = windowFrameExtents(window_.get());
-    const double perPixel = formTwipsPerPixel();
-    const QSizeF frame(size_.width() + (extents.left() + extents.right()) * perPixel,
-                       size_.height() + (extents.top() + extents.bottom()) * perPixel);
-    position_ = QPointF(monitor.x() + (monitor.width() - frame.width()) / 2,
-                        monitor.y() + (monitor.height() - frame.height()) / 2);
+    // In the screen's twips: a layout grown with the font is that much larger.
+    const double perPixel = screenTwipsPerPixel();
+    const QSizeF frame(size_.width() * layoutScale() + (extents.left() + extents.right()) * perPixel,
+                       size_.height() * layoutScale() + (extents.top() + extents.bottom()) * perPixel);
+    // A window larger than the area keeps its title bar in it.
+    position_ = QPointF(std::max(area.x(), area.x() + (area.width() - frame.width()) / 2),
+                        std::max(area.y(), area.y() + (area.height() - frame.height()) / 2));
     // Asking for the frame made the window, and a window made before it was
     // placed keeps its client area where it is put (static gravity).
-    window_->move(twipsToPixels(position_.x()) + extents.left(), twipsToPixels(position_.y()) + extents.top());
+    window_->move(screenPixels(position_.x()) + extents.left(), screenPixels(position_.y()) + extents.top());
 }
 
 // Qt names an owner to the window manager (WM_TRANSIENT_FOR) only for

@@ -11,6 +11,7 @@
 #include "formdesign.h"
 #include "menuitem.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
@@ -51,7 +52,8 @@ public:
     [[nodiscard]] double height() const { return size_.height(); }
     void move(double left, double top);
     // Centres the window, the window manager's frame included, on the primary
-    // monitor (the screen may span several).
+    // monitor (the screen may span several), in the part of it the panels
+    // leave free.
     void centreOnPrimaryMonitor();
     void setHeight(double height);
     // Grows the window, never below its design height, until its client
@@ -72,6 +74,8 @@ public:
     [[nodiscard]] int windowState() const;
     void setWindowState(int state);
     [[nodiscard]] QWidget* iconicWindow() const;
+    // The design's icon in every size the design gives; null without one.
+    [[nodiscard]] QIcon iconSizes() const { return iconSizes_; }
     [[nodiscard]] bool isUnloaded() const { return unloaded_; }
 
     // Straight lines on the kept surface, twips, drawWidth() pixels wide. The end is
@@ -114,6 +118,7 @@ private:
     void showWindow();
     void becomeDialog();
     void buildIcon(const FormDesign& design);
+    void presentToWindowManager();
     void buildControls(const FormDesign& design);
     void buildMenus(const FormDesign& design);
     void applySize();
@@ -121,6 +126,7 @@ private:
 
     std::unique_ptr<FormWindow> window_;
     std::unique_ptr<IconicWindow> iconic_;
+    QIcon iconSizes_;  // the design's icon in every size it has; none without one
     FormSurface* surface_;
     QMenuBar* menuBar_;
     COLORREF backColor_;

@@ -11,6 +11,7 @@
 #include <QLineF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -80,7 +81,9 @@ struct FormDesign {
     QString name;
     QString caption;
     COLORREF backColor = 0x00C0C0C0;
-    QString icon;          // the window's icon, an image file or resource path
+    QString icon;  // the window's icon, an image file or resource path
+    // The same icon drawn at other sizes, for taskbars and window switchers.
+    QStringList iconSizes;
     int drawWidth = 1;     // pixels, of the lines drawn on the form
     bool titleBar = true;  // false: no caption, no control box, no border of the window manager's
     QSizeF outerTwips;     // the window's outer size, menu bar included

@@ -10,6 +10,8 @@
 #include <QFontMetricsF>
 #include <QLabel>
 
+#include <cmath>
+
 namespace {
 
 using LabelWindow = ControlWindow<QLabel>;
@@ -90,12 +92,13 @@ Qt::Alignment qtAlignment(Alignment alignment)
 }  // namespace
 
 // Fixedsys came in one size only, whatever size was asked for: a cell 8
-// pixels wide. Its stand-in is the monospace face at the size of that cell.
+// pixels wide. Its stand-in is the monospace face at the size of that cell,
+// which grows with the layout where the user's font is larger.
 QFont fixedsysStandIn()
 {
-    constexpr int cellWidth = 8;
+    const int cellWidth = int(8 * layoutScale());  // a cell never grows past the layout
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    int pixels = 16;
+    int pixels = 2 * cellWidth;
     for (; pixels > 6; --pixels) {
         font.setPixelSize(pixels);
         if (QFontMetricsF(font).horizontalAdvance(QLatin1Char('0')) <= cellWidth)

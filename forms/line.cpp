@@ -50,5 +50,8 @@ void Line::paint(QWidget* window) const
     const QPoint to = QPoint(twipsToPixels(ends_.x2()), twipsToPixels(ends_.y2())) - origin;
     QPainter painter(window);
     painter.setPen(QPen(toQColor(colour_), 0));
-    painter.drawLine(from, to);
+    // Through the pixels' centres: at a fractional scale a line on their
+    // edges falls between the device pixels the window covers.
+    const QPointF centre(0.5, 0.5);
+    painter.drawLine(QPointF(from) + centre, QPointF(to) + centre);
 }

@@ -2,14 +2,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screen.h"
 
+#include "windowing/workarea.h"
+
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 const ScreenMetrics* overridden = nullptr;
+
+// The designs were laid out for the desktop's standard font at this size.
+constexpr double designPointSize = 9;
 
 // Each monitor in physical pixels, from the virtual desktop's corner.
 QList<QRect> monitorsOf(const QScreen& primary)
@@ -77,6 +85,18 @@ QRectF Screen::primaryMonitor() const
             monitor.height() * m.twipsPerPixelY};
 }
 
+QRectF Screen::primaryWorkArea() const
+{
+    const ScreenMetrics m = metrics();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const double ratio = primary ? primary->devicePixelRatio() : 1;
+    const QMargins panels = panelMargins(primary);
+    const double perX = ratio * m.twipsPerPixelX;
+    const double perY = ratio * m.twipsPerPixelY;
+    return primaryMonitor().adjusted(panels.left() * perX, panels.top() * perY, -panels.right() * perX,
+                                     -panels.bottom() * perY);
+}
+
 QList<QRect> Screen::monitors() const
 {
     const ScreenMetrics m = metrics();
@@ -89,10 +109,33 @@ Screen& TheScreen()
     return screen;
 }
 
-double formTwipsPerPixel()
+double screenTwipsPerPixel()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? 1440.0 / screen->logicalDotsPerInchY() : 15.0;
+}
+
+double layoutScale()
+{
+    // Measured again only when the font or the dpi changes.
+    static QFont measuredFont;
+    static double measuredDpi = 0;
+    static double scale = 1;
+    const QFont font = QGuiApplication::font();
+    const double dpi = 1440.0 / screenTwipsPerPixel();
+    if (font != measuredFont || dpi != measuredDpi) {
+        const QFontMetricsF user(font);
+        const QFontMetricsF design(QFont(QStringLiteral("Sans Serif"), designPointSize));
+        scale = std::max({1.0, user.height() / design.height(), user.averageCharWidth() / design.averageCharWidth()});
+        measuredFont = font;
+        measuredDpi = dpi;
+    }
+    return scale;
+}
+
+double formTwipsPerPixel()
+{
+    return screenTwipsPerPixel() / layoutScale();
 }
 
 int twipsToPixels(double twips)

@@ -106,6 +106,8 @@ FormDesign design()
     d.caption = QStringLiteral("Kelvo");
     d.backColor = 0x00C0C0C0;
     d.icon = QStringLiteral(":/kelvo/kelvo.xpm");
+    for (const int size : {16, 22, 24, 48, 64, 128, 256})
+        d.iconSizes << QStringLiteral(":/kelvo/icons/%1x%1/apps/kelvo.png").arg(size);
     d.outerTwips = QSizeF(5865, 3435);
     d.minButton = true;
     d.maxButton = false;

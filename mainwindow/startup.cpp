@@ -25,6 +25,8 @@ const QString helpFileBaseName = QStringLiteral("KELVO.HLP");
 
 void MainWindow::Form_Load()
 {
+    // Every other window shows the window manager the main window's icon.
+    App().setIcon(KELVOIN.iconSizes());
     STARTFRM.Show();
     // A first run finds no Windows directory, and the open dialog, which
     // starts there, would start elsewhere. If it cannot be made, Kelvo runs

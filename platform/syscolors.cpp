@@ -17,10 +17,29 @@ struct SchemeEntry {
     COLORREF standard;
 };
 
+// The keys of WIN.INI [colors] and the standard scheme's colours.
 constexpr SchemeEntry scheme[] = {
+    {COLOR_SCROLLBAR, "Scrollbar", RGB(192, 192, 192)},
     {COLOR_BACKGROUND, "Background", RGB(192, 192, 192)},
     {COLOR_ACTIVECAPTION, "ActiveTitle", RGB(0, 0, 128)},
+    {COLOR_INACTIVECAPTION, "InactiveTitle", RGB(255, 255, 255)},
+    {COLOR_MENU, "Menu", RGB(255, 255, 255)},
+    {COLOR_WINDOW, "Window", RGB(255, 255, 255)},
+    {COLOR_WINDOWFRAME, "WindowFrame", RGB(0, 0, 0)},
+    {COLOR_MENUTEXT, "MenuText", RGB(0, 0, 0)},
+    {COLOR_WINDOWTEXT, "WindowText", RGB(0, 0, 0)},
     {COLOR_CAPTIONTEXT, "TitleText", RGB(255, 255, 255)},
+    {COLOR_ACTIVEBORDER, "ActiveBorder", RGB(192, 192, 192)},
+    {COLOR_INACTIVEBORDER, "InactiveBorder", RGB(192, 192, 192)},
+    {COLOR_APPWORKSPACE, "AppWorkspace", RGB(255, 255, 255)},
+    {COLOR_HIGHLIGHT, "Hilight", RGB(0, 0, 128)},
+    {COLOR_HIGHLIGHTTEXT, "HilightText", RGB(255, 255, 255)},
+    {COLOR_BTNFACE, "ButtonFace", RGB(192, 192, 192)},
+    {COLOR_BTNSHADOW, "ButtonShadow", RGB(128, 128, 128)},
+    {COLOR_GRAYTEXT, "GrayText", RGB(128, 128, 128)},
+    {COLOR_BTNTEXT, "ButtonText", RGB(0, 0, 0)},
+    {COLOR_INACTIVECAPTIONTEXT, "InactiveTitleText", RGB(0, 0, 0)},
+    {COLOR_BTNHIGHLIGHT, "ButtonHilight", RGB(255, 255, 255)},
 };
 
 // "R G B": three whole numbers from 0 to 255 separated by blanks.
@@ -41,7 +60,15 @@ std::optional<COLORREF> parseColour(const QString& text)
 
 }  // namespace
 
+// The program asks for these three; the windows take the whole scheme.
 COLORREF GetSysColor(int index)
+{
+    if (index != COLOR_BACKGROUND && index != COLOR_ACTIVECAPTION && index != COLOR_CAPTIONTEXT)
+        return 0;
+    return schemeColor(index);
+}
+
+COLORREF schemeColor(int index)
 {
     for (const SchemeEntry& entry : scheme) {
         if (entry.index != index)
@@ -49,6 +76,15 @@ COLORREF GetSysColor(int index)
         QString text;
         GetProfileString(QStringLiteral("colors"), QLatin1String(entry.key), QString(), text, 64);
         return parseColour(text).value_or(entry.standard);
+    }
+    return 0;
+}
+
+COLORREF standardSchemeColor(int index)
+{
+    for (const SchemeEntry& entry : scheme) {
+        if (entry.index == index)
+            return entry.standard;
     }
     return 0;
 }

@@ -13,8 +13,10 @@
 
 namespace {
 
-constexpr COLORREF DarkGrey = 0x00808080;
-constexpr COLORREF White = 0x00FFFFFF;
+// The scheme's button shadow and highlight (128 128 128 and white in the
+// standard one), as system colours the form resolves when it draws.
+constexpr COLORREF DarkGrey = 0x80000000u | COLOR_BTNSHADOW;
+constexpr COLORREF White = 0x80000000u | COLOR_BTNHIGHLIGHT;
 
 // A coordinate as a signed 16-bit whole number, rounded half to even;
 // beyond that range it stays at the range's end.

@@ -5,6 +5,7 @@
 #include "platform/asciicase.h"
 #include "platform/filesystem.h"
 #include "windowing/messagebox.h"
+#include "windowing/workarea.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +58,7 @@ QTextBrowser* createViewer(QWidget* owner, const QString& helpFile)
     viewer->setProperty(helpFileProperty, helpFile);
     viewer->setOpenExternalLinks(true);
     viewer->resize(520, 600);
+    fitIntoWorkArea(viewer);
     return viewer;
 }
 

@@ -9,6 +9,7 @@
 #include "forms/screen.h"
 #include "services/bevelframe.h"
 #include "support/testsupport.h"
+#include "windowing/syspalette.h"
 
 #include <QTest>
 
@@ -44,6 +45,7 @@ private slots:
     void controlAtTheEdgeIsClipped();
     void raisedBevelEdgesTheWholeForm();
     void sunkenFrameIsClosedInTheTitleColour();
+    void bevelsAreInTheSchemesButtonColours();
 };
 
 void BevelFrame::framesThePreviewAtItsDesignPlace()
@@ -123,6 +125,29 @@ void BevelFrame::sunkenFrameIsClosedInTheTitleColour()
     QCOMPARE(image.pixelColor(px(880), midY), grey);               // left, up to where it started
     QCOMPARE(image.pixelColor(px(1520), px(870)), white);
     QCOMPARE(image.pixelColor(px(880), px(870)), grey);
+}
+
+// The scheme read at start gives the bevel's light and shade; the standard
+// scheme comes back once WIN.INI has no colours of its own. Last of the
+// suite, as the scheme stays loaded.
+void BevelFrame::bevelsAreInTheSchemesButtonColours()
+{
+    const TemporaryWindowsDir windows;
+    writeBytes(windows.filePath(QStringLiteral("WIN.INI")),
+               "[colors]\r\nButtonShadow=0 64 128\r\nButtonHilight=255 240 200\r\n");
+    useSystemColours();
+    Form form(designWithBox({900, 900, 600, 300}));
+    DrawRaisedBevel(form);
+    DrawBevelFrame(form.control<PictureBox>(QStringLiteral("Box")), form);
+    const QImage image = form.surface()->grab().toImage();
+    writeBytes(windows.filePath(QStringLiteral("WIN.INI")), "");
+    useSystemColours();
+    const QColor shadow(0, 64, 128);
+    const QColor light(255, 240, 200);
+    QCOMPARE(image.pixelColor(image.width() / 2, 0), light);                    // the window's top edge
+    QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 1), shadow);  // its bottom edge
+    QCOMPARE(image.pixelColor(px(1200), px(870)), shadow);                      // the frame's top
+    QCOMPARE(image.pixelColor(px(1520), px(1040)), light);                      // the frame's right
 }
 
 QTEST_MAIN(BevelFrame)

@@ -22,24 +22,47 @@ Display* display()
     return connection.get();
 }
 
-// The 32-bit items of a property (longs, as Xlib hands them over).
-QList<unsigned long> property(Window window, const char* name, Atom type)
-{
-    QList<unsigned long> items;
-    Atom actualType = None;
+// A property as the server holds it: its format (8, 16 or 32) and its items,
+// up to `length` 32-bit units of them; format 0 when there is none.
+struct RawProperty {
     int format = 0;
     unsigned long count = 0;
+    X11Data<unsigned char> data;
+};
+
+RawProperty rawProperty(Window window, const char* name, Atom type, long length)
+{
+    RawProperty raw;
+    Atom actualType = None;
     unsigned long after = 0;
     unsigned char* data = nullptr;
     const Atom atom = XInternAtom(display(), name, False);
-    const bool answered = XGetWindowProperty(display(), window, atom, 0, 4096, False, type, &actualType, &format,
-                                             &count, &after, &data) == Success;
-    const X11Data<unsigned char> owned(data);
-    if (answered && format == 32) {
-        const auto* values = reinterpret_cast<const unsigned long*>(data);
-        items = QList<unsigned long>(values, values + count);
-    }
-    return items;
+    const bool answered = XGetWindowProperty(display(), window, atom, 0, length, False, type, &actualType, &raw.format,
+                                             &raw.count, &after, &data) == Success;
+    raw.data = X11Data<unsigned char>(data);
+    if (!answered)
+        raw.format = 0;
+    return raw;
+}
+
+// The 32-bit items of a property (longs, as Xlib hands them over), up to
+// `length` of them.
+QList<unsigned long> property(Window window, const char* name, Atom type, long length = 4096)
+{
+    const RawProperty raw = rawProperty(window, name, type, length);
+    if (raw.format != 32)
+        return {};
+    const auto* values = reinterpret_cast<const unsigned long*>(raw.data.get());
+    return QList<unsigned long>(values, values + raw.count);
+}
+
+// The bytes of an 8-bit property of any type (STRING, UTF8_STRING).
+QByteArray textProperty(Window window, const char* name)
+{
+    const RawProperty raw = rawProperty(window, name, AnyPropertyType, 4096);
+    if (raw.format != 8)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(raw.data.get()), qsizetype(raw.count));
 }
 
 // Runs xdotool on the test's display; true when it did what it was told.
@@ -223,6 +246,68 @@ QStringList netWmState(QWidget* window)
             names << QString::fromLatin1(name.get());
     }
     return names;
+}
+
+QList<QSize> netWmIconSizes(QWidget* window)
+{
+    // Room for every size up to 256 x 256: each is its width, height and pixels.
+    const QList<unsigned long> icon = property(xWindow(window), "_NET_WM_ICON", XA_CARDINAL, 1L << 20);
+    QList<QSize> sizes;
+    for (qsizetype at = 0; at + 2 <= icon.size();) {
+        const QSize size(int(icon[at]), int(icon[at + 1]));
+        sizes << size;
+        at += 2 + qsizetype(size.width()) * size.height();
+    }
+    return sizes;
+}
+
+QString netWmName(QWidget* window)
+{
+    return QString::fromUtf8(textProperty(xWindow(window), "_NET_WM_NAME"));
+}
+
+QStringList wmClass(QWidget* window)
+{
+    QByteArray value = textProperty(xWindow(window), "WM_CLASS");
+    if (value.endsWith('\0'))
+        value.chop(1);
+    return QString::fromLatin1(value).split(QLatin1Char('\0'));
+}
+
+QRect workArea()
+{
+    const QList<unsigned long> area = property(DefaultRootWindow(display()), "_NET_WORKAREA", XA_CARDINAL);
+    if (area.size() < 4) {
+        const Screen* screen = DefaultScreenOfDisplay(display());
+        return QRect(0, 0, WidthOfScreen(screen), HeightOfScreen(screen));
+    }
+    return QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]));
+}
+
+Dock::Dock(int height)
+{
+    const Screen* screen = DefaultScreenOfDisplay(display());
+    const int width = WidthOfScreen(screen);
+    const int top = HeightOfScreen(screen) - height;
+    window_ = XCreateSimpleWindow(display(), DefaultRootWindow(display()), 0, top, unsigned(width), unsigned(height), 0,
+                                  0, 0);
+    const Atom dock = XInternAtom(display(), "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(display(), window_, XInternAtom(display(), "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+    const long strut[4] = {0, 0, 0, height};
+    XChangeProperty(display(), window_, XInternAtom(display(), "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 4);
+    const long partial[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1};
+    XChangeProperty(display(), window_, XInternAtom(display(), "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(partial), 12);
+    XMapWindow(display(), window_);
+    XSync(display(), False);
+}
+
+Dock::~Dock()
+{
+    XDestroyWindow(display(), window_);
+    XSync(display(), False);
 }
 
 QList<unsigned long> stackingOrder()

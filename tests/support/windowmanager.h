@@ -10,6 +10,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,32 @@ class QWidget;
 
 // The atom names of the window's _NET_WM_STATE.
 [[nodiscard]] QStringList netWmState(QWidget* window);
+
+// The sizes of the icons the window's _NET_WM_ICON holds, in its order.
+[[nodiscard]] QList<QSize> netWmIconSizes(QWidget* window);
+
+// What a window list shows of the window: its _NET_WM_NAME, and its WM_CLASS
+// (instance and class).
+[[nodiscard]] QString netWmName(QWidget* window);
+[[nodiscard]] QStringList wmClass(QWidget* window);
+
+// The work area the manager keeps on the root window (_NET_WORKAREA), root
+// pixels; the whole screen where there is none.
+[[nodiscard]] QRect workArea();
+
+// A panel along the bottom of the screen, `height` pixels high, as a desktop
+// has one: a dock window whose strut keeps other windows off it. Only a
+// window manager takes the strut out of the work area.
+class Dock {
+public:
+    explicit Dock(int height);
+    ~Dock();
+    Dock(const Dock&) = delete;
+    Dock& operator=(const Dock&) = delete;
+
+private:
+    unsigned long window_ = 0;
+};
 
 // The managed windows bottom to top (_NET_CLIENT_LIST_STACKING).
 [[nodiscard]] QList<unsigned long> stackingOrder();
