@@ -92,10 +92,21 @@ const QByteArray ownScheme = "Window=255 255 224\r\nWindowText=0 0 96\r\nButtonF
 const QColor ownWindow(255, 255, 224);
 const QColor ownFace(200, 208, 176);
 
+// What the X server shows of `widget`, read back from the screen: what the
+// user sees, not what the widget would paint.
+QImage onScreen(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return window->screen()->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height()).toImage();
+}
+
 // Where a control shows its face: off its text, inside its border.
 QColor faceOf(QWidget* control)
 {
-    return control->grab().toImage().pixelColor(std::max(3, control->width() / 10), control->height() / 2);
+    const QImage image = onScreen(control);
+    const qreal ratio = image.devicePixelRatio();
+    return image.pixelColor(int(std::max(3, control->width() / 10) * ratio), int(control->height() / 2 * ratio));
 }
 
 // The style lights and shades a face a little (a gradient, the default
@@ -262,7 +273,7 @@ QStringList lostLines(QWidget* window)
 {
     const QHash<QString, QColor> colours{{QStringLiteral("Line1"), Qt::white}, {QStringLiteral("Line2"), Qt::black}};
     QStringList lost;
-    const QImage image = window->grab().toImage();
+    const QImage image = onScreen(window);
     const qreal ratio = image.devicePixelRatio();
     for (QWidget* line : window->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^Line[12]$")))) {
         const QRect place(line->mapTo(window, QPoint(0, 0)), line->size());
@@ -504,7 +515,7 @@ void Looks::everyControlTakesTheSchemeNotThePlatformsPalette()
                 failures << name + QStringLiteral(": face ") + faceOf(control).name();
         }
         if (qobject_cast<QDialog*>(window)) {
-            const QColor background = window->grab().toImage().pixelColor(1, 1);
+            const QColor background = onScreen(window).pixelColor(1, 1);
             if (background != (threeD ? ownFace : ownWindow))
                 failures << QStringLiteral("background ") + background.name();
         }
