@@ -104,13 +104,6 @@ QImage wholeDrawing(ImageSource& source)
     return source.readRectInto(QRect(QPoint(0, 0), source.size()), image) ? image : QImage();
 }
 
-long peakRssKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // A listening socket nobody is meant to reach: after the reads, whether
 // anyone connected (the kernel completes a loopback connection at once).
 class ListeningSocket {
