@@ -15,6 +15,9 @@ set -eu
 
 RUN="cmake g++ make pkg-config qt6-base-dev libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxinerama-dev libxres-dev \
 zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev qt6-svg-dev libglib2.0-dev qt6-image-formats-plugins qt6-translations-l10n fonts-dejavu-core fonts-ipafont-gothic fonts-ipafont-mincho"
+# The wlroots compositors' outputs: the Wayland client library and the
+# protocols its code is generated from.
+RUN="$RUN libwayland-dev wayland-protocols"
 # The suites' displays and window manager, and every desktop a backend
 # speaks to, each started by the tests on their own display and bus.
 TEST="xvfb xauth x11-apps x11-xserver-utils xdotool dbus dbus-x11 at-spi2-core openbox \

@@ -175,6 +175,14 @@ const QList<DesktopRow>& desktopRows()
          .gonePattern = QStringLiteral("sway: cannot connect to the IPC socket \".*\": .*"),
          .endedPattern = QStringLiteral("sway: cannot read the outputs: .*"),
          .make = makeSwayRow},
+        // Started: the same sway, named as another wlroots compositor. Read:
+        // grim. Gone: ended. Ended before the read-back: killed, and with it
+        // the swaybg processes Kelvo had just started.
+        {.name = QStringLiteral("wlroots"),
+         .session = "wayfire",
+         .gonePattern = QStringLiteral("wlroots: cannot connect to the Wayland display \".*\": .*"),
+         .endedPattern = QStringLiteral("wlroots: cannot connect to the Wayland display \".*\": .*"),
+         .make = makeWlrootsRow},
     };
     return rows;
 }

@@ -126,4 +126,5 @@ void endLastingSessions();
 [[nodiscard]] std::unique_ptr<RowDesktop> makeXfceRow();
 [[nodiscard]] std::unique_ptr<RowDesktop> makePcmanfmRow(const QString& name);
 [[nodiscard]] std::unique_ptr<RowDesktop> makeSwayRow();
+[[nodiscard]] std::unique_ptr<RowDesktop> makeWlrootsRow();
 void endGSettingsSession();
