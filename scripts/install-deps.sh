@@ -25,6 +25,9 @@ libglib2.0-bin dconf-service dconf-gsettings-backend dconf-cli gsettings-desktop
 xfconf xfdesktop4 xfwm4 xserver-xorg-core xserver-xorg-video-dummy pcmanfm-qt pcmanfm sway swaybg grim xwayland gnome-shell gnome-screenshot \
 plasma-workspace plasma-desktop kwin-x11 qdbus-qt5 qt6-wayland imagemagick webp librsvg2-bin \
 desktop-file-utils appstream man-db groff-base clang-format devscripts"
+# Plasma on Wayland: kwin_wayland, Qt 5's Wayland platform for plasmashell, and
+# spectacle to read its screen back.
+TEST="$TEST kwin-wayland qtwayland5 kde-spectacle"
 BENCH="feh hsetroot"
 # libFuzzer comes with clang's runtime libraries.
 FUZZ="clang libclang-rt-14-dev llvm"

@@ -86,7 +86,7 @@ Result<> PictureFileDesktop::writeFiles(DesktopPicture& picture, const QList<Mon
         return Unexpected(
             failure(QStringLiteral("cannot write to the picture directory \"%1\"").arg(WallpaperStore::directory())));
     for (int i = 0; i < regions.size(); ++i) {
-        const PictureFile file{store.newPath(i), regions[i]};
+        const PictureFile file{store.newPath(i, regions[i].pixelRatio), regions[i]};
         if (!writePicturePng(picture, regions[i].geometry, file.path)) {
             QFile::remove(file.path);
             removeFiles(files);

@@ -59,16 +59,18 @@ QString WallpaperStore::prefix() const
     return QStringLiteral("kelvo-%1-").arg(desktop_);
 }
 
-QString WallpaperStore::newPath(int index)
+QString WallpaperStore::newPath(int index, int pixelRatio)
 {
     if (index == 0 || stamp_.isEmpty())
         stamp_ = newStamp();
-    return QStringLiteral("%1/%2%3-%4.png").arg(directory(), prefix(), stamp_).arg(index);
+    const QString ratio = pixelRatio > 1 ? QStringLiteral("@%1x").arg(pixelRatio) : QString();
+    // One arg() for all: a '%' in the directory's name is no placeholder.
+    return QStringLiteral("%1/%2%3-%4%5.png").arg(directory(), prefix(), stamp_, QString::number(index), ratio);
 }
 
 void WallpaperStore::removeAllBut(const QStringList& kept) const
 {
-    static const QRegularExpression ours(QStringLiteral("^kelvo-[a-z0-9-]+-\\d{17}-\\d+-\\d+-\\d+\\.png$"));
+    static const QRegularExpression ours(QStringLiteral("^kelvo-[a-z0-9-]+-\\d{17}-\\d+-\\d+-\\d+(@\\d+x)?\\.png$"));
     const QDir dir(directory());
     for (const QString& name :
          dir.entryList({prefix() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {

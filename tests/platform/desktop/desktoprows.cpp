@@ -58,6 +58,12 @@ QList<Sample> bitmapSamples(QPoint at, QSize bitmap, const QRegion& visible)
     return samples;
 }
 
+QPoint placedBitmap(QPoint origin, QSize bitmap, QSize screen)
+{
+    return {origin.x() ? origin.x() : (screen.width() - bitmap.width()) / 2,
+            origin.y() ? origin.y() : (screen.height() - bitmap.height()) / 2};
+}
+
 QString samplesMismatch(const QImage& image, const QList<Sample>& samples, QPoint origin)
 {
     if (image.isNull())

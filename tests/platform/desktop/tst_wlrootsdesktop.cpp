@@ -42,14 +42,6 @@ QRegion outputsRegion(int outputs)
     return region;
 }
 
-// Where the composed desktop puts the bitmap: an axis at 0 is centred.
-QPoint placed(QPoint origin, int outputs)
-{
-    const QSize screen = outputsRegion(outputs).boundingRect().size();
-    return {origin.x() ? origin.x() : (screen.width() - bitmapSize.width()) / 2,
-            origin.y() ? origin.y() : (screen.height() - bitmapSize.height()) / 2};
-}
-
 // The swaybg processes running now on the compositor at `display`, by pid,
 // as /proc lists them: other suites' sways have theirs.
 QList<qint64> swaybgsOn(const QByteArray& display)
@@ -152,7 +144,9 @@ QList<QImage> WlrootsDesktopTest::shownBy(const QString& backend, int outputs, Q
         qWarning("%s: %s", qPrintable(backend), qPrintable(result.error()));
         return {};
     }
-    const QString mismatch = sway->mismatch(bitmapSamples(placed(origin, outputs), bitmapSize, outputsRegion(outputs)));
+    const QString mismatch =
+        sway->mismatch(bitmapSamples(placedBitmap(origin, bitmapSize, outputsRegion(outputs).boundingRect().size()),
+                                     bitmapSize, outputsRegion(outputs)));
     if (!mismatch.isEmpty()) {
         qWarning("%s: %s", qPrintable(backend), qPrintable(mismatch));
         return {};
@@ -218,7 +212,8 @@ void WlrootsDesktopTest::leavesOneSwaybgPerOutput()
         QTRY_COMPARE(runningSwaybgs().size(), 2);
         QCOMPARE(runningSwaybgs(), recorded());
     }
-    const QString shown = sway->mismatch(bitmapSamples(placed({0, 0}, 2), bitmapSize, outputsRegion(2)));
+    const QString shown = sway->mismatch(bitmapSamples(
+        placedBitmap({0, 0}, bitmapSize, outputsRegion(2).boundingRect().size()), bitmapSize, outputsRegion(2)));
     QVERIFY2(shown.isEmpty(), qPrintable(shown));
 }
 
