@@ -27,13 +27,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <csignal>
-#include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
