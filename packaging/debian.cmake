@@ -34,9 +34,12 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-image-formats-plugins, qt6-translations-l10n, fonts-ipafont-gothic | fonts-japanese-gothic")
 # What the desktops keep their wallpaper in, and their own tools to read it
 # back: GNOME, Cinnamon and MATE through dconf, XFCE's xfconf, LXQt and LXDE's
-# pcmanfm, sway's swaybg.
+# pcmanfm.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS
-    "dconf-gsettings-backend, gsettings-desktop-schemas, libglib2.0-bin, xfconf, pcmanfm-qt | pcmanfm, swaybg")
+    "dconf-gsettings-backend, gsettings-desktop-schemas, libglib2.0-bin, xfconf, pcmanfm-qt | pcmanfm")
+# swaybg draws the background on sway and the other wlroots compositors,
+# which draw none of their own.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "swaybg")
 
 # The autostart entry lives under /etc: the package keeps it as a
 # configuration file. The maintainer scripts are Kelvo's own: CPack's would

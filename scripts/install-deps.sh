@@ -19,6 +19,9 @@ zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev qt6-svg-dev li
 RUN="$RUN liblcms2-dev"
 # HEIF, HEIC and AVIF pictures.
 RUN="$RUN libheif-dev"
+# The wlroots compositors' outputs: the Wayland client library and the
+# protocols its code is generated from.
+RUN="$RUN libwayland-dev wayland-protocols"
 # The suites' displays and window manager, and every desktop a backend
 # speaks to, each started by the tests on their own display and bus.
 TEST="xvfb xauth x11-apps x11-xserver-utils xdotool dbus dbus-x11 at-spi2-core openbox \
@@ -34,6 +37,9 @@ TEST="$TEST libgs-common"
 # The HEIF suite makes its fixtures with heif-enc and avifenc and compares with
 # heif-convert and avifdec.
 TEST="$TEST libheif-examples libavif-bin"
+# Plasma on Wayland: kwin_wayland, Qt 5's Wayland platform for plasmashell, and
+# spectacle to read its screen back.
+TEST="$TEST kwin-wayland qtwayland5 kde-spectacle"
 BENCH="feh hsetroot"
 # libFuzzer comes with clang's runtime libraries.
 FUZZ="clang libclang-rt-14-dev llvm"

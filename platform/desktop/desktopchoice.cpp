@@ -137,7 +137,7 @@ const QList<DesktopKind>& desktopKinds()
 {
     static const QList<DesktopKind> kinds{
         gnomeDesktopKind(), cinnamonDesktopKind(), mateDesktopKind(), kdeDesktopKind(),     xfceDesktopKind(),
-        lxqtDesktopKind(),  lxdeDesktopKind(),     swayDesktopKind(), x11RootDesktopKind(),
+        lxqtDesktopKind(),  lxdeDesktopKind(),     swayDesktopKind(), wlrootsDesktopKind(), x11RootDesktopKind(),
     };
     return kinds;
 }

@@ -35,3 +35,4 @@ struct DesktopKind {
 [[nodiscard]] DesktopKind lxqtDesktopKind();
 [[nodiscard]] DesktopKind lxdeDesktopKind();
 [[nodiscard]] DesktopKind swayDesktopKind();
+[[nodiscard]] DesktopKind wlrootsDesktopKind();

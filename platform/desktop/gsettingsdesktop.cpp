@@ -39,7 +39,8 @@ const char dconfBackendType[] = "DConfSettingsBackend";
 struct Background {
     const char* schema;
     const char* pictureKey;
-    bool pictureIsUri;  // a file:// URI, else a plain path
+    bool pictureIsUri;                    // a file:// URI, else a plain path
+    const char* displayConfig = nullptr;  // its compositor's display configuration on the bus, if known
 };
 
 // One key Kelvo sets. Keys a desktop's schema may lack (other versions, the
@@ -162,6 +163,40 @@ QString unreachable(const QString& desktop, const Background& background)
     return sessionServiceUnreachable(desktop, QString::fromLatin1(dconfService));
 }
 
+// The first logical monitor of Mutter's display configuration that is
+// scaled: Mutter draws a centred or spanned picture at its size divided by
+// the scale, so no picture is shown 1:1 there. Empty when none is, or when
+// no compositor of the desktop answers for its configuration.
+QString scaledMonitor(GDBusConnection* bus, const char* displayConfig)
+{
+    static const char statePath[] = "/org/gnome/Mutter/DisplayConfig";
+    static const char stateInterface[] = "org.gnome.Mutter.DisplayConfig";
+    if (!bus)
+        return {};
+    const Variant state(
+        g_dbus_connection_call_sync(bus, displayConfig, statePath, stateInterface, "GetCurrentState", nullptr,
+                                    G_VARIANT_TYPE("(ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv})"),
+                                    G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, nullptr));
+    if (!state)
+        return {};
+    const Variant logicalMonitors(g_variant_get_child_value(state.get(), 2));
+    for (gsize i = 0; i < g_variant_n_children(logicalMonitors.get()); ++i) {
+        const Variant logical(g_variant_get_child_value(logicalMonitors.get(), i));
+        double scale = 1.0;
+        g_variant_get_child(logical.get(), 2, "d", &scale);
+        if (scale == 1.0)
+            continue;
+        const Variant monitors(g_variant_get_child_value(logical.get(), 5));
+        const char* connector = "";
+        if (g_variant_n_children(monitors.get()) > 0)
+            g_variant_get_child(monitors.get(), 0, "(&s&s&s&s)", &connector, nullptr, nullptr, nullptr);
+        return QStringLiteral("the monitor %1 is scaled by %2, at which the picture is drawn at 1/%2 of its size")
+            .arg(QString::fromUtf8(connector))
+            .arg(scale);
+    }
+    return {};
+}
+
 // A key's value as the user set it; none where the key is at its default.
 struct SavedValue {
     const char* key;
@@ -253,6 +288,15 @@ public:
     }
 
 private:
+    [[nodiscard]] Result<> readMonitors(QList<Monitor>& monitors) override
+    {
+        if (background_.displayConfig)
+            if (const QString why = scaledMonitor(sharedSessionConnection().get(), background_.displayConfig);
+                !why.isEmpty())
+                return Unexpected(failure(why));
+        return PictureFileDesktop::readMonitors(monitors);
+    }
+
     [[nodiscard]] Result<> set(const QList<PictureFile>& files, QRgb colour, const QList<Monitor>& monitors) override
     {
         if (const QString why = unreachable(name(), background_); !why.isEmpty())
@@ -283,7 +327,8 @@ private:
     Background background_;
 };
 
-constexpr Background gnomeBackground{"org.gnome.desktop.background", "picture-uri", true};
+constexpr Background gnomeBackground{"org.gnome.desktop.background", "picture-uri", true,
+                                     "org.gnome.Mutter.DisplayConfig"};
 constexpr Background cinnamonBackground{"org.cinnamon.desktop.background", "picture-uri", true};
 constexpr Background mateBackground{"org.mate.background", "picture-filename", false};
 

@@ -93,7 +93,7 @@ Result<> PictureFileDesktop::writeFiles(DesktopPicture& picture, const QList<Mon
 {
     WallpaperStore store(name_);
     for (int i = 0; i < regions.size(); ++i) {
-        const PictureFile file{store.newPath(i), regions[i]};
+        const PictureFile file{store.newPath(i, regions[i].pixelRatio), regions[i]};
         if (!writePicturePng(picture, regions[i].geometry, file.path)) {
             QFile::remove(file.path);
             removeFiles(files);

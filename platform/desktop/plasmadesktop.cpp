@@ -4,11 +4,14 @@
 // plasmashell runs a script over D-Bus in which each desktop (one per screen
 // and activity) takes the image plugin's picture, fill mode and colour.
 // Plasma's screens are its own (Qt's) and may differ from the X monitors, so
-// the pictures follow Plasma's screens, matched by geometry.
+// the pictures follow Plasma's screens, matched by geometry; on Wayland they
+// are matched to the compositor's outputs, whose device pixels the pictures
+// have at every whole-number scale.
 
 #include "platform/desktop/desktopkinds.h"
 #include "platform/desktop/picturefiledesktop.h"
 #include "platform/desktop/sessionbus.h"
+#include "platform/desktop/waylandoutputs.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -18,6 +21,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -177,6 +181,42 @@ QList<Monitor> plasmaScreens(QList<PlasmaDesktopState> states, const QList<Monit
     return screens;
 }
 
+// Where a monitor lies in Plasma's own layout, which is in logical pixels.
+QRect layoutGeometry(const Monitor& monitor)
+{
+    const int ratio = std::max(monitor.pixelRatio, 1);
+    return {monitor.geometry.topLeft() / ratio, monitor.geometry.size() / ratio};
+}
+
+// Plasma's screens on Wayland, each at the size in device pixels of the
+// output it lies on, with that output's scale: Plasma lays out in logical
+// pixels and shows a picture marked "@2x" at half its size, 1:1 at scale 2.
+// Qt marks only whole-number scales, so at any other no picture is 1:1.
+Result<QList<Monitor>> plasmaWaylandScreens(const QList<PlasmaDesktopState>& states)
+{
+    const Result<WaylandOutputs> read = readWaylandOutputs();
+    if (!read)
+        return Unexpected(read.error());
+    QList<Monitor> screens;
+    for (const Monitor& screen : plasmaScreens(states, {})) {
+        const auto output = std::find_if(read->outputs.begin(), read->outputs.end(),
+                                         [&](const WaylandOutput& o) { return o.logical == screen.geometry; });
+        if (output == read->outputs.end())
+            return Unexpected(QStringLiteral("no Wayland output lies where Plasma's screen at %1,%2 does")
+                                  .arg(screen.geometry.x())
+                                  .arg(screen.geometry.y()));
+        const int ratio = int(std::lround(output->scale()));
+        if (ratio < 1 || output->physical.geometry.size() != output->logical.size() * ratio)
+            return Unexpected(QStringLiteral("the output %1 is scaled by %2, at which Plasma shows no picture 1:1")
+                                  .arg(output->physical.name)
+                                  .arg(output->scale()));
+        Monitor monitor = output->physical;
+        monitor.pixelRatio = ratio;
+        screens.append(monitor);
+    }
+    return screens;
+}
+
 // The colour as Plasma may store it: "#rrggbb" or "r,g,b".
 std::optional<QRgb> plasmaColour(const QString& text)
 {
@@ -243,6 +283,13 @@ Result<> PlasmaDesktop::readMonitors(QList<Monitor>& monitors)
     const Result<QList<PlasmaDesktopState>> states = readDesktops();
     if (!states)
         return Unexpected(failure(states.error()));
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        Result<QList<Monitor>> screens = plasmaWaylandScreens(*states);
+        if (!screens)
+            return Unexpected(failure(screens.error()));
+        monitors = std::move(*screens);
+        return {};
+    }
     const QList<Monitor> xMonitors = x11Monitors();
     monitors = plasmaScreens(*states, xMonitors);
     // A scaled Plasma lays its screens out in other units than X's pixels,
@@ -258,7 +305,7 @@ Result<> PlasmaDesktop::plan(const QList<PictureFile>& files, QRgb colour, const
     for (const PictureFile& file : files) {
         bool shown = false;
         for (const PlasmaDesktopState& state : states) {
-            if (state.geometry != file.monitor.geometry)
+            if (state.geometry != layoutGeometry(file.monitor))
                 continue;
             wanted.append({state.id, imagePlugin, imageUrl(file.path), padFillMode, htmlColour(colour)});
             // An empty value is a key the desktop did not have, which Plasma

@@ -90,17 +90,20 @@ QString WallpaperStore::prefix() const
     return QStringLiteral("kelvo-") + desktop_ + QLatin1Char('-');
 }
 
-QString WallpaperStore::newPath(int index)
+QString WallpaperStore::newPath(int index, int pixelRatio)
 {
     if (index == 0 || stamp_.isEmpty())
         stamp_ = newStamp();
-    return directory() + QLatin1Char('/') + prefix() + stamp_ + QLatin1Char('-') + QString::number(index) +
+    // Joined, never substituted: the directory comes from the environment.
+    const QString ratio =
+        pixelRatio > 1 ? QLatin1Char('@') + QString::number(pixelRatio) + QLatin1Char('x') : QString();
+    return directory() + QLatin1Char('/') + prefix() + stamp_ + QLatin1Char('-') + QString::number(index) + ratio +
            QStringLiteral(".png");
 }
 
 void WallpaperStore::removeAllBut(const QStringList& kept) const
 {
-    static const QRegularExpression ours(QStringLiteral("^kelvo-[a-z0-9-]+-\\d{17}-\\d+-\\d+-\\d+\\.png$"));
+    static const QRegularExpression ours(QStringLiteral("^kelvo-[a-z0-9-]+-\\d{17}-\\d+-\\d+-\\d+(@\\d+x)?\\.png$"));
     const QDir dir(directory());
     for (const QString& name :
          dir.entryList({prefix() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {

@@ -22,7 +22,9 @@ public:
     // why not when it cannot be made, kept private or written.
     [[nodiscard]] Result<> prepare() const;
     // A new path for picture `index` of one set; every call gives another.
-    [[nodiscard]] QString newPath(int index);
+    // A pixel ratio above 1 marks the name as Qt marks a high-DPI picture
+    // ("@2x"), so that a desktop drawing with Qt Quick shows it 1:1.
+    [[nodiscard]] QString newPath(int index, int pixelRatio = 1);
     // Removes this desktop's pictures other than `kept`: regular files of
     // Kelvo's naming, owned by the user.
     void removeAllBut(const QStringList& kept) const;

@@ -16,6 +16,9 @@ struct Monitor {
     QString name;    // RandR's output name ("HDMI-1"); empty where X gives none
     QRect geometry;  // in root window pixels
     bool primary = false;
+    // Device pixels per pixel of the desktop's own layout, for a desktop that
+    // lays out in logical pixels and takes a picture marked with its scale.
+    int pixelRatio = 1;
 };
 
 // RandR's monitors, else Xinerama's screens, else the root window as one

@@ -58,6 +58,12 @@ QList<Sample> bitmapSamples(QPoint at, QSize bitmap, const QRegion& visible)
     return samples;
 }
 
+QPoint placedBitmap(QPoint origin, QSize bitmap, QSize screen)
+{
+    return {origin.x() ? origin.x() : (screen.width() - bitmap.width()) / 2,
+            origin.y() ? origin.y() : (screen.height() - bitmap.height()) / 2};
+}
+
 QString samplesMismatch(const QImage& image, const QList<Sample>& samples, QPoint origin)
 {
     if (image.isNull())
@@ -175,6 +181,14 @@ const QList<DesktopRow>& desktopRows()
          .gonePattern = QStringLiteral("sway: cannot connect to the IPC socket \".*\": .*"),
          .endedPattern = QStringLiteral("sway: cannot read the outputs: .*"),
          .make = makeSwayRow},
+        // Started: the same sway, named as another wlroots compositor. Read:
+        // grim. Gone: ended. Ended before the read-back: killed, and with it
+        // the swaybg processes Kelvo had just started.
+        {.name = QStringLiteral("wlroots"),
+         .session = "wayfire",
+         .gonePattern = QStringLiteral("wlroots: cannot connect to the Wayland display \".*\": .*"),
+         .endedPattern = QStringLiteral("wlroots: cannot connect to the Wayland display \".*\": .*"),
+         .make = makeWlrootsRow},
     };
     return rows;
 }

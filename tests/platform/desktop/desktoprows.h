@@ -35,6 +35,9 @@ struct Sample {
 // `at`, the desktop colour just outside each corner and at the corners of
 // the screen, wherever they lie within `visible`.
 [[nodiscard]] QList<Sample> bitmapSamples(QPoint at, QSize bitmap, const QRegion& visible);
+// Where the composed desktop puts a bitmap for WIN.INI's `origin` on
+// `screen`: an axis at 0 is centred.
+[[nodiscard]] QPoint placedBitmap(QPoint origin, QSize bitmap, QSize screen);
 // Empty when `image`, whose top-left pixel is the screen's `origin`, shows
 // every sample; else what it shows instead.
 [[nodiscard]] QString samplesMismatch(const QImage& image, const QList<Sample>& samples, QPoint origin = {});
@@ -126,4 +129,5 @@ void endLastingSessions();
 [[nodiscard]] std::unique_ptr<RowDesktop> makeXfceRow();
 [[nodiscard]] std::unique_ptr<RowDesktop> makePcmanfmRow(const QString& name);
 [[nodiscard]] std::unique_ptr<RowDesktop> makeSwayRow();
+[[nodiscard]] std::unique_ptr<RowDesktop> makeWlrootsRow();
 void endGSettingsSession();

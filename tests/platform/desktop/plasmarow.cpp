@@ -8,6 +8,8 @@
 #include "platform/desktop/x11desktopwindow.h"
 #include "support/desktopsession.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -172,6 +174,86 @@ Result<qint64> startPlasmashell(DesktopSession& session)
         !waitForDesktopWindow("plasmashell", plasmaStartMs))
         return Unexpected(QStringLiteral("plasmashell did not come up:\n") + QString::fromLocal8Bit(session.logs()));
     return plasmashell;
+}
+
+namespace {
+
+// kwin_wayland's file capability (cap_sys_resource) makes the loader drop
+// LD_* and the session's own environment for it: a copy carries none.
+Result<QString> kwinWaylandCopy(const DesktopSession& session)
+{
+    const QString copy = session.path() + QStringLiteral("/kwin_wayland");
+    if (!QFile::exists(copy) && !QFile::copy(QStringLiteral("/usr/bin/kwin_wayland"), copy))
+        return Unexpected(QStringLiteral("cannot copy kwin_wayland"));
+    if (!QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return Unexpected(QStringLiteral("cannot make the copy of kwin_wayland runnable"));
+    return copy;
+}
+
+SessionEnvironment plasmaWaylandEnvironment(const DesktopSession& session, const QString& socket)
+{
+    SessionEnvironment environment = plasmaEnvironment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), session.dataHome());
+    return environment;
+}
+
+// The services the bus starts for plasmashell (kactivitymanagerd) must find
+// the compositor too, or plasmashell gives up.
+bool exportToTheBus(const SessionEnvironment& environment)
+{
+    QStringList variables;
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        variables.append(it.key() + QLatin1Char('=') + it.value());
+    QProcess update;
+    update.start(QStringLiteral("dbus-update-activation-environment"), variables);
+    return update.waitForFinished(10000) && update.exitStatus() == QProcess::NormalExit && update.exitCode() == 0;
+}
+
+}  // namespace
+
+Result<PlasmaWayland> startPlasmaWayland(DesktopSession& session, const QString& scale)
+{
+    const Result<QString> kwin = kwinWaylandCopy(session);
+    if (!kwin)
+        return Unexpected(kwin.error());
+    PlasmaWayland plasma{QStringLiteral("kelvo-kwin")};
+    const SessionEnvironment environment = plasmaWaylandEnvironment(session, plasma.socket);
+    plasma.kwin = session.start(*kwin,
+                                {QStringLiteral("--virtual"), QStringLiteral("--width"), QStringLiteral("1280"),
+                                 QStringLiteral("--height"), QStringLiteral("800"), QStringLiteral("--output-count"),
+                                 QStringLiteral("1"), QStringLiteral("--scale"), scale, QStringLiteral("--xwayland"),
+                                 QStringLiteral("--socket"), plasma.socket, QStringLiteral("--no-lockscreen")},
+                                {{QStringLiteral("WAYLAND_DISPLAY"), QString()}});
+    const QString socketPath = session.runtimeDir() + QLatin1Char('/') + plasma.socket;
+    if (plasma.kwin < 0 || !DesktopSession::waitUntil([&] { return QFileInfo(socketPath).exists(); }, plasmaStartMs) ||
+        !exportToTheBus(environment))
+        return Unexpected(QStringLiteral("kwin_wayland did not come up:\n") + QString::fromLocal8Bit(session.logs()));
+    plasma.plasmashell = session.start(QStringLiteral("plasmashell"), {}, environment);
+    if (plasma.plasmashell < 0 ||
+        !DesktopSession::waitUntil([] { return plasmaScript(QStringLiteral("print(desktops().length)")).toInt() > 0; },
+                                   plasmaStartMs))
+        return Unexpected(QStringLiteral("plasmashell did not come up:\n") + QString::fromLocal8Bit(session.logs()));
+    return plasma;
+}
+
+// spectacle asks kwin for the screen, which kwin grants to spectacle alone.
+QImage plasmaWaylandScreenshot(const DesktopSession& session, const PlasmaWayland& plasma)
+{
+    const QString file = session.path() + QStringLiteral("/spectacle.png");
+    QFile::remove(file);
+    QProcess spectacle;
+    QProcessEnvironment env = session.environment();
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), plasma.socket);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    spectacle.setProcessEnvironment(env);
+    spectacle.start(QStringLiteral("spectacle"),
+                    {QStringLiteral("-b"), QStringLiteral("-n"), QStringLiteral("-f"), QStringLiteral("-o"), file});
+    if (!spectacle.waitForFinished(30000) || spectacle.exitCode() != 0)
+        return {};
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 
 bool waitUntilPlasmashellGone()

@@ -7,6 +7,7 @@
 
 #include "platform/expected.h"
 
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QRegion>
@@ -47,5 +48,16 @@ struct ShownWallpaper {
 // plasmashell, with the session's own data directory, whatever Kelvo's is;
 // ready once it shows its desktop window.
 [[nodiscard]] Result<qint64> startPlasmashell(DesktopSession& session);
+// Plasma on Wayland in `session`: kwin_wayland on one virtual output of
+// 1280x800 logical pixels at `scale`, with XWayland, then plasmashell on it.
+struct PlasmaWayland {
+    QString socket;  // WAYLAND_DISPLAY, in the session's runtime directory
+    qint64 kwin = -1;
+    qint64 plasmashell = -1;
+};
+[[nodiscard]] Result<PlasmaWayland> startPlasmaWayland(DesktopSession& session, const QString& scale);
+// The whole of kwin_wayland's output in device pixels, taken by spectacle;
+// null when it cannot be taken.
+[[nodiscard]] QImage plasmaWaylandScreenshot(const DesktopSession& session, const PlasmaWayland& plasma);
 // Waits until plasmashell's name has left the bus.
 [[nodiscard]] bool waitUntilPlasmashellGone();

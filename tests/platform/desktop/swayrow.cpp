@@ -46,47 +46,6 @@ bool makeReadable(const QString& path, mode_t mode)
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
-// Both outputs, so that every case sees each output take its own picture.
-class SwayRow final : public RowDesktop {
-public:
-    [[nodiscard]] Result<> start() override
-    {
-        if (Result<> started = sway_.start(2); !started)
-            return started;
-        return sway_.useDataHome(QStringLiteral("plain"));
-    }
-
-    [[nodiscard]] Result<> applying(const std::function<Result<>()>& apply) override
-    {
-        const AsSwayUser asSwayUser;
-        return apply();
-    }
-
-    [[nodiscard]] QSize screen() const override
-    {
-        return {swayFirstOutputSize.width() + swaySecondOutputSize.width(), swayFirstOutputSize.height()};
-    }
-    [[nodiscard]] QRegion visible() const override { return QRegion(firstOutput()) + secondOutput(); }
-    [[nodiscard]] QString mismatch(const QList<Sample>& samples) override { return sway_.mismatch(samples); }
-    [[nodiscard]] int pictures() const override { return 2; }
-
-    bool end() override
-    {
-        sway_.session().end(sway_.pid());
-        return !sway_.session().isRunning(sway_.pid());
-    }
-    bool endBeforeReadBack() override
-    {
-        return ::kill(pid_t(sway_.pid()), SIGKILL) == 0 &&
-               DesktopSession::waitUntil([&] { return !sway_.session().isRunning(sway_.pid()); }, swayStartMs);
-    }
-
-    [[nodiscard]] QByteArray logs() const override { return sway_.session().logs(); }
-
-private:
-    SwaySession sway_;
-};
-
 }  // namespace
 
 AsSwayUser::AsSwayUser()
@@ -199,6 +158,41 @@ QString SwaySession::mismatch(const QList<Sample>& samples) const
     };
     (void)DesktopSession::waitUntil([&] { return shown().isEmpty(); }, swayStartMs);
     return shown();
+}
+
+Result<> SwayRow::start()
+{
+    if (Result<> started = sway_.start(2); !started)
+        return started;
+    return sway_.useDataHome(QStringLiteral("plain"));
+}
+
+Result<> SwayRow::applying(const std::function<Result<>()>& apply)
+{
+    const AsSwayUser asSwayUser;
+    return apply();
+}
+
+QSize SwayRow::screen() const
+{
+    return {swayFirstOutputSize.width() + swaySecondOutputSize.width(), swayFirstOutputSize.height()};
+}
+
+QRegion SwayRow::visible() const
+{
+    return QRegion(firstOutput()) + secondOutput();
+}
+
+bool SwayRow::end()
+{
+    sway_.session().end(sway_.pid());
+    return !sway_.session().isRunning(sway_.pid());
+}
+
+bool SwayRow::endBeforeReadBack()
+{
+    return ::kill(pid_t(sway_.pid()), SIGKILL) == 0 &&
+           DesktopSession::waitUntil([&] { return !sway_.session().isRunning(sway_.pid()); }, swayStartMs);
 }
 
 std::unique_ptr<RowDesktop> makeSwayRow()

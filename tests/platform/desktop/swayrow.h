@@ -64,3 +64,27 @@ private:
     qint64 sway_ = -1;
     QString waylandPath_;
 };
+
+// The contract's sway: both outputs, so that every case sees each output
+// take its own picture.
+class SwayRow : public RowDesktop {
+public:
+    [[nodiscard]] Result<> start() override;
+    [[nodiscard]] Result<> applying(const std::function<Result<>()>& apply) override;
+
+    [[nodiscard]] QSize screen() const override;
+    [[nodiscard]] QRegion visible() const override;
+    [[nodiscard]] QString mismatch(const QList<Sample>& samples) override { return sway_.mismatch(samples); }
+    [[nodiscard]] int pictures() const override { return 2; }
+
+    bool end() override;
+    bool endBeforeReadBack() override;
+
+    [[nodiscard]] QByteArray logs() const override { return sway_.session().logs(); }
+
+protected:
+    [[nodiscard]] SwaySession& sway() { return sway_; }
+
+private:
+    SwaySession sway_;
+};

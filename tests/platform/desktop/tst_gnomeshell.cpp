@@ -89,6 +89,8 @@ private slots:
 
     void showsTheBitmapAtItsOrigin_data();
     void showsTheBitmapAtItsOrigin();
+    // Last: it starts the shell again, scaled.
+    void failsWhereTheShellScalesTheMonitor();
 
 private:
     // Runs a short-lived program as the shell's user; its log, or nullopt
@@ -99,7 +101,12 @@ private:
     [[nodiscard]] QString readSetting(const QString& key) const;
     [[nodiscard]] QImage screenshot();
     void startSystemBus();
-    void startShell();
+    void startShell(QSize monitor = kMonitor);
+    void endShell();
+    void scaleTheMonitor(const QString& scale);
+    // kelvo-desktop for a WIN.INI that puts the bitmap at `origin`, as the
+    // shell's user; what it said, or nullopt when it did not end in time.
+    std::optional<QByteArray> runKelvoDesktop(QPoint origin);
 
     std::unique_ptr<DesktopSession> session;
     SessionUser user;
@@ -107,6 +114,7 @@ private:
     qint64 shell = -1;
     int xDisplay = -1;
     int shots = 0;
+    int windirs = 0;
 };
 
 std::optional<QByteArray> GnomeShellTest::runAsUser(const QString& program, const QStringList& args,
@@ -138,12 +146,12 @@ void GnomeShellTest::startSystemBus()
     systemBus = QString::fromUtf8(session->log(bus).split('\n').first().trimmed());
 }
 
-void GnomeShellTest::startShell()
+void GnomeShellTest::startShell(QSize monitor)
 {
     shell = session->startUnprivileged(QStringLiteral("gnome-shell"),
                                        {QStringLiteral("--headless"), QStringLiteral("--wayland"),
                                         QStringLiteral("--virtual-monitor"),
-                                        QStringLiteral("%1x%2").arg(kMonitor.width()).arg(kMonitor.height())},
+                                        QStringLiteral("%1x%2").arg(monitor.width()).arg(monitor.height())},
                                        {{QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus},
                                         {QStringLiteral("DISPLAY"), QString()},
                                         {QStringLiteral("WAYLAND_DISPLAY"), QString()}});
@@ -195,16 +203,50 @@ void GnomeShellTest::cleanup()
         qInfo().noquote() << session->logs();
 }
 
-void GnomeShellTest::cleanupTestCase()
+void GnomeShellTest::endShell()
 {
-    // The shell first: its XWayland's lock files must go with it.
+    // Its XWayland's lock files must go with it.
     if (shell > 0)
         session->end(shell);
+    shell = -1;
     if (xDisplay >= 0) {
         const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(xDisplay);
         QVERIFY2(DesktopSession::waitUntil([&] { return !QFile::exists(lock); }, kStartMs), qPrintable(lock));
     }
+    xDisplay = -1;
+}
+
+void GnomeShellTest::cleanupTestCase()
+{
+    // The shell first.
+    endShell();
     session.reset();
+}
+
+// The monitor's configuration as the shell's display settings would apply it.
+void GnomeShellTest::scaleTheMonitor(const QString& scale)
+{
+    const QString config = QStringLiteral("org.gnome.Mutter.DisplayConfig");
+    const QStringList call{QStringLiteral("call"),          QStringLiteral("--session"),
+                           QStringLiteral("--dest"),        config,
+                           QStringLiteral("--object-path"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
+                           QStringLiteral("--method")};
+    QProcess state;
+    state.start(QStringLiteral("gdbus"), call + QStringList{config + QStringLiteral(".GetCurrentState")});
+    QVERIFY(state.waitForFinished(kStartMs));
+    static const QRegularExpression serialAndMode(
+        QStringLiteral(R"(^\(uint32 (\d+), \[\(\('([^']+)'.*?\[\('([^']+)')"));
+    const QRegularExpressionMatch match = serialAndMode.match(QString::fromUtf8(state.readAllStandardOutput()));
+    QVERIFY(match.hasMatch());
+    QProcess apply;
+    apply.start(QStringLiteral("gdbus"),
+                call + QStringList{config + QStringLiteral(".ApplyMonitorsConfig"), match.captured(1),
+                                   QStringLiteral("1"),
+                                   QStringLiteral("[(0, 0, %1, 0, true, [('%2', '%3', @a{sv} {})])]")
+                                       .arg(scale, match.captured(2), match.captured(3)),
+                                   QStringLiteral("@a{sv} {}")});
+    QVERIFY(apply.waitForFinished(kStartMs));
+    QVERIFY2(apply.exitCode() == 0, apply.readAllStandardError().constData());
 }
 
 QString GnomeShellTest::readSetting(const QString& key) const
@@ -238,31 +280,36 @@ void GnomeShellTest::showsTheBitmapAtItsOrigin_data()
     QTest::newRow("centred") << QPoint(0, 0);
 }
 
-void GnomeShellTest::showsTheBitmapAtItsOrigin()
+std::optional<QByteArray> GnomeShellTest::runKelvoDesktop(QPoint origin)
 {
-    QFETCH(QPoint, origin);
     // A Windows directory the shell's user can read.
-    const QString windir =
-        userPath(QStringLiteral("windows-%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
-    QVERIFY(QDir().mkpath(windir));
-    QCOMPARE(::chmod(QFile::encodeName(windir).constData(), 0755), 0);
+    const QString windir = userPath(QStringLiteral("windows-%1").arg(++windirs));
+    if (!QDir().mkpath(windir) || ::chmod(QFile::encodeName(windir).constData(), 0755) != 0)
+        return std::nullopt;
     const QString bitmap = windir + QStringLiteral("/paper.bmp");
     writeBytes(bitmap, wallpaperBitmap(kBitmapSize));
     writeBytes(windir + QStringLiteral("/WIN.INI"),
                wallpaperWinIni(origin, 0).replace("[Desktop]\r\n",
                                                   "[Desktop]\r\nWallpaper=" + QFile::encodeName(bitmap) + "\r\n"));
-    const QStringList auths = QDir(userPath(QStringLiteral("runtime")))
-                                  .entryList({QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden);
-    QVERIFY(!auths.isEmpty());
+    const QStringList auths =
+        QDir(userPath(QStringLiteral("runtime")))
+            .entryList({QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden, QDir::Time);
+    if (auths.isEmpty())  // the newest first: the shell's XWayland now
+        return std::nullopt;
+    return runAsUser(QStringLiteral(KELVO_DESKTOP), {},
+                     {{QStringLiteral("KELVO_WINDIR"), windir},
+                      {QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME")},
+                      {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0")},
+                      {QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(xDisplay)},
+                      {QStringLiteral("XAUTHORITY"), userPath(QStringLiteral("runtime/") + auths.first())},
+                      {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}});
+}
 
-    const std::optional<QByteArray> said =
-        runAsUser(QStringLiteral(KELVO_DESKTOP), {},
-                  {{QStringLiteral("KELVO_WINDIR"), windir},
-                   {QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME")},
-                   {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0")},
-                   {QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(xDisplay)},
-                   {QStringLiteral("XAUTHORITY"), userPath(QStringLiteral("runtime/") + auths.first())},
-                   {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}});
+void GnomeShellTest::showsTheBitmapAtItsOrigin()
+{
+    QFETCH(QPoint, origin);
+
+    const std::optional<QByteArray> said = runKelvoDesktop(origin);
     QVERIFY(said);
     QVERIFY2(!said->contains("kelvo-desktop:"), said->constData());
     QVERIFY(readSetting(QStringLiteral("picture-uri")).contains(QStringLiteral("/kelvo/wallpaper/kelvo-gnome-")));
@@ -277,6 +324,24 @@ void GnomeShellTest::showsTheBitmapAtItsOrigin()
         },
         kStartMs);
     QVERIFY2(shown, qPrintable(last));
+}
+
+// At scale 2 the shell draws a centred picture at half its size, on the
+// device pixels as on the logical ones: no picture is shown 1:1, and the
+// setting stays as it was.
+void GnomeShellTest::failsWhereTheShellScalesTheMonitor()
+{
+    endShell();
+    startShell(kMonitor * 2);
+    scaleTheMonitor(QStringLiteral("2.0"));
+    const QString before = readSetting(QStringLiteral("picture-uri"));
+
+    const std::optional<QByteArray> said = runKelvoDesktop(QPoint(300, 200));
+    QVERIFY(said);
+    QVERIFY2(said->contains("kelvo-desktop: gnome: the monitor Meta-0 is scaled by 2, at which the picture is drawn "
+                            "at 1/2 of its size"),
+             said->constData());
+    QCOMPARE(readSetting(QStringLiteral("picture-uri")), before);
 }
 
 QTEST_MAIN(GnomeShellTest)
