@@ -5,6 +5,12 @@
 // can be asked what it shows, and their settings files are written late, so
 // the desktop window's own pixels tell when the picture is up.
 //
+// pcmanfm-qt shows the picture centred but keeps its old mode in its
+// settings, so it comes back without the picture at its next start: Kelvo
+// writes the mode into its settings.conf once the picture is up (and, since
+// pcmanfm-qt saves its settings again when it ends, kelvo-desktop runs at
+// LXQt logins too). LXDE's pcmanfm keeps the mode it is given.
+//
 // Each desktop window is a screen as the desktop knows it (pcmanfm-qt may span
 // several RandR monitors with one window, pcmanfm has one window for each) and
 // centres the picture in it; the picture is composed for the window that holds
@@ -13,8 +19,10 @@
 #include "platform/desktop/desktopkinds.h"
 #include "platform/desktop/picturefiledesktop.h"
 #include "platform/desktop/sessionbus.h"
+#include "platform/profile/profile.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -34,6 +42,7 @@ constexpr int commandTimeoutMs = 5000;
 constexpr int shownTimeoutMs = 5000;
 constexpr int pollMs = 50;
 constexpr int gridSteps = 5;  // samples across each axis of the picture, corners included
+constexpr int settingsSavedTimeoutMs = 2000;
 
 // One command line and the desktop window it serves.
 struct Pcmanfm {
@@ -42,6 +51,9 @@ struct Pcmanfm {
     QString busName;         // empty where it owns none
     // The arguments before --set-wallpaper, for the desktop drawn by `window`.
     QStringList (*leadingArguments)(const X11DesktopWindow& window);
+    // Once `file` is shown: what the desktop must be told to keep it at its
+    // next start, or the reason it cannot.
+    Result<> (*keepShown)(const X11DesktopWindow& window, const QString& file);
 };
 
 QList<X11DesktopWindow> desktopWindowsOf(const QByteArray& windowClass)
@@ -52,12 +64,13 @@ QList<X11DesktopWindow> desktopWindowsOf(const QByteArray& windowClass)
 }
 
 // The profile the running pcmanfm was started with: "--profile X",
-// "--profile=X" or "-p X"; pcmanfm's own "default" without one.
-QString profileOf(qint64 pid)
+// "--profile=X" or "-p X"; pcmanfm's own "default" without one, and
+// `unknown` where its command line cannot be read.
+QString profileOf(qint64 pid, const QString& unknown)
 {
     QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (pid <= 0 || !file.open(QIODevice::ReadOnly))
-        return QStringLiteral("LXDE");  // what an LXDE session starts it with
+        return unknown;
     const QByteArrayList args = file.readAll().split('\0');
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QByteArray& arg = args[i];
@@ -76,11 +89,59 @@ QStringList noArguments(const X11DesktopWindow&)
 
 QStringList profileArguments(const X11DesktopWindow& window)
 {
-    return {QStringLiteral("--profile"), profileOf(window.pid)};
+    // What an LXDE session starts it with.
+    return {QStringLiteral("--profile"), profileOf(window.pid, QStringLiteral("LXDE"))};
 }
 
-const Pcmanfm lxqt{QStringLiteral("pcmanfm-qt"), "pcmanfm-qt", QStringLiteral("org.pcmanfm.PCManFM"), noArguments};
-const Pcmanfm lxde{QStringLiteral("pcmanfm"), "pcmanfm", {}, profileArguments};
+QString configHome()
+{
+    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
+        return configured;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+// An LXQt session starts pcmanfm-qt with the profile "lxqt".
+QString lxqtProfile(qint64 pid)
+{
+    const bool lxqtSession = qEnvironmentVariable("XDG_CURRENT_DESKTOP")
+                                 .split(QLatin1Char(':'))
+                                 .contains(QStringLiteral("LXQt"), Qt::CaseInsensitive);
+    return profileOf(pid, lxqtSession ? QStringLiteral("lxqt") : QStringLiteral("default"));
+}
+
+QString lxqtWallpaperSetting(const QString& settings)
+{
+    QString buffer;
+    GetPrivateProfileString(QStringLiteral("Desktop"), QStringLiteral("Wallpaper"), QString(), buffer, 4096, settings);
+    return bufferText(buffer);
+}
+
+Result<> keepLxqtMode(const X11DesktopWindow& window, const QString& file)
+{
+    const QString settings =
+        QStringLiteral("%1/pcmanfm-qt/%2/settings.conf").arg(configHome(), lxqtProfile(window.pid));
+    // pcmanfm-qt saves its settings when it takes the picture: the mode goes
+    // in after that save, or it would be saved over.
+    const QDeadlineTimer deadline(settingsSavedTimeoutMs);
+    while (lxqtWallpaperSetting(settings) != file && !deadline.hasExpired())
+        QThread::msleep(pollMs);
+    const ProfileWrite written = writePrivateProfileStringWithReason(
+        QStringLiteral("Desktop"), QStringLiteral("WallpaperMode"), QStringLiteral("center"), settings);
+    if (!written.result)
+        return Unexpected(
+            QStringLiteral("the picture is shown, but pcmanfm-qt would not keep it centred: %1").arg(written.reason));
+    return {};
+}
+
+Result<> keepsItself(const X11DesktopWindow&, const QString&)
+{
+    return {};
+}
+
+const Pcmanfm lxqt{QStringLiteral("pcmanfm-qt"), "pcmanfm-qt", QStringLiteral("org.pcmanfm.PCManFM"), noArguments,
+                   keepLxqtMode};
+const Pcmanfm lxde{QStringLiteral("pcmanfm"), "pcmanfm", {}, profileArguments, keepsItself};
 
 // Runs the command and waits for it: done when it ended well, else why not.
 Result<> runCommand(const QString& program, const QStringList& arguments)
@@ -299,18 +360,22 @@ private:
         const auto before = pixels.read(*samples);
         if (!before)
             return Unexpected(failure(QStringLiteral("the desktop window went away")));
+        const QString path = QFileInfo(file.path).absoluteFilePath();
         // "--set-wallpaper=FILE" keeps a name that starts with "-" one argument.
         const QStringList arguments =
             pcmanfm_.leadingArguments(window) +
-            QStringList{QStringLiteral("--set-wallpaper=") + QFileInfo(file.path).absoluteFilePath(),
-                        QStringLiteral("--wallpaper-mode=center")};
+            QStringList{QStringLiteral("--set-wallpaper=") + path, QStringLiteral("--wallpaper-mode=center")};
         // Neither pcmanfm can be asked what it shows, nor put back: from here
         // on a failure keeps the picture it may show.
         handingOver();
         if (const Result<> ran = runCommand(pcmanfm_.program, arguments); !ran)
             return Unexpected(failure(ran.error()));
         aboutToReadBack();
-        return waitUntilShown(pixels, *samples, *before);
+        if (Result<> shown = waitUntilShown(pixels, *samples, *before); !shown)
+            return shown;
+        if (Result<> kept = pcmanfm_.keepShown(window, path); !kept)
+            return Unexpected(failure(kept.error()));
+        return {};
     }
 
     [[nodiscard]] Result<> waitUntilShown(DesktopWindowPixels& pixels, const QList<Sample>& samples,

@@ -5,7 +5,8 @@
 // asked what it shows, so the screen's pixels, read from the root window by
 // the suite itself, are the reader. What every desktop does is
 // tst_desktopcontract's; here, each found by its session and by its window,
-// LXDE's pcmanfm with the profile it was started with.
+// LXDE's pcmanfm with the profile it was started with, and the placement
+// still shown when the desktop starts again, as at the next login.
 
 #include "platform/desktop/desktoprows.h"
 #include "platform/desktop/desktopwallpaper.h"
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <csignal>
 
 namespace {
 
@@ -46,9 +49,29 @@ QStringList wallpaperFiles(const QString& dataHome)
     return QDir(dataHome + QStringLiteral("/kelvo/wallpaper")).entryList(QDir::Files | QDir::Hidden);
 }
 
+// How the desktop's last session ended.
+enum class Ending {
+    Killed,     // no chance to save its settings
+    LoggedOut,  // SIGTERM, as a session ends: it saves them
+};
+
+// Whether the session's autostart entries run in `session` (XDG_CURRENT_DESKTOP).
+bool autostartRunsIn(const QByteArray& session)
+{
+    const QByteArray entry = readBytes(QStringLiteral(KELVO_SOURCE_DIR "/resources/kelvo-desktop.desktop"));
+    for (const QByteArray& line : entry.split('\n')) {
+        if (line.startsWith("OnlyShowIn="))
+            return line.mid(11).split(';').contains(session);
+        if (line.startsWith("NotShowIn="))
+            return !line.mid(10).split(';').contains(session);
+    }
+    return true;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Choice)
+Q_DECLARE_METATYPE(Ending)
 
 class TestPcmanfmDesktop : public QObject {
     Q_OBJECT
@@ -58,6 +81,8 @@ private slots:
     void cleanup();
     void apply_data();
     void apply();
+    void shownWhenTheDesktopStartsAgain_data();
+    void shownWhenTheDesktopStartsAgain();
 
 private:
     std::unique_ptr<DesktopSession> session;
@@ -118,6 +143,50 @@ void TestPcmanfmDesktop::apply()
     const QStringList files = wallpaperFiles(session->dataHome());
     QCOMPARE(files.size(), 1);
     QVERIFY(files.first().startsWith(QStringLiteral("kelvo-") + QString::fromLatin1(desktop.kelvoName)));
+}
+
+void TestPcmanfmDesktop::shownWhenTheDesktopStartsAgain_data()
+{
+    QTest::addColumn<PcmanfmDesktop>("desktop");
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<bool>("autostart");  // kelvo-desktop runs as the login starts the desktop
+    QTest::newRow("lxqt, killed, started alone") << lxqtDesktop() << Ending::Killed << false;
+    QTest::newRow("lxqt, logged out, the next login") << lxqtDesktop() << Ending::LoggedOut << true;
+    QTest::newRow("lxde, killed, started alone") << lxdeDesktop() << Ending::Killed << false;
+    QTest::newRow("lxde, logged out, started alone") << lxdeDesktop() << Ending::LoggedOut << false;
+}
+
+// Set, end the desktop, start it again: the screen shows the placement, from
+// what the desktop kept or, where it saves its old mode over Kelvo's, from
+// the autostart entry that runs at the login.
+void TestPcmanfmDesktop::shownWhenTheDesktopStartsAgain()
+{
+    QFETCH(PcmanfmDesktop, desktop);
+    QFETCH(Ending, ending);
+    QFETCH(bool, autostart);
+    const QPoint origin(300, 200);
+    const Result<qint64> up = startPcmanfm(*session, desktop);
+    QVERIFY2(up, qPrintable(up.error_or(QString())));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, 0));
+    setChoice(Choice::BySession, desktop);
+    const Result<> result = setDesktopWallpaper(bitmapPath, 0);
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
+
+    if (ending == Ending::Killed)
+        QVERIFY(::kill(pid_t(*up), SIGKILL) == 0);
+    session->end(*up);
+    QVERIFY(DesktopSession::waitUntil([&] { return !hasDesktopWindow(desktop.windowClass); }, 20000));
+    const Result<qint64> again = startPcmanfmDesktop(*session, desktop);
+    QVERIFY2(again, qPrintable(again.error_or(QString())));
+    if (autostart) {
+        QVERIFY(autostartRunsIn(desktop.session));
+        const Result<> atLogin = setDesktopWallpaper(bitmapPath, 0);
+        QVERIFY2(atLogin.has_value(), qPrintable(atLogin.error_or(QString())));
+    }
+
+    const QSize screen = grabScreen().size();
+    const QString mismatch = screenMismatch(bitmapSamples(placed(origin, screen), bitmapSize, QRect(QPoint(), screen)));
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 QTEST_GUILESS_MAIN(TestPcmanfmDesktop)
