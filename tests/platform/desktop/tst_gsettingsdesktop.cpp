@@ -101,9 +101,7 @@ void GSettingsDesktopTest::cleanup()
 void GSettingsDesktopTest::writeWinIniNamingTheBitmap()
 {
     const QString bitmap = windir->filePath(QStringLiteral("paper.bmp"));
-    writeBytes(windir->filePath(QStringLiteral("WIN.INI")),
-               wallpaperWinIni(QPoint(40, 30), 0)
-                   .replace("[Desktop]\r\n", "[Desktop]\r\nWallpaper=" + QFile::encodeName(bitmap) + "\r\n"));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIniNaming(bitmap, QPoint(40, 30)));
 }
 
 Result<> GSettingsDesktopTest::apply(const GSettingsBackground& desktop, QPoint origin)

@@ -5,6 +5,7 @@
 #include "platform/dib/dibfixtures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QString>
 
@@ -36,6 +37,12 @@ QByteArray wallpaperWinIni(QPoint origin, int tile)
         .arg(origin.y())
         .arg(tile)
         .toLatin1();
+}
+
+QByteArray wallpaperWinIniNaming(const QString& bitmap, QPoint origin)
+{
+    return wallpaperWinIni(origin, 0).replace("[Desktop]\r\n",
+                                              "[Desktop]\r\nWallpaper=" + QFile::encodeName(bitmap) + "\r\n");
 }
 
 QByteArray wallpaperPng(QSize size)
