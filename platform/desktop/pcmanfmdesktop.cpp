@@ -13,12 +13,16 @@
 //
 // Each desktop window is a screen as the desktop knows it (pcmanfm-qt may span
 // several RandR monitors with one window, pcmanfm has one window for each) and
-// centres the picture in it; the picture is composed for the window that holds
-// the primary monitor.
+// centres the picture in it. pcmanfm-qt gets the picture composed for the
+// window that holds the primary monitor. pcmanfm sets only its first window
+// from the command line, so on several monitors each window's picture goes
+// into that window's desktop-items-N.conf and pcmanfm's desktop is started
+// again to read them.
 
 #include "platform/desktop/desktopkinds.h"
 #include "platform/desktop/picturefiledesktop.h"
 #include "platform/desktop/sessionbus.h"
+#include "platform/filesystem.h"
 #include "platform/profile/profile.h"
 
 #include <QDeadlineTimer>
@@ -32,6 +36,7 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <utility>
 
 // Xlib's macros clash with Qt's names: X11 headers last.
 #include "platform/x11/x11handles.h"
@@ -43,6 +48,7 @@ constexpr int shownTimeoutMs = 5000;
 constexpr int pollMs = 50;
 constexpr int gridSteps = 5;  // samples across each axis of the picture, corners included
 constexpr int settingsSavedTimeoutMs = 2000;
+constexpr int restartTimeoutMs = 15000;
 
 // One command line and the desktop window it serves.
 struct Pcmanfm {
@@ -54,6 +60,9 @@ struct Pcmanfm {
     // Once `file` is shown: what the desktop must be told to keep it at its
     // next start, or the reason it cannot.
     Result<> (*keepShown)(const X11DesktopWindow& window, const QString& file);
+    // Each desktop window shows a picture of its own, set through its
+    // settings file; else one picture, of the primary monitor's window.
+    bool pictureForEachWindow;
 };
 
 QList<X11DesktopWindow> desktopWindowsOf(const QByteArray& windowClass)
@@ -61,6 +70,30 @@ QList<X11DesktopWindow> desktopWindowsOf(const QByteArray& windowClass)
     QList<X11DesktopWindow> windows = x11DesktopWindows();
     windows.removeIf([&](const X11DesktopWindow& w) { return !w.windowClass.contains(windowClass); });
     return windows;
+}
+
+// Runs the command and waits for it: done when it ended well, else why not.
+Result<> runCommand(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(commandTimeoutMs))
+        return Unexpected(QStringLiteral("cannot run %1: %2").arg(program, process.errorString()));
+    if (!process.waitForFinished(commandTimeoutMs)) {
+        // With no desktop to hand it to, pcmanfm stays on as one itself.
+        process.kill();
+        process.waitForFinished();
+        return Unexpected(QStringLiteral("%1 did not finish within %2 s").arg(program).arg(commandTimeoutMs / 1000));
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return Unexpected(QStringLiteral("%1 failed (exit status %2): %3")
+                              .arg(program)
+                              .arg(process.exitCode())
+                              .arg(QString::fromLocal8Bit(process.readAllStandardError().trimmed())));
+    return {};
 }
 
 // The profile the running pcmanfm was started with: "--profile X",
@@ -139,32 +172,85 @@ Result<> keepsItself(const X11DesktopWindow&, const QString&)
     return {};
 }
 
-const Pcmanfm lxqt{QStringLiteral("pcmanfm-qt"), "pcmanfm-qt", QStringLiteral("org.pcmanfm.PCManFM"), noArguments,
-                   keepLxqtMode};
-const Pcmanfm lxde{QStringLiteral("pcmanfm"), "pcmanfm", {}, profileArguments, keepsItself};
+const Pcmanfm lxqt{QStringLiteral("pcmanfm-qt"),
+                   "pcmanfm-qt",
+                   QStringLiteral("org.pcmanfm.PCManFM"),
+                   noArguments,
+                   keepLxqtMode,
+                   false};
+const Pcmanfm lxde{QStringLiteral("pcmanfm"), "pcmanfm", {}, profileArguments, keepsItself, true};
 
-// Runs the command and waits for it: done when it ended well, else why not.
-Result<> runCommand(const QString& program, const QStringList& arguments)
+// The settings of pcmanfm's desktop window `index` (its monitor's number).
+QString lxdeDesktopItems(const QString& profile, int index)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(commandTimeoutMs))
-        return Unexpected(QStringLiteral("cannot run %1: %2").arg(program, process.errorString()));
-    if (!process.waitForFinished(commandTimeoutMs)) {
-        // With no desktop to hand it to, pcmanfm stays on as one itself.
-        process.kill();
-        process.waitForFinished();
-        return Unexpected(QStringLiteral("%1 did not finish within %2 s").arg(program).arg(commandTimeoutMs / 1000));
+    return QStringLiteral("%1/pcmanfm/%2/desktop-items-%3.conf").arg(configHome(), profile).arg(index);
+}
+
+// The picture of one desktop window, centred, the same on every workspace.
+Result<> writeLxdeDesktopItems(const QString& settings, const QString& picture)
+{
+    if (Result<> made = makeDirectories(QFileInfo(settings).path()); !made)
+        return made;
+    // GLib's key files read a backslash as an escape.
+    const QString escaped = QString(picture).replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    const std::pair<QString, QString> keys[] = {{QStringLiteral("wallpaper_mode"), QStringLiteral("center")},
+                                                {QStringLiteral("wallpaper_common"), QStringLiteral("1")},
+                                                {QStringLiteral("wallpaper"), escaped}};
+    for (const auto& [key, value] : keys) {
+        const ProfileWrite written = writePrivateProfileStringWithReason(QStringLiteral("*"), key, value, settings);
+        if (!written.result)
+            return Unexpected(written.reason);
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return Unexpected(QStringLiteral("%1 failed (exit status %2): %3")
-                              .arg(program)
-                              .arg(process.exitCode())
-                              .arg(QString::fromLocal8Bit(process.readAllStandardError().trimmed())));
     return {};
+}
+
+bool anyWindowLeft(const QList<X11DesktopWindow>& old)
+{
+    const QList<X11DesktopWindow> now = desktopWindowsOf(lxde.windowClass);
+    return std::any_of(old.begin(), old.end(), [&](const X11DesktopWindow& w) {
+        return std::any_of(now.begin(), now.end(), [&](const X11DesktopWindow& n) { return n.id == w.id; });
+    });
+}
+
+// pcmanfm reads its desktop's settings when the desktop starts: off, then on
+// again. A pcmanfm that draws only the desktop ends with it, so the new
+// desktop is a process of its own, detached from Kelvo.
+Result<> restartLxdeDesktop(const QString& profile, const QList<X11DesktopWindow>& old)
+{
+    const QString program = lxde.program;
+    if (Result<> off = runCommand(program, {QStringLiteral("--profile"), profile, QStringLiteral("--desktop-off")});
+        !off)
+        return off;
+    const QDeadlineTimer deadline(restartTimeoutMs);
+    while (anyWindowLeft(old)) {
+        if (deadline.hasExpired())
+            return Unexpected(
+                QStringLiteral("pcmanfm's desktop did not go off within %1 s").arg(restartTimeoutMs / 1000));
+        QThread::msleep(pollMs);
+    }
+    QProcess desktop;
+    desktop.setProgram(program);
+    desktop.setArguments({QStringLiteral("--desktop"), QStringLiteral("--profile"), profile});
+    desktop.setStandardInputFile(QProcess::nullDevice());
+    desktop.setStandardOutputFile(QProcess::nullDevice());
+    desktop.setStandardErrorFile(QProcess::nullDevice());
+    if (!desktop.startDetached())
+        return Unexpected(QStringLiteral("cannot start pcmanfm's desktop again: %1").arg(desktop.errorString()));
+    return {};
+}
+
+// "DUMMY1 (1024x768 at 1280,0)", or the geometry alone where X names no output.
+QString monitorNamed(QRect geometry)
+{
+    const QString where = QStringLiteral("%1x%2 at %3,%4")
+                              .arg(geometry.width())
+                              .arg(geometry.height())
+                              .arg(geometry.x())
+                              .arg(geometry.y());
+    for (const Monitor& monitor : x11Monitors())
+        if (monitor.geometry == geometry && !monitor.name.isEmpty())
+            return QStringLiteral("%1 (%2)").arg(monitor.name, where);
+    return where;
 }
 
 // A point of the screen and the colour the picture gives it.
@@ -325,7 +411,8 @@ bool showsPicture(const QList<std::optional<bool>>& before, const QList<std::opt
 class PcmanfmDesktop final : public PictureFileDesktop {
 public:
     PcmanfmDesktop(QString name, const Pcmanfm& pcmanfm)
-        : PictureFileDesktop(std::move(name), Layout::Primary), pcmanfm_(pcmanfm)
+        : PictureFileDesktop(std::move(name), pcmanfm.pictureForEachWindow ? Layout::PerMonitor : Layout::Primary),
+          pcmanfm_(pcmanfm)
     {
     }
 
@@ -338,9 +425,18 @@ private:
             return Unexpected(
                 failure(QStringLiteral("%1 draws no desktop window on the X display").arg(pcmanfm_.program)));
         const QList<Monitor> x11 = x11Monitors();
-        const QPoint primary = x11.isEmpty() ? QPoint() : x11.first().geometry.center();
-        std::stable_partition(windows_.begin(), windows_.end(),
-                              [&](const X11DesktopWindow& w) { return w.geometry.contains(primary); });
+        if (pcmanfm_.pictureForEachWindow) {
+            // pcmanfm makes its windows in the order of its monitors' numbers.
+            std::sort(windows_.begin(), windows_.end(),
+                      [](const X11DesktopWindow& a, const X11DesktopWindow& b) { return a.id < b.id; });
+            if (const QString bare = monitorWithoutWindow(x11); !bare.isEmpty())
+                return Unexpected(
+                    failure(QStringLiteral("%1 draws no desktop on the monitor %2").arg(pcmanfm_.program, bare)));
+        } else {
+            const QPoint primary = x11.isEmpty() ? QPoint() : x11.first().geometry.center();
+            std::stable_partition(windows_.begin(), windows_.end(),
+                                  [&](const X11DesktopWindow& w) { return w.geometry.contains(primary); });
+        }
         monitors.clear();
         for (const X11DesktopWindow& window : windows_)
             monitors.append({{}, window.geometry, monitors.isEmpty()});
@@ -351,6 +447,8 @@ private:
     {
         if (windows_.isEmpty() || files.isEmpty())
             return Unexpected(failure(QStringLiteral("no desktop window to show the picture in")));
+        if (files.size() > 1)
+            return setEachWindow(files, colour);
         const X11DesktopWindow window = windows_.first();
         const PictureFile& file = files.first();
         const std::optional<QList<Sample>> samples = samplesOf(file, colour);
@@ -376,6 +474,75 @@ private:
         if (Result<> kept = pcmanfm_.keepShown(window, path); !kept)
             return Unexpected(failure(kept.error()));
         return {};
+    }
+
+    // The first monitor no desktop window holds the centre of, by name.
+    [[nodiscard]] QString monitorWithoutWindow(const QList<Monitor>& x11) const
+    {
+        for (const Monitor& monitor : x11) {
+            const QPoint centre = monitor.geometry.center();
+            if (std::none_of(windows_.begin(), windows_.end(),
+                             [&](const X11DesktopWindow& w) { return w.geometry.contains(centre); }))
+                return monitorNamed(monitor.geometry);
+        }
+        return {};
+    }
+
+    // files[i] is the picture of windows_[i], pcmanfm's desktop i.
+    [[nodiscard]] Result<> setEachWindow(const QList<PictureFile>& files, QRgb colour)
+    {
+        QList<QList<Sample>> samples;
+        for (const PictureFile& file : files) {
+            const std::optional<QList<Sample>> each = samplesOf(file, colour);
+            if (!each)
+                return Unexpected(failure(QStringLiteral("cannot read back the picture \"%1\"").arg(file.path)));
+            samples.append(*each);
+        }
+        const QString profile = profileOf(windows_.first().pid, QStringLiteral("LXDE"));
+        handingOver();
+        for (int i = 0; i < files.size(); ++i) {
+            const QString settings = lxdeDesktopItems(profile, i);
+            if (Result<> written = writeLxdeDesktopItems(settings, QFileInfo(files[i].path).absoluteFilePath());
+                !written)
+                return Unexpected(
+                    failure(QStringLiteral("cannot set the monitor %1 in \"%2\": %3")
+                                .arg(monitorNamed(files[i].monitor.geometry), settings, written.error())));
+        }
+        if (Result<> restarted = restartLxdeDesktop(profile, windows_); !restarted)
+            return Unexpected(failure(restarted.error()));
+        aboutToReadBack();
+        return waitUntilEachShown(files, samples);
+    }
+
+    // Every monitor's window shows its part, or the reason names those that do not.
+    [[nodiscard]] Result<> waitUntilEachShown(const QList<PictureFile>& files,
+                                              const QList<QList<Sample>>& samples) const
+    {
+        const QDeadlineTimer deadline(restartTimeoutMs);
+        QList<bool> shown(files.size(), false);
+        for (;;) {
+            const QList<X11DesktopWindow> windows = desktopWindowsOf(pcmanfm_.windowClass);
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                const auto same = [&](const X11DesktopWindow& w) { return w.geometry == files[i].monitor.geometry; };
+                const auto window = std::find_if(windows.begin(), windows.end(), same);
+                if (shown[i] || window == windows.end())
+                    continue;
+                const auto now = DesktopWindowPixels(window->id).read(samples[i]);
+                shown[i] = now && showsPicture({}, *now);
+            }
+            if (!shown.contains(false))
+                return {};
+            if (deadline.hasExpired())
+                break;
+            QThread::msleep(pollMs);
+        }
+        QStringList missing;
+        for (qsizetype i = 0; i < files.size(); ++i)
+            if (!shown[i])
+                missing.append(monitorNamed(files[i].monitor.geometry));
+        return Unexpected(failure(QStringLiteral("the monitor %1 did not show its part within %2 s")
+                                      .arg(missing.join(QStringLiteral(", ")))
+                                      .arg(restartTimeoutMs / 1000)));
     }
 
     [[nodiscard]] Result<> waitUntilShown(DesktopWindowPixels& pixels, const QList<Sample>& samples,

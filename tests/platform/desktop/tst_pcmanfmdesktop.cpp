@@ -5,17 +5,21 @@
 // asked what it shows, so the screen's pixels, read from the root window by
 // the suite itself, are the reader. What every desktop does is
 // tst_desktopcontract's; here, each found by its session and by its window,
-// LXDE's pcmanfm with the profile it was started with, and the placement
-// still shown when the desktop starts again, as at the next login.
+// LXDE's pcmanfm with the profile it was started with, the placement still
+// shown when the desktop starts again, as at the next login, and, on the
+// dummy driver's two monitors, each of LXDE's desktops showing its part.
 
 #include "platform/desktop/desktoprows.h"
 #include "platform/desktop/desktopwallpaper.h"
 #include "platform/desktop/pcmanfmrow.h"
 #include "platform/desktop/wallpaperfixtures.h"
+#include "platform/desktop/x11desktopwindow.h"
 #include "support/desktopsession.h"
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <memory>
@@ -68,6 +72,17 @@ bool autostartRunsIn(const QByteArray& session)
     return true;
 }
 
+// pcmanfm's desktop as Kelvo starts it again: a process of its own, which
+// the session did not start and so does not end.
+void endRestartedDesktops(const DesktopSession& session)
+{
+    for (const X11DesktopWindow& window : x11DesktopWindows()) {
+        const QByteArray program = readBytes(QStringLiteral("/proc/%1/comm").arg(window.pid)).trimmed();
+        if (window.pid > 0 && program == "pcmanfm" && !session.isRunning(window.pid))
+            ::kill(pid_t(window.pid), SIGTERM);
+    }
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Choice)
@@ -83,6 +98,9 @@ private slots:
     void apply();
     void shownWhenTheDesktopStartsAgain_data();
     void shownWhenTheDesktopStartsAgain();
+    void eachMonitorShowsItsPart_data();
+    void eachMonitorShowsItsPart();
+    void failsNamingTheMonitorItCannotSet();
 
 private:
     std::unique_ptr<DesktopSession> session;
@@ -103,6 +121,8 @@ void TestPcmanfmDesktop::cleanup()
 {
     if (QTest::currentTestFailed() && session)
         qWarning("%s", session->logs().constData());
+    if (session)
+        endRestartedDesktops(*session);
     qunsetenv("KELVO_DESKTOP");
     qunsetenv("XDG_CURRENT_DESKTOP");
     windir.reset();
@@ -187,6 +207,62 @@ void TestPcmanfmDesktop::shownWhenTheDesktopStartsAgain()
     const QSize screen = grabScreen().size();
     const QString mismatch = screenMismatch(bitmapSamples(placed(origin, screen), bitmapSize, QRect(QPoint(), screen)));
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestPcmanfmDesktop::eachMonitorShowsItsPart_data()
+{
+    QTest::addColumn<QPoint>("origin");
+    QTest::newRow("on the second monitor") << QPoint(1500, 300);
+    QTest::newRow("across the seam") << QPoint(1250, 300);
+    QTest::newRow("on the first monitor") << QPoint(300, 200);
+}
+
+// LXDE's pcmanfm keeps a picture for each monitor's desktop: a bitmap on the
+// second monitor, or across the seam, shows there, and the apply says done
+// only then.
+void TestPcmanfmDesktop::eachMonitorShowsItsPart()
+{
+    if (x11Monitors().size() < 2)
+        QSKIP("two monitors: tst_pcmanfmdesktop_twomonitors");
+    QFETCH(QPoint, origin);
+    const Result<qint64> up = startPcmanfm(*session, lxdeDesktop());
+    QVERIFY2(up, qPrintable(up.error_or(QString())));
+    QVERIFY(DesktopSession::waitUntil([] { return x11DesktopWindows().size() == 2; }, 20000));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, 0));
+    setChoice(Choice::BySession, lxdeDesktop());
+
+    const Result<> result = setDesktopWallpaper(bitmapPath, 0);
+    QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
+
+    const QImage screen = grabScreen();
+    const QString mismatch = samplesMismatch(screen, bitmapSamples(origin, bitmapSize, screen.rect()));
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(wallpaperFiles(session->dataHome()).size(), 2);
+}
+
+// The second monitor's settings file is read-only: the apply fails and says
+// which monitor, rather than a done for a placement half shown.
+void TestPcmanfmDesktop::failsNamingTheMonitorItCannotSet()
+{
+    const QList<Monitor> monitors = x11Monitors();
+    if (monitors.size() < 2)
+        QSKIP("two monitors: tst_pcmanfmdesktop_twomonitors");
+    const Result<qint64> up = startPcmanfm(*session, lxdeDesktop());
+    QVERIFY2(up, qPrintable(up.error_or(QString())));
+    QVERIFY(DesktopSession::waitUntil([] { return x11DesktopWindows().size() == 2; }, 20000));
+    const QString settings = session->configHome() + QStringLiteral("/pcmanfm/LXDE/desktop-items-1.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+    writeBytes(settings, "[*]\nwallpaper_mode=color\n");
+    QVERIFY(QFile::setPermissions(settings, QFile::ReadOwner));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(QPoint(1500, 300), 0));
+    setChoice(Choice::BySession, lxdeDesktop());
+
+    const Result<> result = setDesktopWallpaper(bitmapPath, 0);
+    QVERIFY(!result);
+    const QString second = monitors.at(1).name;
+    QVERIFY2(result.error().startsWith(QStringLiteral("lxde: cannot set the monitor ") + second),
+             qPrintable(result.error()));
+    QCOMPARE(readBytes(settings), QByteArray("[*]\nwallpaper_mode=color\n"));
 }
 
 QTEST_GUILESS_MAIN(TestPcmanfmDesktop)
