@@ -5,6 +5,7 @@
 // are read from WIN.INI by the wallpaper call itself, and the desktop it
 // goes to is the session's own; a failure says which desktop and why.
 
+#include "platform/desktop/desktopchoice.h"
 #include "platform/desktop/desktopwallpaper.h"
 #include "platform/librarywarnings.h"
 #include "platform/profile/profile.h"
@@ -15,6 +16,9 @@
 #include <cstring>
 
 namespace {
+
+// How long a login may take to bring up the session's desktop.
+constexpr int sessionDesktopWaitMs = 10000;
 
 const char usage[] = "usage: kelvo-desktop  (sets the desktop wallpaper named in WIN.INI [Desktop] Wallpaper)\n";
 
@@ -48,6 +52,8 @@ int main(int argc, char* argv[])
     silenceLibraryWarnings();
     // The desktops' services are reached over D-Bus, which wants an application object.
     QCoreApplication app(argc, argv);
+    // The desktop not up by then is the choice's to report (or to fall back from).
+    (void)waitForSessionDesktop(sessionDesktopWaitMs);
     const Result<> result = setDesktopWallpaper(wallpaperFromWinIni(), 0);
     return result.has_value() ? 0 : fail(result.error());
 }

@@ -600,9 +600,12 @@ QString lxdeUnreachable()
 
 DesktopKind lxqtDesktopKind()
 {
-    return {QStringLiteral("lxqt"), {QStringLiteral("LXQt")}, {"pcmanfm-qt"}, lxqtUnreachable, [] {
-                return std::make_unique<PcmanfmDesktop>(QStringLiteral("lxqt"), lxqt);
-            }};
+    return {QStringLiteral("lxqt"),
+            {QStringLiteral("LXQt")},
+            {"pcmanfm-qt"},
+            lxqtUnreachable,
+            [] { return std::make_unique<PcmanfmDesktop>(QStringLiteral("lxqt"), lxqt); },
+            [] { return !desktopWindowsOf(lxqt.windowClass).isEmpty(); }};
 }
 
 DesktopKind lxdeDesktopKind()

@@ -108,6 +108,8 @@ private slots:
     void aSmallDesktopWindowIsNoDesktop();
     void aDesktopWindowMayLeaveThePanels_data();
     void aDesktopWindowMayLeaveThePanels();
+    void aLoginWaitsForTheSessionsDesktop_data();
+    void aLoginWaitsForTheSessionsDesktop();
 
 private:
     void setVariables(const QString& variables);
@@ -311,6 +313,44 @@ void TestDesktopChoice::aDesktopWindowMayLeaveThePanels()
     const Result<DesktopChoice> choice = chooseDesktop();
     QCOMPARE(choice.error_or(QString()), QString());
     QCOMPARE(choice->backend, backend);
+}
+
+void TestDesktopChoice::aLoginWaitsForTheSessionsDesktop_data()
+{
+    QTest::addColumn<QString>("variables");
+    QTest::addColumn<bool>("onTheBus");  // pcmanfm-qt's name
+    QTest::addColumn<bool>("window");    // pcmanfm-qt's desktop window
+    QTest::addColumn<bool>("ready");
+
+    QTest::newRow("no session desktop") << "" << false << false << true;
+    QTest::newRow("a session Kelvo does not know") << "XDG_CURRENT_DESKTOP=Hyprland" << false << false << true;
+    QTest::newRow("LXQt, named by KELVO_DESKTOP")
+        << "KELVO_DESKTOP=lxqt XDG_CURRENT_DESKTOP=LXQt" << false << false << true;
+    QTest::newRow("LXQt, its desktop drawing") << "XDG_CURRENT_DESKTOP=LXQt" << true << true << true;
+    QTest::newRow("LXQt, on the bus, no window yet") << "XDG_CURRENT_DESKTOP=LXQt" << true << false << false;
+    QTest::newRow("LXQt, not started yet") << "XDG_CURRENT_DESKTOP=LXQt" << false << false << false;
+}
+
+// pcmanfm-qt takes its bus name before its window is up: a login waits for
+// both, and only where the session names a desktop Kelvo sets.
+void TestDesktopChoice::aLoginWaitsForTheSessionsDesktop()
+{
+    QFETCH(QString, variables);
+    QFETCH(bool, onTheBus);
+    QFETCH(bool, window);
+    QFETCH(bool, ready);
+    setVariables(variables);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (onTheBus)
+        QVERIFY(bus.registerService(QStringLiteral("org.pcmanfm.PCManFM")));
+    std::unique_ptr<DesktopWindow> desktopWindow;
+    if (window)
+        desktopWindow = std::make_unique<DesktopWindow>("pcmanfm-qt", "pcmanfm-qt");
+
+    const bool waited = waitForSessionDesktop(300);
+    if (onTheBus)
+        bus.unregisterService(QStringLiteral("org.pcmanfm.PCManFM"));
+    QCOMPARE(waited, ready);
 }
 
 QTEST_GUILESS_MAIN(TestDesktopChoice)

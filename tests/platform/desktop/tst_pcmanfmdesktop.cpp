@@ -20,11 +20,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <memory>
 
 #include <csignal>
+
+#ifndef KELVO_DESKTOP
+#define KELVO_DESKTOP "kelvo-desktop"
+#endif
 
 namespace {
 
@@ -187,7 +192,7 @@ void TestPcmanfmDesktop::shownWhenTheDesktopStartsAgain()
     const QPoint origin(300, 200);
     const Result<qint64> up = startPcmanfm(*session, desktop);
     QVERIFY2(up, qPrintable(up.error_or(QString())));
-    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(origin, 0));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIniNaming(bitmapPath, origin));
     setChoice(Choice::BySession, desktop);
     const Result<> result = setDesktopWallpaper(bitmapPath, 0);
     QVERIFY2(result.has_value(), qPrintable(result.error_or(QString())));
@@ -196,12 +201,21 @@ void TestPcmanfmDesktop::shownWhenTheDesktopStartsAgain()
         QVERIFY(::kill(pid_t(*up), SIGKILL) == 0);
     session->end(*up);
     QVERIFY(DesktopSession::waitUntil([&] { return !hasDesktopWindow(desktop.windowClass); }, 20000));
+    // The login starts its autostart entries and its desktop together:
+    // kelvo-desktop first here, the harder order.
+    QProcess atLogin;
+    if (autostart) {
+        QVERIFY(autostartRunsIn(desktop.session));
+        atLogin.start(QStringLiteral(KELVO_DESKTOP), QStringList());
+        QVERIFY(atLogin.waitForStarted());
+    }
     const Result<qint64> again = startPcmanfmDesktop(*session, desktop);
     QVERIFY2(again, qPrintable(again.error_or(QString())));
     if (autostart) {
-        QVERIFY(autostartRunsIn(desktop.session));
-        const Result<> atLogin = setDesktopWallpaper(bitmapPath, 0);
-        QVERIFY2(atLogin.has_value(), qPrintable(atLogin.error_or(QString())));
+        // The desktop's start-up ran the event loop, which may have seen it end.
+        QVERIFY(atLogin.state() == QProcess::NotRunning || atLogin.waitForFinished(60000));
+        QCOMPARE(QString::fromLocal8Bit(atLogin.readAllStandardError()), QString());
+        QCOMPARE(atLogin.exitCode(), 0);
     }
 
     const QSize screen = grabScreen().size();
