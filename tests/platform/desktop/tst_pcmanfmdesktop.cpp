@@ -175,7 +175,14 @@ void TestPcmanfmDesktop::shownWhenTheDesktopStartsAgain_data()
     QTest::addColumn<PcmanfmDesktop>("desktop");
     QTest::addColumn<Ending>("ending");
     QTest::addColumn<bool>("autostart");  // kelvo-desktop runs as the login starts the desktop
+    // As an LXQt session starts it.
+    static const PcmanfmDesktop lxqtProfile{"lxqt",
+                                            "LXQt",
+                                            QStringLiteral("pcmanfm-qt"),
+                                            {QStringLiteral("--desktop"), QStringLiteral("--profile=lxqt")},
+                                            "pcmanfm-qt"};
     QTest::newRow("lxqt, killed, started alone") << lxqtDesktop() << Ending::Killed << false;
+    QTest::newRow("lxqt's session profile, killed, started alone") << lxqtProfile << Ending::Killed << false;
     QTest::newRow("lxqt, logged out, the next login") << lxqtDesktop() << Ending::LoggedOut << true;
     QTest::newRow("lxde, killed, started alone") << lxdeDesktop() << Ending::Killed << false;
     QTest::newRow("lxde, logged out, started alone") << lxdeDesktop() << Ending::LoggedOut << false;
