@@ -212,13 +212,12 @@ bool anyWindowLeft(const QList<X11DesktopWindow>& old)
     });
 }
 
-// pcmanfm reads its desktop's settings when the desktop starts: off, then on
-// again. A pcmanfm that draws only the desktop ends with it, so the new
-// desktop is a process of its own, detached from Kelvo.
-Result<> restartLxdeDesktop(const QString& profile, const QList<X11DesktopWindow>& old)
+// pcmanfm reads its desktop's settings when the desktop starts, and keeps
+// them in memory while it runs: the desktop goes off before they are written.
+Result<> turnLxdeDesktopOff(const QString& profile, const QList<X11DesktopWindow>& old)
 {
-    const QString program = lxde.program;
-    if (Result<> off = runCommand(program, {QStringLiteral("--profile"), profile, QStringLiteral("--desktop-off")});
+    if (Result<> off =
+            runCommand(lxde.program, {QStringLiteral("--profile"), profile, QStringLiteral("--desktop-off")});
         !off)
         return off;
     const QDeadlineTimer deadline(restartTimeoutMs);
@@ -228,8 +227,16 @@ Result<> restartLxdeDesktop(const QString& profile, const QList<X11DesktopWindow
                 QStringLiteral("pcmanfm's desktop did not go off within %1 s").arg(restartTimeoutMs / 1000));
         QThread::msleep(pollMs);
     }
+    return {};
+}
+
+// A pcmanfm that drew only the desktop ended with it, so the desktop comes
+// back as a process of its own, detached from Kelvo; a pcmanfm that still
+// runs takes the command over.
+Result<> turnLxdeDesktopOn(const QString& profile)
+{
     QProcess desktop;
-    desktop.setProgram(program);
+    desktop.setProgram(lxde.program);
     desktop.setArguments({QStringLiteral("--desktop"), QStringLiteral("--profile"), profile});
     desktop.setStandardInputFile(QProcess::nullDevice());
     desktop.setStandardOutputFile(QProcess::nullDevice());
@@ -500,6 +507,20 @@ private:
         }
         const QString profile = profileOf(windows_.first().pid, QStringLiteral("LXDE"));
         handingOver();
+        if (Result<> off = turnLxdeDesktopOff(profile, windows_); !off)
+            return Unexpected(failure(off.error()));
+        // The desktop comes back whatever could be written.
+        const Result<> written = writeEachWindowsSettings(profile, files);
+        if (Result<> on = turnLxdeDesktopOn(profile); !on)
+            return Unexpected(failure(on.error()));
+        if (!written)
+            return written;
+        aboutToReadBack();
+        return waitUntilEachShown(files, samples);
+    }
+
+    [[nodiscard]] Result<> writeEachWindowsSettings(const QString& profile, const QList<PictureFile>& files) const
+    {
         for (int i = 0; i < files.size(); ++i) {
             const QString settings = lxdeDesktopItems(profile, i);
             if (Result<> written = writeLxdeDesktopItems(settings, QFileInfo(files[i].path).absoluteFilePath());
@@ -508,10 +529,7 @@ private:
                     failure(QStringLiteral("cannot set the monitor %1 in \"%2\": %3")
                                 .arg(monitorNamed(files[i].monitor.geometry), settings, written.error())));
         }
-        if (Result<> restarted = restartLxdeDesktop(profile, windows_); !restarted)
-            return Unexpected(failure(restarted.error()));
-        aboutToReadBack();
-        return waitUntilEachShown(files, samples);
+        return {};
     }
 
     // Every monitor's window shows its part, or the reason names those that do not.
