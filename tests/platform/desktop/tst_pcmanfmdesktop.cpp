@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <csignal>
@@ -81,11 +82,20 @@ bool autostartRunsIn(const QByteArray& session)
 // the session did not start and so does not end.
 void endRestartedDesktops(const DesktopSession& session)
 {
-    for (const X11DesktopWindow& window : x11DesktopWindows()) {
+    const auto restarted = [&](const X11DesktopWindow& window) {
         const QByteArray program = readBytes(QStringLiteral("/proc/%1/comm").arg(window.pid)).trimmed();
-        if (window.pid > 0 && program == "pcmanfm" && !session.isRunning(window.pid))
+        return window.pid > 0 && program == "pcmanfm" && !session.isRunning(window.pid);
+    };
+    for (const X11DesktopWindow& window : x11DesktopWindows())
+        if (restarted(window))
             ::kill(pid_t(window.pid), SIGTERM);
-    }
+    // Gone before the next test starts a desktop, which would hand over to it.
+    (void)DesktopSession::waitUntil(
+        [&] {
+            const QList<X11DesktopWindow> windows = x11DesktopWindows();
+            return std::none_of(windows.begin(), windows.end(), restarted);
+        },
+        5000);
 }
 
 }  // namespace
@@ -279,7 +289,7 @@ void TestPcmanfmDesktop::failsNamingTheMonitorItCannotSet()
     setChoice(Choice::BySession, lxdeDesktop());
 
     const Result<> result = setDesktopWallpaper(bitmapPath, 0);
-    QVERIFY(!result);
+    QVERIFY2(!result, "the apply was done");
     const QString second = monitors.at(1).name;
     QVERIFY2(result.error().startsWith(QStringLiteral("lxde: cannot set the monitor ") + second),
              qPrintable(result.error()));
