@@ -78,24 +78,33 @@ bool autostartRunsIn(const QByteArray& session)
     return true;
 }
 
-// pcmanfm's desktop as Kelvo starts it again: a process of its own, which
-// the session did not start and so does not end.
+// pcmanfm's desktops as Kelvo starts them again: processes of their own with
+// this session's settings, which the session did not start and so does not
+// end, mapped or not yet.
+QList<pid_t> restartedDesktops(const DesktopSession& session)
+{
+    const QByteArray mine = "XDG_CONFIG_HOME=" + QFile::encodeName(session.configHome());
+    QList<pid_t> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number || session.isRunning(pid) ||
+            readBytes(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed() != "pcmanfm")
+            continue;
+        if (readBytes(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(mine))
+            found.append(pid);
+    }
+    return found;
+}
+
+// Gone before the next test starts a desktop, which would hand over to one.
 void endRestartedDesktops(const DesktopSession& session)
 {
-    const auto restarted = [&](const X11DesktopWindow& window) {
-        const QByteArray program = readBytes(QStringLiteral("/proc/%1/comm").arg(window.pid)).trimmed();
-        return window.pid > 0 && program == "pcmanfm" && !session.isRunning(window.pid);
-    };
-    for (const X11DesktopWindow& window : x11DesktopWindows())
-        if (restarted(window))
-            ::kill(pid_t(window.pid), SIGTERM);
-    // Gone before the next test starts a desktop, which would hand over to it.
-    (void)DesktopSession::waitUntil(
-        [&] {
-            const QList<X11DesktopWindow> windows = x11DesktopWindows();
-            return std::none_of(windows.begin(), windows.end(), restarted);
-        },
-        5000);
+    for (const pid_t pid : restartedDesktops(session))
+        ::kill(pid, SIGTERM);
+    if (!DesktopSession::waitUntil([&] { return restartedDesktops(session).isEmpty(); }, 5000))
+        for (const pid_t pid : restartedDesktops(session))
+            ::kill(pid, SIGKILL);
 }
 
 }  // namespace
