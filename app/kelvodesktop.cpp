@@ -5,6 +5,7 @@
 // are read from WIN.INI by the wallpaper call itself, and the desktop it
 // goes to is the session's own; a failure says which desktop and why.
 
+#include "platform/desktop/desktopchoice.h"
 #include "platform/desktop/desktopwallpaper.h"
 #include "platform/interruption.h"
 #include "platform/librarywarnings.h"
@@ -17,6 +18,9 @@
 #include <cstring>
 
 namespace {
+
+// How long a login may take to bring up the session's desktop.
+constexpr int sessionDesktopWaitMs = 10000;
 
 const char usage[] = "usage: kelvo-desktop  (sets the desktop wallpaper named in WIN.INI [Desktop] Wallpaper)\n";
 
@@ -53,6 +57,10 @@ int main(int argc, char* argv[])
     // The end of the session stops a long decode; the program then ends as
     // the signal ends it, the desktop left as it was.
     interruptDecodesOn({SIGTERM, SIGHUP, SIGINT});
+    // The desktop not up by then (or the session ended first) is the choice's
+    // to report, or to fall back from.
+    (void)waitForSessionDesktop(sessionDesktopWaitMs);
+    endAsSignalled();
     const Result<> result = setDesktopWallpaper(wallpaperFromWinIni(), 0);
     endAsSignalled();
     return result.has_value() ? 0 : fail(result.error());

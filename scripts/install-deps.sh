@@ -27,6 +27,7 @@ RUN="$RUN libwayland-dev wayland-protocols"
 TEST="xvfb xauth x11-apps x11-xserver-utils xdotool dbus dbus-x11 at-spi2-core openbox \
 libglib2.0-bin dconf-service dconf-gsettings-backend dconf-cli gsettings-desktop-schemas cinnamon-desktop-data mate-desktop-common \
 xfconf xfdesktop4 xfwm4 xserver-xorg-core xserver-xorg-video-dummy pcmanfm-qt pcmanfm sway swaybg grim xwayland gnome-shell gnome-screenshot \
+fluxbox i3-wm nemo \
 plasma-workspace plasma-desktop kwin-x11 qdbus-qt5 qt6-wayland imagemagick webp librsvg2-bin \
 desktop-file-utils appstream man-db groff-base clang-format devscripts"
 # JPEG XL; cjxl and djxl make the suites' fixtures and their reference decode.

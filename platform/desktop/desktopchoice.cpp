@@ -2,12 +2,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/desktop/desktopchoice.h"
 
+#include "platform/interruption.h"
+
 #include "platform/asciicase.h"
 #include "platform/desktop/desktopkinds.h"
 #include "platform/desktop/x11desktopwindow.h"
 #include "platform/desktop/x11rootwallpaper.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QtGlobal>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -157,6 +163,28 @@ Result<DesktopChoice> chooseDesktop()
         return none(QStringLiteral("a Wayland session whose desktop Kelvo cannot set (XDG_CURRENT_DESKTOP is \"%1\")")
                         .arg(session));
     return none(x11NoDisplayReason());
+}
+
+bool waitForSessionDesktop(int timeoutMs)
+{
+    const QStringList entries = environment("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const bool known = std::any_of(entries.begin(), entries.end(), [](const QString& e) { return kindOfSession(e); });
+    if (!environment("KELVO_DESKTOP").isEmpty() || !known)
+        return true;
+    constexpr int pollMs = 100;
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto ready = [] {
+        const std::optional<DesktopChoice> choice = bySession(false);
+        const DesktopKind* kind = choice ? kindNamed(choice->backend) : nullptr;
+        return kind && (!kind->drawing || kind->drawing());
+    };
+    while (!ready()) {
+        // The end of the session ends the wait too.
+        if (deadline.hasExpired() || decodeInterrupted())
+            return false;
+        QThread::msleep(pollMs);
+    }
+    return true;
 }
 
 std::unique_ptr<DesktopBackend> chooseDesktopBackend()

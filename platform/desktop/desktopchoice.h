@@ -26,5 +26,11 @@ struct DesktopChoice {
 // The backend chosen now; one that fails with the reason when none can be used.
 [[nodiscard]] std::unique_ptr<DesktopBackend> chooseDesktopBackend();
 
+// At a login the session starts its desktop beside kelvo-desktop: waits up
+// to `timeoutMs` for the desktop XDG_CURRENT_DESKTOP names to answer. True
+// once it does, and at once where KELVO_DESKTOP names the desktop or the
+// session names none Kelvo knows.
+bool waitForSessionDesktop(int timeoutMs);
+
 // Every desktop Kelvo knows, in the order the choice tries them.
 [[nodiscard]] const QList<DesktopKind>& desktopKinds();

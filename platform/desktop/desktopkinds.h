@@ -23,6 +23,9 @@ struct DesktopKind {
     // Empty when the desktop's own service answers, else why it does not.
     std::function<QString()> unreachable;
     std::function<std::unique_ptr<DesktopBackend>()> make;
+    // Whether the desktop, once it answers, already draws what it is given
+    // (pcmanfm-qt is on the bus before its window is up); unset: it does.
+    std::function<bool()> drawing = {};
 };
 
 // Each kind's declaration, beside its backend.

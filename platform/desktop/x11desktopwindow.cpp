@@ -95,14 +95,45 @@ std::optional<QRect> viewableGeometry(Display* display, Window window)
     return QRect(x, y, attributes.width, attributes.height);
 }
 
-bool coversAMonitor(QRect geometry, const QList<Monitor>& monitors)
+// The part of the screen the window manager leaves free of panels
+// (_NET_WORKAREA of the current desktop); empty where it says none.
+QRect workAreaOf(Display* display)
+{
+    const Window root = DefaultRootWindow(display);
+    const std::vector<unsigned long> area = x11LongProperty(display, root, "_NET_WORKAREA", XA_CARDINAL);
+    const std::vector<unsigned long> current = x11LongProperty(display, root, "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+    std::size_t at = current.empty() ? 0 : 4 * current[0];
+    if (at + 4 > area.size())
+        at = 0;
+    if (area.size() < 4)
+        return {};
+    return QRect(int(area[at]), int(area[at + 1]), int(area[at + 2]), int(area[at + 3]));
+}
+
+qint64 areaOf(QRect r)
+{
+    return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+}
+
+// Some desktops (nemo-desktop) stop their window at the panels: covering a
+// monitor's work area counts, and so does most of the monitor where the work
+// area is unknown or spans several monitors' panels.
+bool coversMonitor(QRect geometry, QRect monitor, QRect workArea)
+{
+    const QRect free = monitor & workArea;
+    if (geometry.contains(monitor) || (!free.isEmpty() && geometry.contains(free)))
+        return true;
+    return areaOf(geometry & monitor) * 8 >= areaOf(monitor) * 7;
+}
+
+bool coversAMonitor(QRect geometry, const QList<Monitor>& monitors, QRect workArea)
 {
     return std::any_of(monitors.begin(), monitors.end(),
-                       [geometry](const Monitor& m) { return geometry.contains(m.geometry); });
+                       [&](const Monitor& m) { return coversMonitor(geometry, m.geometry, workArea); });
 }
 
 // Window managers put a client inside a frame or two: three levels deep is enough.
-void collectDesktopWindows(Display* display, Window parent, int depth, const QList<Monitor>& monitors,
+void collectDesktopWindows(Display* display, Window parent, int depth, const QList<Monitor>& monitors, QRect workArea,
                            QList<X11DesktopWindow>& found)
 {
     const std::optional<X11Tree> tree = x11QueryTree(display, parent);
@@ -112,11 +143,11 @@ void collectDesktopWindows(Display* display, Window parent, int depth, const QLi
         const auto geometry = viewableGeometry(display, window);
         if (!geometry)
             continue;
-        if (isDesktopType(display, window) && coversAMonitor(*geometry, monitors)) {
+        if (isDesktopType(display, window) && coversAMonitor(*geometry, monitors, workArea)) {
             const std::vector<unsigned long> pid = x11LongProperty(display, window, "_NET_WM_PID", XA_CARDINAL);
             found.append({window, windowClassOf(display, window), *geometry, pid.empty() ? 0 : qint64(pid[0])});
         } else if (depth > 1) {
-            collectDesktopWindows(display, window, depth - 1, monitors, found);
+            collectDesktopWindows(display, window, depth - 1, monitors, workArea, found);
         }
     }
 }
@@ -148,7 +179,8 @@ QList<X11DesktopWindow> x11DesktopWindows()
     // Windows may go while they are looked at; that is no error here.
     X11ErrorTrap trap(display.get());
     QList<X11DesktopWindow> found;
-    collectDesktopWindows(display.get(), DefaultRootWindow(display.get()), 3, monitorsOf(display.get()), found);
+    collectDesktopWindows(display.get(), DefaultRootWindow(display.get()), 3, monitorsOf(display.get()),
+                          workAreaOf(display.get()), found);
     (void)trap.failed();
     return found;
 }

@@ -32,7 +32,8 @@ struct X11DesktopWindow {
     qint64 pid = 0;              // _NET_WM_PID; 0 when not set
 };
 
-// The mapped desktop windows that cover at least one monitor whole.
+// The mapped desktop windows that cover at least one monitor: the whole of
+// it, its work area (the part panels leave), or seven eighths of it.
 [[nodiscard]] QList<X11DesktopWindow> x11DesktopWindows();
 
 // WM_CLASS of the first of x11DesktopWindows(), if any.

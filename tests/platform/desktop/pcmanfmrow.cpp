@@ -73,6 +73,11 @@ Result<qint64> startPcmanfm(DesktopSession& session, const PcmanfmDesktop& deskt
     if (session.start(QStringLiteral("openbox")) < 0 ||
         !DesktopSession::waitUntil(windowManagerRunning, desktopStartMs))
         return Unexpected(QStringLiteral("openbox did not come up:\n") + QString::fromLocal8Bit(session.logs()));
+    return startPcmanfmDesktop(session, desktop);
+}
+
+Result<qint64> startPcmanfmDesktop(DesktopSession& session, const PcmanfmDesktop& desktop)
+{
     // Now and then, on a loaded machine, pcmanfm leaves its desktop window
     // unmapped for good under openbox; a desktop started again maps it.
     for (int attempt = 0; attempt < 3; ++attempt) {

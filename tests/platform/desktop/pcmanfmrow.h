@@ -30,3 +30,5 @@ Q_DECLARE_METATYPE(PcmanfmDesktop)
 // openbox, then the desktop, in `session`; the desktop's pid once its
 // window is up.
 [[nodiscard]] Result<qint64> startPcmanfm(DesktopSession& session, const PcmanfmDesktop& desktop);
+// The desktop alone, as a login starts it under a running window manager.
+[[nodiscard]] Result<qint64> startPcmanfmDesktop(DesktopSession& session, const PcmanfmDesktop& desktop);

@@ -10,6 +10,8 @@
 
 #include <QDBusConnection>
 #include <QLocalServer>
+#include <QMargins>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +20,7 @@
 #include <X11/Xatom.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -29,13 +32,17 @@ const char* const kVariables[] = {"KELVO_DESKTOP", "XDG_CURRENT_DESKTOP", "XDG_S
 class DesktopWindow {
 public:
     DesktopWindow(const QByteArray& instance, const QByteArray& windowClass, bool coversScreen = true)
+        : DesktopWindow(instance, windowClass, coversScreen ? QMargins() : QMargins(-1, -1, -1, -1))
+    {
+    }
+    // Inside the screen by `inset`; a negative inset gives a small window.
+    DesktopWindow(const QByteArray& instance, const QByteArray& windowClass, QMargins inset)
         : display_(XOpenDisplay(nullptr))
     {
         Display* d = display_.get();
-        const int screen = DefaultScreen(d);
-        const unsigned width = coversScreen ? unsigned(DisplayWidth(d, screen)) : 200;
-        const unsigned height = coversScreen ? unsigned(DisplayHeight(d, screen)) : 100;
-        window_ = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, width, height, 0, 0, 0);
+        const QRect box = inset.left() < 0 ? QRect(0, 0, 200, 100) : screenRect(d).marginsRemoved(inset);
+        window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), box.x(), box.y(), unsigned(box.width()),
+                                      unsigned(box.height()), 0, 0, 0);
         const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
         XChangeProperty(d, window_, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&type), 1);
@@ -51,9 +58,38 @@ public:
         XSync(display_.get(), False);
     }
 
+    static QRect screenRect(Display* d)
+    {
+        return QRect(0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)));
+    }
+
 private:
     X11Display display_;
     Window window_ = 0;
+};
+
+// The work area a window manager would leave beside its panels, announced on
+// the root window for as long as the object lives.
+class WorkArea {
+public:
+    explicit WorkArea(QMargins panels) : display_(XOpenDisplay(nullptr))
+    {
+        Display* d = display_.get();
+        const QRect area = DesktopWindow::screenRect(d).marginsRemoved(panels);
+        const long values[] = {area.x(), area.y(), area.width(), area.height()};
+        XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(values), 4);
+        XSync(d, False);
+    }
+    ~WorkArea()
+    {
+        XDeleteProperty(display_.get(), DefaultRootWindow(display_.get()),
+                        XInternAtom(display_.get(), "_NET_WORKAREA", False));
+        XSync(display_.get(), False);
+    }
+
+private:
+    X11Display display_;
 };
 
 }  // namespace
@@ -70,6 +106,10 @@ private slots:
     void aDesktopOnScreenMustBeReachable();
     void aWaylandSessionNeedsItsDesktop();
     void aSmallDesktopWindowIsNoDesktop();
+    void aDesktopWindowMayLeaveThePanels_data();
+    void aDesktopWindowMayLeaveThePanels();
+    void aLoginWaitsForTheSessionsDesktop_data();
+    void aLoginWaitsForTheSessionsDesktop();
 
 private:
     void setVariables(const QString& variables);
@@ -237,6 +277,80 @@ void TestDesktopChoice::aSmallDesktopWindowIsNoDesktop()
     const DesktopWindow small("xfdesktop", "Xfdesktop", false);
     setVariables(QString());
     QCOMPARE(chooseDesktop().value_or(DesktopChoice{}).backend, QStringLiteral("x11-root"));
+}
+
+void TestDesktopChoice::aDesktopWindowMayLeaveThePanels_data()
+{
+    QTest::addColumn<QMargins>("window");     // inside the screen by
+    QTest::addColumn<bool>("workAreaKnown");  // the panels' work area is on the root
+    QTest::addColumn<QMargins>("panels");
+    QTest::addColumn<QString>("backend");
+
+    const QMargins bottomPanel(0, 0, 0, 40);
+    const QMargins leftPanel(48, 0, 0, 0);
+    QTest::newRow("above a bottom panel") << bottomPanel << true << bottomPanel << "cinnamon";
+    QTest::newRow("beside a left panel") << leftPanel << true << leftPanel << "cinnamon";
+    QTest::newRow("above a panel, no work area announced") << bottomPanel << false << QMargins() << "cinnamon";
+    QTest::newRow("short of the work area") << QMargins(0, 0, 0, 200) << true << bottomPanel << "x11-root";
+    QTest::newRow("the top half, no work area announced")
+        << QMargins(0, 0, 0, 384) << false << QMargins() << "x11-root";
+}
+
+// nemo-desktop stops its window at the panels: without XDG_CURRENT_DESKTOP
+// (cron, ssh) that window still names Cinnamon.
+void TestDesktopChoice::aDesktopWindowMayLeaveThePanels()
+{
+    QFETCH(QMargins, window);
+    QFETCH(bool, workAreaKnown);
+    QFETCH(QMargins, panels);
+    QFETCH(QString, backend);
+    setVariables(QString());
+    std::optional<WorkArea> workArea;
+    if (workAreaKnown)
+        workArea.emplace(panels);
+    const DesktopWindow nemo("nemo-desktop", "Nemo-desktop", window);
+
+    const Result<DesktopChoice> choice = chooseDesktop();
+    QCOMPARE(choice.error_or(QString()), QString());
+    QCOMPARE(choice->backend, backend);
+}
+
+void TestDesktopChoice::aLoginWaitsForTheSessionsDesktop_data()
+{
+    QTest::addColumn<QString>("variables");
+    QTest::addColumn<bool>("onTheBus");  // pcmanfm-qt's name
+    QTest::addColumn<bool>("window");    // pcmanfm-qt's desktop window
+    QTest::addColumn<bool>("ready");
+
+    QTest::newRow("no session desktop") << "" << false << false << true;
+    QTest::newRow("a session Kelvo does not know") << "XDG_CURRENT_DESKTOP=Hyprland" << false << false << true;
+    QTest::newRow("LXQt, named by KELVO_DESKTOP")
+        << "KELVO_DESKTOP=lxqt XDG_CURRENT_DESKTOP=LXQt" << false << false << true;
+    QTest::newRow("LXQt, its desktop drawing") << "XDG_CURRENT_DESKTOP=LXQt" << true << true << true;
+    QTest::newRow("LXQt, on the bus, no window yet") << "XDG_CURRENT_DESKTOP=LXQt" << true << false << false;
+    QTest::newRow("LXQt, not started yet") << "XDG_CURRENT_DESKTOP=LXQt" << false << false << false;
+}
+
+// pcmanfm-qt takes its bus name before its window is up: a login waits for
+// both, and only where the session names a desktop Kelvo sets.
+void TestDesktopChoice::aLoginWaitsForTheSessionsDesktop()
+{
+    QFETCH(QString, variables);
+    QFETCH(bool, onTheBus);
+    QFETCH(bool, window);
+    QFETCH(bool, ready);
+    setVariables(variables);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (onTheBus)
+        QVERIFY(bus.registerService(QStringLiteral("org.pcmanfm.PCManFM")));
+    std::unique_ptr<DesktopWindow> desktopWindow;
+    if (window)
+        desktopWindow = std::make_unique<DesktopWindow>("pcmanfm-qt", "pcmanfm-qt");
+
+    const bool waited = waitForSessionDesktop(300);
+    if (onTheBus)
+        bus.unregisterService(QStringLiteral("org.pcmanfm.PCManFM"));
+    QCOMPARE(waited, ready);
 }
 
 QTEST_GUILESS_MAIN(TestDesktopChoice)

@@ -8,6 +8,7 @@
 // and once on two (KELVO_XVFB_MONITORS), where the family takes one picture
 // spanning both.
 
+#include "platform/desktop/desktoprows.h"
 #include "platform/desktop/desktopwallpaper.h"
 #include "platform/desktop/gsettingsrow.h"
 #include "platform/desktop/wallpaperfixtures.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -43,6 +45,8 @@ int expectedMonitors()
     return monitors.isEmpty() ? 1 : int(monitors.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
 }
 
+constexpr int kDesktopStartMs = 20000;
+
 }  // namespace
 
 class GSettingsDesktopTest : public QObject {
@@ -59,8 +63,11 @@ private slots:
     void failsWhenTheSettingDoesNotHold();
     void twoAppliesAtOnceLeaveWhatTheDesktopNames_data();
     void twoAppliesAtOnceLeaveWhatTheDesktopNames();
+    void cinnamonIsFoundByNemoDesktopsWindow();
 
 private:
+    // WIN.INI as kelvo-desktop reads it at login: the bitmap at (40,30).
+    void writeWinIniNamingTheBitmap();
     [[nodiscard]] Result<> apply(const GSettingsBackground& desktop, QPoint origin);
     // A dconf profile whose system database locks the picture of `desktop`.
     [[nodiscard]] QString lockingProfile(const GSettingsBackground& desktop);
@@ -92,6 +99,12 @@ void GSettingsDesktopTest::cleanup()
     windir.reset();
     if (QTest::currentTestFailed())
         qInfo().noquote() << session->logs();
+}
+
+void GSettingsDesktopTest::writeWinIniNamingTheBitmap()
+{
+    const QString bitmap = windir->filePath(QStringLiteral("paper.bmp"));
+    writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIniNaming(bitmap, QPoint(40, 30)));
 }
 
 Result<> GSettingsDesktopTest::apply(const GSettingsBackground& desktop, QPoint origin)
@@ -169,10 +182,7 @@ void GSettingsDesktopTest::failsWhenTheSettingDoesNotHold()
     const QStringList files = storedFiles();
     const QString value = variable == QLatin1String("DCONF_PROFILE") ? lockingProfile(gnome) : QStringLiteral("memory");
     QVERIFY(!value.isEmpty());
-    const QString bitmap = windir->filePath(QStringLiteral("paper.bmp"));
-    writeBytes(windir->filePath(QStringLiteral("WIN.INI")),
-               wallpaperWinIni(QPoint(40, 30), 0)
-                   .replace("[Desktop]\r\n", "[Desktop]\r\nWallpaper=" + QFile::encodeName(bitmap) + "\r\n"));
+    writeWinIniNamingTheBitmap();
 
     QProcessEnvironment env = session->environment();
     env.insert(QStringLiteral("KELVO_DESKTOP"), QStringLiteral("gnome"));
@@ -217,6 +227,44 @@ void GSettingsDesktopTest::twoAppliesAtOnceLeaveWhatTheDesktopNames()
                                 .arg(pair)
                                 .arg(named.filePath(), held.join(QLatin1Char(' ')))));
     }
+}
+
+// Without XDG_CURRENT_DESKTOP (cron, ssh, a script), kelvo-desktop finds
+// Cinnamon by nemo-desktop's window and sets Cinnamon's own setting, which
+// the next login shows. (Whether the window stops at a panel is
+// tst_desktopchoice's.)
+void GSettingsDesktopTest::cinnamonIsFoundByNemoDesktopsWindow()
+{
+    if (QGuiApplication::screens().size() > 1)
+        QSKIP("one monitor is enough to find the desktop window");
+    const GSettingsBackground& cinnamon = gsettingsBackground(QStringLiteral("cinnamon"));
+    const qint64 openbox = session->start(QStringLiteral("openbox"));
+    QVERIFY(DesktopSession::waitUntil(windowManagerRunning, kDesktopStartMs));
+    // nemo-desktop refuses to run as root.
+    const qint64 nemo = session->startUnprivileged(QStringLiteral("nemo-desktop"));
+    const auto endBoth = qScopeGuard([&] {
+        session->end(nemo);
+        session->end(openbox);
+    });
+    QVERIFY2(nemo > 0, qPrintable(session->errorString()));
+    QVERIFY(waitForDesktopWindow("nemo-desktop", kDesktopStartMs));
+
+    writeWinIniNamingTheBitmap();
+    QProcessEnvironment env = session->environment();
+    env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    env.remove(QStringLiteral("KELVO_DESKTOP"));
+    env.insert(QStringLiteral("KELVO_WINDIR"), windir->path());
+    QProcess kelvo;
+    kelvo.setProcessEnvironment(env);
+    kelvo.start(QStringLiteral(KELVO_DESKTOP), QStringList());
+    QVERIFY(kelvo.waitForFinished(60000));
+
+    QCOMPARE(QString::fromLocal8Bit(kelvo.readAllStandardError()), QString());
+    QCOMPARE(kelvo.exitCode(), 0);
+    const QStringList files = storedFiles();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().startsWith(QStringLiteral("kelvo-cinnamon")), qPrintable(files.first()));
+    QCOMPARE(gsettingsPicture(cinnamon), QDir(WallpaperStore::directory()).filePath(files.first()));
 }
 
 QTEST_MAIN(GSettingsDesktopTest)

@@ -20,5 +20,5 @@ constexpr QRgb wallpaperDesktopColour = 0xFF008080;  // what wallpaperWinIni set
 [[nodiscard]] QByteArray wallpaperPng(QSize size);
 // WIN.INI with the origin, TileWallpaper and a desktop colour of 0 128 128.
 [[nodiscard]] QByteArray wallpaperWinIni(QPoint origin, int tile);
-// The same, naming `bitmap` as the wallpaper, as kelvo-desktop reads it.
+// The same, untiled, naming `bitmap` as the wallpaper, as kelvo-desktop reads it.
 [[nodiscard]] QByteArray wallpaperWinIniNaming(const QString& bitmap, QPoint origin);
