@@ -323,7 +323,7 @@ void TestDesktopChoice::aLoginWaitsForTheSessionsDesktop_data()
     QTest::addColumn<bool>("ready");
 
     QTest::newRow("no session desktop") << "" << false << false << true;
-    QTest::newRow("a session Kelvo does not know") << "XDG_CURRENT_DESKTOP=Hyprland" << false << false << true;
+    QTest::newRow("a session Kelvo does not know") << "XDG_CURRENT_DESKTOP=Enlightenment" << false << false << true;
     QTest::newRow("LXQt, named by KELVO_DESKTOP")
         << "KELVO_DESKTOP=lxqt XDG_CURRENT_DESKTOP=LXQt" << false << false << true;
     QTest::newRow("LXQt, its desktop drawing") << "XDG_CURRENT_DESKTOP=LXQt" << true << true << true;
