@@ -225,12 +225,15 @@ private:
 Result<HeifDecoded> HeifImageSource::decodeAside(heif_chroma chroma)
 {
     const heif_image_handle* handle = handle_.get();
+    const int runningBefore = callsLeftRunning();
     Result<HeifDecoded> done = runInterruptibly<HeifDecoded>([handle, chroma]() -> Result<HeifDecoded> {
         heif_image* image = nullptr;
         const heif_error error = decodeHeifImage(handle, chroma, &image);
         return HeifDecoded{image, error};
     });
-    if (!done) {
+    // A decode given up on while it runs still reads them; one never started
+    // does not.
+    if (!done && callsLeftRunning() > runningBefore) {
         (void)file_.release();
         (void)context_.release();
         (void)handle_.release();
