@@ -48,6 +48,11 @@ const QMap<QString, QStringList>& fixtures()
         {QStringLiteral("grid.avif"), {"avifenc", "-s", "8", "-g", "2x2", "square.png"}},
         {QStringLiteral("profile p3.avif"), {"avifenc", "-s", "8", "--icc", "p3.icc", "master.png"}},
         {QStringLiteral("profile damaged.avif"), {"avifenc", "-s", "8", "--icc", "damaged.icc", "master.png"}},
+        // Coded at 8192 x 4320, made to declare less by their ispe patched.
+        {QStringLiteral("coded large.png"), {"convert", "-size", "8192x4320", "xc:#336699"}},
+        {QStringLiteral("coded large.heic"), {"heif-enc", "-q", "50", "coded large.png", "-o"}},
+        {QStringLiteral("coded large.avif"), {"avifenc", "-s", "10", "coded large.png"}},
+        {QStringLiteral("coded large grid.avif"), {"avifenc", "-s", "10", "-g", "2x2", "coded large.png"}},
     };
     return recipes;
 }
@@ -58,6 +63,10 @@ QString make(const QString& name)
     if (QFile::exists(path))
         return path;
     QStringList arguments = fixtures().value(name);
+    for (const QString& argument : arguments) {
+        if (fixtures().contains(argument))
+            (void)make(argument);
+    }
     QProcess encoder;
     encoder.setWorkingDirectory(dir.path());
     encoder.start(arguments.takeFirst(), arguments << name);
@@ -196,8 +205,10 @@ void HeifImageSourceTest::readsPartsLikeTheIndependentDecoder_data()
     QTest::addColumn<QRect>("part");
     for (const QString& fixture : fixtures().keys()) {
         // Compared below: in sRGB, and with the plain picture turned (the
-        // references would turn it by the Exif orientation besides).
-        if (fixture.startsWith(QLatin1String("profile")) || fixture.startsWith(QLatin1String("exif")))
+        // references would turn it by the Exif orientation besides); the
+        // large ones are only made to be patched.
+        if (fixture.startsWith(QLatin1String("profile")) || fixture.startsWith(QLatin1String("exif")) ||
+            fixture.startsWith(QLatin1String("coded")))
             continue;
         const QSize whole = fixture.startsWith(QLatin1String("turned")) ? kMasterSize.transposed()
                             : fixture == QLatin1String("cropped.avif")  ? QSize(50, 30)
@@ -463,6 +474,20 @@ void HeifImageSourceTest::refusesOversizedDeclarations_data()
         << "The HEIF picture's grid is 30000 x 30000, not the 128 x 128 of its image";
     QTest::newRow("a grid of 65536 tiles") << "grid.avif" << gridData(2, 2, 128, 128) << gridData(256, 256, 128, 128)
                                            << "The HEIF picture's grid has 65536 tiles (at most 4096 are read)";
+    // libheif allocates what the stream codes: about 258 MB for this one.
+    QTest::newRow("a HEIC coded far larger than it declares")
+        << "coded large.heic" << ispe(8192, 4320) << ispe(64, 64)
+        << "The HEIF picture's image is coded at 8192 x 4320, larger than the 64 x 64 it declares";
+    QTest::newRow("an AVIF coded far larger than it declares")
+        << "coded large.avif" << ispe(8192, 4320) << ispe(64, 64)
+        << "The HEIF picture's image is coded at 8192 x 4320, larger than the 64 x 64 it declares";
+    QTest::newRow("a grid whose tiles are coded larger than they declare")
+        << "coded large grid.avif" << ispe(4096, 2160) << ispe(64, 64)
+        << "The HEIF picture's image is coded at 4096 x 2160, larger than the 64 x 64 it declares";
+    // The sequence header OBU after the temporal delimiter, cut to no bytes.
+    QTest::newRow("an AVIF whose sequence header cannot be read")
+        << "opaque.avif" << QByteArray::fromHex("12000a09") << QByteArray::fromHex("12000a00")
+        << "Cannot read the HEIF picture's coded size: a sequence header cannot be read";
 }
 
 // Refused from the file's boxes, before anything the size declared is
