@@ -9,6 +9,7 @@
 #include "platform/image/bytefields.h"
 #include "platform/image/codedsize.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -19,7 +20,7 @@ struct Box {
     QByteArrayView body;
 };
 
-// The boxes laid end to end in `bytes`, up to the first that does not fit.
+// The boxes laid end to end in `bytes`, the last cut to the bytes there are.
 std::vector<Box> boxesIn(QByteArrayView bytes)
 {
     std::vector<Box> boxes;
@@ -34,9 +35,11 @@ std::vector<Box> boxesIn(QByteArrayView bytes)
         } else if (size == 0) {
             size = quint64(in.remaining()) + header;  // to the end of the file
         }
-        if (in.failed() || size < header || size - header > quint64(in.remaining()))
+        if (in.failed() || size < header)
             break;
-        boxes.push_back({type, in.take(qint64(size - header))});
+        // libheif reads a box that passes its parent's end as far as it
+        // needs: so is it read here.
+        boxes.push_back({type, in.take(std::min(qint64(size - header), in.remaining()))});
     }
     return boxes;
 }
@@ -305,6 +308,69 @@ QString codedSizeUnread(const QString& why)
 constexpr int kDeepestImage = 4;
 constexpr size_t kMostImages = 1 << 16;
 
+// Past the grid a lone tile may reach: an encoder pads a picture to its
+// largest coding block (AV1's superblock at most).
+constexpr qint64 kLoneTileOvershoot = 128;
+
+// Tiles laid in `count` columns (or rows) pass the grid's `side` by less
+// than one tile, as they must; a lone tile by less than a coding block.
+bool tilesFit(qint64 tile, int count, qint64 side)
+{
+    return (count - 1) * tile < side && tile < side + kLoneTileOvershoot;
+}
+
+// A grid's tiles against the grid: libheif decodes each at its own size,
+// whatever the grid's.
+std::optional<QString> tilesRefusal(const Items& items, quint32 grid, const std::vector<HeifCodedImage>& tiles)
+{
+    const std::optional<HeifGrid> layout = gridOf(dataOf(items, grid));
+    if (!layout)
+        return std::nullopt;  // libheif cannot read it either
+    for (const HeifCodedImage& tile : tiles) {
+        if (!tilesFit(tile.declaredWidth, layout->columns, layout->width) ||
+            !tilesFit(tile.declaredHeight, layout->rows, layout->height))
+            return QStringLiteral("The HEIF picture's grid tiles are %1 x %2, larger than its %3 x %4 grid of %5 x %6 "
+                                  "needs")
+                .arg(tile.declaredWidth)
+                .arg(tile.declaredHeight)
+                .arg(layout->columns)
+                .arg(layout->rows)
+                .arg(layout->width)
+                .arg(layout->height);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> addCodedImages(const Items& items, quint32 item, int depth, std::vector<HeifCodedImage>& images);
+
+// A picture coded as HEVC or AV1.
+std::optional<QString> addCodedImage(const Items& items, quint32 item, bool hevc, std::vector<HeifCodedImage>& images)
+{
+    const QByteArrayView config = propertyOf(items, item, hevc ? "hvcC" : "av1C").value_or(QByteArrayView());
+    const QByteArray data = dataOf(items, item);
+    const Result<CodedSize> coded = hevc ? hevcCodedSize(config, data) : av1CodedSize(config, data);
+    if (!coded)
+        return coded.error();
+    const auto [width, height] = declaredSize(items, item);
+    images.push_back({width, height, *coded});
+    return std::nullopt;
+}
+
+// The images a grid, an identity or an overlay is made of; a grid's tiles
+// besides against the grid.
+std::optional<QString> addDerivedImages(const Items& items, quint32 item, bool grid, int depth,
+                                        std::vector<HeifCodedImage>& images)
+{
+    const size_t first = images.size();
+    const auto from = items.derived.find(item);
+    for (const quint32 part : from == items.derived.end() ? std::vector<quint32>() : from->second) {
+        if (const std::optional<QString> why = addCodedImages(items, part, depth + 1, images))
+            return why;
+    }
+    return grid ? tilesRefusal(items, item, std::vector(images.begin() + qsizetype(first), images.end()))
+                : std::nullopt;
+}
+
 // Adds the coded images a decode of `item` decodes to `images`: its own
 // picture, or the images it is derived from, and its alpha.
 std::optional<QString> addCodedImages(const Items& items, quint32 item, int depth, std::vector<HeifCodedImage>& images)
@@ -314,32 +380,20 @@ std::optional<QString> addCodedImages(const Items& items, quint32 item, int dept
     const auto type = items.types.find(item);
     if (type == items.types.end())
         return codedSizeUnread(QStringLiteral("image %1 is not among its items").arg(item));
-    const bool hevc = type->second == "hvc1";
-    if (hevc || type->second == "av01") {
-        const QByteArrayView config = propertyOf(items, item, hevc ? "hvcC" : "av1C").value_or(QByteArrayView());
-        const QByteArray data = dataOf(items, item);
-        const Result<CodedSize> coded = hevc ? hevcCodedSize(config, data) : av1CodedSize(config, data);
-        if (!coded)
-            return coded.error();
-        const auto [width, height] = declaredSize(items, item);
-        images.push_back({width, height, *coded});
-    } else if (type->second == "grid" || type->second == "iden" || type->second == "iovl") {
-        const auto from = items.derived.find(item);
-        for (const quint32 part : from == items.derived.end() ? std::vector<quint32>() : from->second) {
-            if (const std::optional<QString> why = addCodedImages(items, part, depth + 1, images))
-                return why;
-        }
-    } else {
-        return codedSizeUnread(QStringLiteral("its images are coded as '%1'").arg(QString::fromLatin1(type->second)));
-    }
+    const QByteArrayView kind = type->second;
+    std::optional<QString> why;
+    if (kind == "hvc1" || kind == "av01")
+        why = addCodedImage(items, item, kind == "hvc1", images);
+    else if (kind == "grid" || kind == "iden" || kind == "iovl")
+        why = addDerivedImages(items, item, kind == "grid", depth, images);
+    else
+        why = codedSizeUnread(QStringLiteral("its images are coded as '%1'").arg(QString::fromLatin1(kind)));
     const auto [first, last] = items.auxiliary.equal_range(item);
-    for (auto auxiliary = first; auxiliary != last; ++auxiliary) {
-        if (!isAlpha(items, auxiliary->second))
-            continue;
-        if (const std::optional<QString> why = addCodedImages(items, auxiliary->second, depth + 1, images))
-            return why;
+    for (auto auxiliary = first; auxiliary != last && !why; ++auxiliary) {
+        if (isAlpha(items, auxiliary->second))
+            why = addCodedImages(items, auxiliary->second, depth + 1, images);
     }
-    return std::nullopt;
+    return why;
 }
 
 }  // namespace

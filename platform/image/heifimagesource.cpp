@@ -366,8 +366,11 @@ std::optional<QString> codedImageRefusal(const HeifCodedImage& image)
         return QStringLiteral("The HEIF picture's image is coded at %1 x %2, too large to decode")
             .arg(coded.width)
             .arg(coded.height);
-    const bool declared = image.declaredWidth > 0 && image.declaredHeight > 0;
-    if (declared && (codedLarger(coded.width, image.declaredWidth) || codedLarger(coded.height, image.declaredHeight)))
+    if (image.declaredWidth <= 0 || image.declaredHeight <= 0)
+        return QStringLiteral("The HEIF picture's image coded at %1 x %2 declares no size")
+            .arg(coded.width)
+            .arg(coded.height);
+    if ((codedLarger(coded.width, image.declaredWidth) || codedLarger(coded.height, image.declaredHeight)))
         return QStringLiteral("The HEIF picture's image is coded at %1 x %2, larger than the %3 x %4 it declares")
             .arg(coded.width)
             .arg(coded.height)

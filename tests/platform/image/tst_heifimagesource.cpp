@@ -484,6 +484,11 @@ void HeifImageSourceTest::refusesOversizedDeclarations_data()
     QTest::newRow("a grid whose tiles are coded larger than they declare")
         << "coded large grid.avif" << ispe(4096, 2160) << ispe(64, 64)
         << "The HEIF picture's image is coded at 4096 x 2160, larger than the 64 x 64 it declares";
+    // libheif decodes each tile at its own size: four of 4096 x 2160 would
+    // cost as much for a 128 x 128 grid.
+    QTest::newRow("a grid whose tiles declare more than it needs")
+        << "grid.avif" << ispe(64, 64) << ispe(200, 64)
+        << "The HEIF picture's grid tiles are 200 x 64, larger than its 2 x 2 grid of 128 x 128 needs";
     // The sequence header OBU after the temporal delimiter, cut to no bytes.
     QTest::newRow("an AVIF whose sequence header cannot be read")
         << "opaque.avif" << QByteArray::fromHex("12000a09") << QByteArray::fromHex("12000a00")
