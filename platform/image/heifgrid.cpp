@@ -256,17 +256,22 @@ std::optional<QByteArrayView> propertyOf(const Items& items, quint32 item, QByte
 }
 
 // The item's data as the decoder is given it, its extents one after
-// another; empty when they do not all lie in the file.
-QByteArray dataOf(const Items& items, quint32 item)
+// another; empty when they do not all lie in the file, and none when
+// together they are longer than the file, which no picture's are.
+std::optional<QByteArray> dataOf(const Items& items, quint32 item)
 {
     const auto found = items.extents.find(item);
     if (found == items.extents.end())
-        return {};
+        return QByteArray();
     std::vector<QByteArrayView> parts;
+    qint64 length = 0;
     for (const Extent& extent : found->second) {
         const std::optional<QByteArrayView> bytes = extentBytes(items.file, items.idat, extent);
         if (!bytes)
-            return {};
+            return QByteArray();
+        length += bytes->size();
+        if (length > items.file.size())
+            return std::nullopt;
         parts.push_back(*bytes);
     }
     if (parts.size() == 1)
@@ -323,7 +328,8 @@ bool tilesFit(qint64 tile, int count, qint64 side)
 // whatever the grid's.
 std::optional<QString> tilesRefusal(const Items& items, quint32 grid, const std::vector<HeifCodedImage>& tiles)
 {
-    const std::optional<HeifGrid> layout = gridOf(dataOf(items, grid));
+    const std::optional<QByteArray> data = dataOf(items, grid);
+    const std::optional<HeifGrid> layout = data ? gridOf(*data) : std::nullopt;
     if (!layout)
         return std::nullopt;  // libheif cannot read it either
     for (const HeifCodedImage& tile : tiles) {
@@ -347,8 +353,10 @@ std::optional<QString> addCodedImages(const Items& items, quint32 item, int dept
 std::optional<QString> addCodedImage(const Items& items, quint32 item, bool hevc, std::vector<HeifCodedImage>& images)
 {
     const QByteArrayView config = propertyOf(items, item, hevc ? "hvcC" : "av1C").value_or(QByteArrayView());
-    const QByteArray data = dataOf(items, item);
-    const Result<CodedSize> coded = hevc ? hevcCodedSize(config, data) : av1CodedSize(config, data);
+    const std::optional<QByteArray> data = dataOf(items, item);
+    if (!data)
+        return codedSizeUnread(QStringLiteral("its data is longer than the file"));
+    const Result<CodedSize> coded = hevc ? hevcCodedSize(config, *data) : av1CodedSize(config, *data);
     if (!coded)
         return coded.error();
     const auto [width, height] = declaredSize(items, item);
