@@ -53,6 +53,9 @@ const QMap<QString, QStringList>& fixtures()
         {QStringLiteral("coded large.heic"), {"heif-enc", "-q", "50", "coded large.png", "-o"}},
         {QStringLiteral("coded large.avif"), {"avifenc", "-s", "10", "coded large.png"}},
         {QStringLiteral("coded large grid.avif"), {"avifenc", "-s", "10", "-g", "2x2", "coded large.png"}},
+        {QStringLiteral("coded deep.png"),
+         {"convert", "-size", "8192x4320", "-depth", "16", "xc:rgba(20%,40%,60%,0.5)"}},
+        {QStringLiteral("coded deep grid.avif"), {"avifenc", "-s", "10", "-d", "10", "-g", "2x2", "coded deep.png"}},
     };
     return recipes;
 }
@@ -170,6 +173,7 @@ private slots:
     void refusesCutAndDamagedFiles();
     void refusesOversizedDeclarations_data();
     void refusesOversizedDeclarations();
+    void refusesImagesTogetherPastTheDecodeLimit();
     void refusesAPictureOtherThanItsHeaderSays();
 };
 
@@ -513,6 +517,25 @@ void HeifImageSourceTest::refusesOversizedDeclarations()
     QVERIFY2(opened.error().startsWith(reason), qPrintable(opened.error()));
     QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
     QCOMPARE(dibWorkDone(), workBefore);
+}
+
+// A 2 x 2 grid of 4096 x 2160 tiles, 10 bits with alpha, over a picture of
+// 4097 x 2161: each tile is coded as it declares and they cover the grid as
+// they must, yet the decoder's buffers for them (270 MB) are four times the
+// picture's.
+void HeifImageSourceTest::refusesImagesTogetherPastTheDecodeLimit()
+{
+    const QString path = dir.filePath(QStringLiteral("overlapping.avif"));
+    const QByteArray wide =
+        patched(readBytes(make(QStringLiteral("coded deep grid.avif"))), ispe(8192, 4320), ispe(4097, 2161));
+    writeBytes(path, patched(wide, gridData(2, 2, 8192, 4320), gridData(2, 2, 4097, 2161)));
+    const long before = peakRssKilobytes();
+
+    const OpenedImage opened = openHeif(path);
+    QVERIFY(!opened.has_value());
+    QCOMPARE(opened.error(),
+             QStringLiteral("The HEIF picture's coded images need 270 MB to decode (the limit is 256 MB decoded)"));
+    QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
 }
 
 // A header of 8000 x 8000 over the coded 63 x 45: libheif decodes what is
