@@ -211,11 +211,16 @@ void readReferences(QByteArrayView iref, Items& items)
         Fields in(reference.body);
         const quint32 from = quint32(in.read(idSize));
         const quint64 count = in.read(2);
-        std::vector<quint32> to;
-        for (quint64 i = 0; i < count && !in.failed(); ++i)
-            to.push_back(quint32(in.read(idSize)));
         if (in.failed())
             continue;
+        // libheif keeps the references read before the box ends.
+        std::vector<quint32> to;
+        for (quint64 i = 0; i < count; ++i) {
+            const quint32 image = quint32(in.read(idSize));
+            if (in.failed())
+                break;
+            to.push_back(image);
+        }
         if (reference.type == "dimg")
             items.derived.emplace(from, std::move(to));
         for (const quint32 image : to) {
