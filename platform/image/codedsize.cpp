@@ -238,7 +238,11 @@ Result<CodedSize> hevcCodedSize(QByteArrayView hvcC, QByteArrayView data)
             widen(largest, *size);
         return size.has_value();
     };
-    if (!forEachConfigNalUnit(hvcC, widenBy) || !forEachNalUnit(data, (uchar(hvcC[21]) & 3) + 1, widenBy))
+    // libheif hands the data to its decoder in 4-byte lengths whatever the
+    // configuration says: both ways are read.
+    const int lengthSize = (uchar(hvcC[21]) & 3) + 1;
+    if (!forEachConfigNalUnit(hvcC, widenBy) || !forEachNalUnit(data, 4, widenBy) ||
+        (lengthSize != 4 && !forEachNalUnit(data, lengthSize, widenBy)))
         return Unexpected(unreadable("a sequence parameter set cannot be read"));
     if (!largest)
         return Unexpected(unreadable("there is no sequence parameter set"));
