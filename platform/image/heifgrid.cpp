@@ -369,11 +369,53 @@ std::optional<QString> addCodedImage(const Items& items, quint32 item, bool hevc
     return std::nullopt;
 }
 
+// The canvas an overlay's data gives, in the grid's shape.
+std::optional<HeifGrid> overlayOf(QByteArrayView data)
+{
+    Fields in(data);
+    (void)in.read(1);  // version
+    const int fieldSize = (in.read(1) & 1) ? 4 : 2;
+    (void)in.take(8);  // the fill colour
+    HeifGrid canvas;
+    canvas.rows = canvas.columns = 1;
+    canvas.width = qint64(in.read(fieldSize));
+    canvas.height = qint64(in.read(fieldSize));
+    return in.failed() ? std::nullopt : std::optional(canvas);
+}
+
+// The canvas libheif allocates for a grid or an overlay at the size its
+// data gives, which must be the size its image declares.
+std::optional<QString> addCanvas(const Items& items, quint32 item, bool grid, int depth,
+                                 std::vector<HeifCodedImage>& images)
+{
+    const std::optional<QByteArray> data = dataOf(items, item);
+    const std::optional<HeifGrid> canvas = data ? (grid ? gridOf(*data) : overlayOf(*data)) : std::nullopt;
+    if (!canvas)
+        return codedSizeUnread(QStringLiteral("the size of its image %1 cannot be read").arg(item));
+    const auto [width, height] = declaredSize(items, item);
+    if (canvas->width != width || canvas->height != height)
+        return QStringLiteral("The HEIF picture's %1 is %2 x %3, not the %4 x %5 of its image")
+            .arg(grid ? QStringLiteral("grid") : QStringLiteral("overlay"))
+            .arg(canvas->width)
+            .arg(canvas->height)
+            .arg(width)
+            .arg(height);
+    // The primary image's own canvas is the picture, held to the limit as it.
+    if (depth > 0)
+        images.push_back({width, height, CodedSize{canvas->width, canvas->height, 1, 3}});
+    return std::nullopt;
+}
+
 // The images a grid, an identity or an overlay is made of; a grid's tiles
-// besides against the grid.
-std::optional<QString> addDerivedImages(const Items& items, quint32 item, bool grid, int depth,
+// besides against the grid, and the canvas of either.
+std::optional<QString> addDerivedImages(const Items& items, quint32 item, QByteArrayView kind, int depth,
                                         std::vector<HeifCodedImage>& images)
 {
+    const bool grid = kind == "grid";
+    if (kind != "iden") {
+        if (const std::optional<QString> why = addCanvas(items, item, grid, depth, images))
+            return why;
+    }
     const size_t first = images.size();
     const auto from = items.derived.find(item);
     for (const quint32 part : from == items.derived.end() ? std::vector<quint32>() : from->second) {
@@ -398,7 +440,7 @@ std::optional<QString> addCodedImages(const Items& items, quint32 item, int dept
     if (kind == "hvc1" || kind == "av01")
         why = addCodedImage(items, item, kind == "hvc1", images);
     else if (kind == "grid" || kind == "iden" || kind == "iovl")
-        why = addDerivedImages(items, item, kind == "grid", depth, images);
+        why = addDerivedImages(items, item, kind, depth, images);
     else
         why = codedSizeUnread(QStringLiteral("its images are coded as '%1'").arg(QString::fromLatin1(kind)));
     const auto [first, last] = items.auxiliary.equal_range(item);

@@ -521,8 +521,8 @@ void HeifImageSourceTest::refusesOversizedDeclarations()
 
 // A 2 x 2 grid of 4096 x 2160 tiles, 10 bits with alpha, over a picture of
 // 4097 x 2161: each tile is coded as it declares and they cover the grid as
-// they must, yet the decoder's buffers for them (270 MB) are four times the
-// picture's.
+// they must, yet the decoder's buffers for them are four times the
+// picture's: 295 MB with the canvas of the alpha's grid.
 void HeifImageSourceTest::refusesImagesTogetherPastTheDecodeLimit()
 {
     const QString path = dir.filePath(QStringLiteral("overlapping.avif"));
@@ -534,7 +534,7 @@ void HeifImageSourceTest::refusesImagesTogetherPastTheDecodeLimit()
     const OpenedImage opened = openHeif(path);
     QVERIFY(!opened.has_value());
     QCOMPARE(opened.error(),
-             QStringLiteral("The HEIF picture's coded images need 270 MB to decode (the limit is 256 MB decoded)"));
+             QStringLiteral("The HEIF picture's coded images need 295 MB to decode (the limit is 256 MB decoded)"));
     QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
 }
 
