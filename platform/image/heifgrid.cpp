@@ -318,15 +318,49 @@ QString codedSizeUnread(const QString& why)
 constexpr int kDeepestImage = 4;
 constexpr size_t kMostImages = 1 << 16;
 
+// Past the coded size an image allows over its declared one: HEVC's
+// smallest coding block and AV1's alignment.
+constexpr qint64 kCodedAlignment = 8;
+// A coded side past this is refused before its buffers are counted, which
+// then cannot overflow.
+constexpr qint64 kLongestCodedSide = qint64(1) << 20;
+
+bool codedLarger(qint64 coded, qint64 declared)
+{
+    return coded > (declared + kCodedAlignment - 1) / kCodedAlignment * kCodedAlignment;
+}
+
+// One image as its stream codes it against the size it declares.
+std::optional<QString> codedImageRefusal(const HeifCodedImage& image)
+{
+    const CodedSize& coded = image.coded;
+    if (coded.width > kLongestCodedSide || coded.height > kLongestCodedSide)
+        return QStringLiteral("The HEIF picture's image is coded at %1 x %2, too large to decode")
+            .arg(coded.width)
+            .arg(coded.height);
+    if (image.declaredWidth <= 0 || image.declaredHeight <= 0)
+        return QStringLiteral("The HEIF picture's image coded at %1 x %2 declares no size")
+            .arg(coded.width)
+            .arg(coded.height);
+    if ((codedLarger(coded.width, image.declaredWidth) || codedLarger(coded.height, image.declaredHeight)))
+        return QStringLiteral("The HEIF picture's image is coded at %1 x %2, larger than the %3 x %4 it declares")
+            .arg(coded.width)
+            .arg(coded.height)
+            .arg(image.declaredWidth)
+            .arg(image.declaredHeight);
+    return std::nullopt;
+}
+
 // Past the grid a lone tile may reach: an encoder pads a picture to its
 // largest coding block (AV1's superblock at most).
 constexpr qint64 kLoneTileOvershoot = 128;
 
-// Tiles laid in `count` columns (or rows) pass the grid's `side` by less
-// than one tile, as they must; a lone tile by less than a coding block.
+// Tiles laid in `count` columns (or rows) cover the grid's `side` and pass
+// it by less than one tile, as they must; a lone tile by less than a coding
+// block.
 bool tilesFit(qint64 tile, int count, qint64 side)
 {
-    return (count - 1) * tile < side && tile < side + kLoneTileOvershoot;
+    return count * tile >= side && (count - 1) * tile < side && tile < side + kLoneTileOvershoot;
 }
 
 // A grid's tiles against the grid: libheif decodes each at its own size,
@@ -340,7 +374,7 @@ std::optional<QString> tilesRefusal(const Items& items, quint32 grid, const std:
     for (const HeifCodedImage& tile : tiles) {
         if (!tilesFit(tile.declaredWidth, layout->columns, layout->width) ||
             !tilesFit(tile.declaredHeight, layout->rows, layout->height))
-            return QStringLiteral("The HEIF picture's grid tiles are %1 x %2, larger than its %3 x %4 grid of %5 x %6 "
+            return QStringLiteral("The HEIF picture's grid tiles are %1 x %2, not what its %3 x %4 grid of %5 x %6 "
                                   "needs")
                 .arg(tile.declaredWidth)
                 .arg(tile.declaredHeight)
@@ -366,7 +400,7 @@ std::optional<QString> addCodedImage(const Items& items, quint32 item, bool hevc
         return coded.error();
     const auto [width, height] = declaredSize(items, item);
     images.push_back({width, height, *coded});
-    return std::nullopt;
+    return codedImageRefusal(images.back());
 }
 
 // The canvas an overlay's data gives, in the grid's shape.

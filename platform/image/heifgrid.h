@@ -36,5 +36,7 @@ struct HeifCodedImage {
 // Every coded image a decode of the primary image decodes: the image
 // itself, or the tiles of its grid (or the images it is derived from), and
 // its alpha; none when the file has no primary image. Refused, with the
-// reason, where the coded size of one cannot be read.
+// reason, where the coded size of one cannot be read, one is coded larger
+// than it declares, a grid's tiles do not fit it, or the canvas of a grid or
+// an overlay is not the size its image declares.
 [[nodiscard]] Result<std::vector<HeifCodedImage>> primaryCodedImages(QByteArrayView bytes);

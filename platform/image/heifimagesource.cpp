@@ -346,53 +346,16 @@ std::optional<QString> gridRefusal(QByteArrayView bytes, const heif_image_handle
     return std::nullopt;
 }
 
-// Past the coded size an image allows over its declared one: HEVC's
-// smallest coding block and AV1's alignment.
-constexpr qint64 kCodedAlignment = 8;
-// A coded side past this is refused before its buffers are counted, which
-// then cannot overflow.
-constexpr qint64 kLongestCodedSide = qint64(1) << 20;
-
-bool codedLarger(qint64 coded, qint64 declared)
-{
-    return coded > (declared + kCodedAlignment - 1) / kCodedAlignment * kCodedAlignment;
-}
-
-// One image as its stream codes it against the size it declares.
-std::optional<QString> codedImageRefusal(const HeifCodedImage& image)
-{
-    const CodedSize& coded = image.coded;
-    if (coded.width > kLongestCodedSide || coded.height > kLongestCodedSide)
-        return QStringLiteral("The HEIF picture's image is coded at %1 x %2, too large to decode")
-            .arg(coded.width)
-            .arg(coded.height);
-    if (image.declaredWidth <= 0 || image.declaredHeight <= 0)
-        return QStringLiteral("The HEIF picture's image coded at %1 x %2 declares no size")
-            .arg(coded.width)
-            .arg(coded.height);
-    if ((codedLarger(coded.width, image.declaredWidth) || codedLarger(coded.height, image.declaredHeight)))
-        return QStringLiteral("The HEIF picture's image is coded at %1 x %2, larger than the %3 x %4 it declares")
-            .arg(coded.width)
-            .arg(coded.height)
-            .arg(image.declaredWidth)
-            .arg(image.declaredHeight);
-    return std::nullopt;
-}
-
-// Every image the decode decodes, each against its declared size, and
-// their decoder buffers together against the decode limit: libheif
-// allocates what the stream codes, whatever the file's boxes say.
+// The decoder's buffers for every image the decode decodes, together,
+// against the decode limit: libheif allocates what the streams code.
 std::optional<QString> codedRefusal(QByteArrayView bytes)
 {
     const Result<std::vector<HeifCodedImage>> images = primaryCodedImages(bytes);
     if (!images)
         return images.error();
     qint64 buffers = 0;
-    for (const HeifCodedImage& image : *images) {
-        if (const std::optional<QString> why = codedImageRefusal(image))
-            return why;
+    for (const HeifCodedImage& image : *images)
         buffers += image.coded.bufferBytes();
-    }
     if (buffers > kDecodeLimitBytes)
         return QStringLiteral("The HEIF picture's coded images need %1 MB to decode (the limit is %2 MB decoded)")
             .arg(buffers / (1024 * 1024))

@@ -173,7 +173,8 @@ private slots:
     void refusesCutAndDamagedFiles();
     void refusesOversizedDeclarations_data();
     void refusesOversizedDeclarations();
-    void refusesImagesTogetherPastTheDecodeLimit();
+    void refusesGridsTheirTilesDoNotFit_data();
+    void refusesGridsTheirTilesDoNotFit();
     void refusesAPictureOtherThanItsHeaderSays();
 };
 
@@ -492,7 +493,8 @@ void HeifImageSourceTest::refusesOversizedDeclarations_data()
     // cost as much for a 128 x 128 grid.
     QTest::newRow("a grid whose tiles declare more than it needs")
         << "grid.avif" << ispe(64, 64) << ispe(200, 64)
-        << "The HEIF picture's grid tiles are 200 x 64, larger than its 2 x 2 grid of 128 x 128 needs";
+        << "The HEIF picture's grid tiles are 200 x 64, not what its 2 x 2 grid of 128 x 128 needs";
+
     // The sequence header OBU after the temporal delimiter, cut to no bytes.
     QTest::newRow("an AVIF whose sequence header cannot be read")
         << "opaque.avif" << QByteArray::fromHex("12000a09") << QByteArray::fromHex("12000a00")
@@ -519,22 +521,42 @@ void HeifImageSourceTest::refusesOversizedDeclarations()
     QCOMPARE(dibWorkDone(), workBefore);
 }
 
-// A 2 x 2 grid of 4096 x 2160 tiles, 10 bits with alpha, over a picture of
-// 4097 x 2161: each tile is coded as it declares and they cover the grid as
-// they must, yet the decoder's buffers for them are four times the
-// picture's: 295 MB with the canvas of the alpha's grid.
-void HeifImageSourceTest::refusesImagesTogetherPastTheDecodeLimit()
+void HeifImageSourceTest::refusesGridsTheirTilesDoNotFit_data()
 {
-    const QString path = dir.filePath(QStringLiteral("overlapping.avif"));
-    const QByteArray wide =
-        patched(readBytes(make(QStringLiteral("coded deep grid.avif"))), ispe(8192, 4320), ispe(4097, 2161));
-    writeBytes(path, patched(wide, gridData(2, 2, 8192, 4320), gridData(2, 2, 4097, 2161)));
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QSize>("made");  // the grid's size and its image's, as made
+    QTest::addColumn<QSize>("declared");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("tiles short of the grid")
+        << "grid.avif" << QSize(128, 128) << QSize(129, 128)
+        << "The HEIF picture's grid tiles are 64 x 64, not what its 2 x 2 grid of 129 x 128 needs";
+    // Four 4096 x 2160 tiles, 10 bits with alpha, over a picture of 4097 x
+    // 2161: each is coded as it declares and they cover the grid as they
+    // must, yet the decoder's buffers for them are four times the picture's:
+    // 295 MB with the canvas of the alpha's grid.
+    QTest::newRow("tiles that together pass the decode limit")
+        << "coded deep grid.avif" << QSize(8192, 4320) << QSize(4097, 2161)
+        << "The HEIF picture's coded images need 295 MB to decode (the limit is 256 MB decoded)";
+}
+
+// A 2 x 2 grid and its image declared at another size together, so that
+// the grid is its image's size but not its tiles'.
+void HeifImageSourceTest::refusesGridsTheirTilesDoNotFit()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QSize, made);
+    QFETCH(QSize, declared);
+    QFETCH(QString, reason);
+    const QByteArray image =
+        patched(readBytes(make(fixture)), ispe(made.width(), made.height()), ispe(declared.width(), declared.height()));
+    const QString path = dir.filePath(QStringLiteral("regridded.avif"));
+    writeBytes(path, patched(image, gridData(2, 2, quint16(made.width()), quint16(made.height())),
+                             gridData(2, 2, quint16(declared.width()), quint16(declared.height()))));
     const long before = peakRssKilobytes();
 
     const OpenedImage opened = openHeif(path);
     QVERIFY(!opened.has_value());
-    QCOMPARE(opened.error(),
-             QStringLiteral("The HEIF picture's coded images need 295 MB to decode (the limit is 256 MB decoded)"));
+    QCOMPARE(opened.error(), reason);
     QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
 }
 
