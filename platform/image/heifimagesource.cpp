@@ -349,6 +349,23 @@ std::optional<QString> gridRefusal(QByteArrayView bytes, const heif_image_handle
     return std::nullopt;
 }
 
+// The decoder's buffers for every image the decode decodes, together,
+// against the decode limit: libheif allocates what the streams code.
+std::optional<QString> codedRefusal(QByteArrayView bytes)
+{
+    const Result<std::vector<HeifCodedImage>> images = primaryCodedImages(bytes);
+    if (!images)
+        return images.error();
+    qint64 buffers = 0;
+    for (const HeifCodedImage& image : *images)
+        buffers += image.coded.bufferBytes();
+    if (buffers > kDecodeLimitBytes)
+        return QStringLiteral("The HEIF picture's coded images need %1 MB to decode (the limit is %2 MB decoded)")
+            .arg(buffers / (1024 * 1024))
+            .arg(kDecodeLimitBytes / (1024 * 1024));
+    return std::nullopt;
+}
+
 // What the file declares, checked before anything is decoded.
 std::optional<QString> refusal(QByteArrayView bytes, const heif_image_handle* handle)
 {
@@ -357,7 +374,9 @@ std::optional<QString> refusal(QByteArrayView bytes, const heif_image_handle* ha
         return QStringLiteral("The HEIF picture has no pixels");
     if (decodedBytes(size, heif_image_handle_get_luma_bits_per_pixel(handle)) > kDecodeLimitBytes)
         return tooLarge(size);
-    return gridRefusal(bytes, handle);
+    if (const std::optional<QString> why = gridRefusal(bytes, handle))
+        return why;
+    return codedRefusal(bytes);
 }
 
 OpenedImage openHeif(const QString& path)

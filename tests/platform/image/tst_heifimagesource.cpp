@@ -48,6 +48,14 @@ const QMap<QString, QStringList>& fixtures()
         {QStringLiteral("grid.avif"), {"avifenc", "-s", "8", "-g", "2x2", "square.png"}},
         {QStringLiteral("profile p3.avif"), {"avifenc", "-s", "8", "--icc", "p3.icc", "master.png"}},
         {QStringLiteral("profile damaged.avif"), {"avifenc", "-s", "8", "--icc", "damaged.icc", "master.png"}},
+        // Coded at 8192 x 4320, made to declare less by their ispe patched.
+        {QStringLiteral("coded large.png"), {"convert", "-size", "8192x4320", "xc:#336699"}},
+        {QStringLiteral("coded large.heic"), {"heif-enc", "-q", "50", "coded large.png", "-o"}},
+        {QStringLiteral("coded large.avif"), {"avifenc", "-s", "10", "coded large.png"}},
+        {QStringLiteral("coded large grid.avif"), {"avifenc", "-s", "10", "-g", "2x2", "coded large.png"}},
+        {QStringLiteral("coded deep.png"),
+         {"convert", "-size", "8192x4320", "-depth", "16", "xc:rgba(20%,40%,60%,0.5)"}},
+        {QStringLiteral("coded deep grid.avif"), {"avifenc", "-s", "10", "-d", "10", "-g", "2x2", "coded deep.png"}},
     };
     return recipes;
 }
@@ -58,6 +66,10 @@ QString make(const QString& name)
     if (QFile::exists(path))
         return path;
     QStringList arguments = fixtures().value(name);
+    for (const QString& argument : arguments) {
+        if (fixtures().contains(argument))
+            (void)make(argument);
+    }
     QProcess encoder;
     encoder.setWorkingDirectory(dir.path());
     encoder.start(arguments.takeFirst(), arguments << name);
@@ -161,6 +173,8 @@ private slots:
     void refusesCutAndDamagedFiles();
     void refusesOversizedDeclarations_data();
     void refusesOversizedDeclarations();
+    void refusesGridsTheirTilesDoNotFit_data();
+    void refusesGridsTheirTilesDoNotFit();
     void refusesAPictureOtherThanItsHeaderSays();
 };
 
@@ -196,8 +210,10 @@ void HeifImageSourceTest::readsPartsLikeTheIndependentDecoder_data()
     QTest::addColumn<QRect>("part");
     for (const QString& fixture : fixtures().keys()) {
         // Compared below: in sRGB, and with the plain picture turned (the
-        // references would turn it by the Exif orientation besides).
-        if (fixture.startsWith(QLatin1String("profile")) || fixture.startsWith(QLatin1String("exif")))
+        // references would turn it by the Exif orientation besides); the
+        // large ones are only made to be patched.
+        if (fixture.startsWith(QLatin1String("profile")) || fixture.startsWith(QLatin1String("exif")) ||
+            fixture.startsWith(QLatin1String("coded")))
             continue;
         const QSize whole = fixture.startsWith(QLatin1String("turned")) ? kMasterSize.transposed()
                             : fixture == QLatin1String("cropped.avif")  ? QSize(50, 30)
@@ -463,6 +479,26 @@ void HeifImageSourceTest::refusesOversizedDeclarations_data()
         << "The HEIF picture's grid is 30000 x 30000, not the 128 x 128 of its image";
     QTest::newRow("a grid of 65536 tiles") << "grid.avif" << gridData(2, 2, 128, 128) << gridData(256, 256, 128, 128)
                                            << "The HEIF picture's grid has 65536 tiles (at most 4096 are read)";
+    // libheif allocates what the stream codes: about 258 MB for this one.
+    QTest::newRow("a HEIC coded far larger than it declares")
+        << "coded large.heic" << ispe(8192, 4320) << ispe(64, 64)
+        << "The HEIF picture's image is coded at 8192 x 4320, larger than the 64 x 64 it declares";
+    QTest::newRow("an AVIF coded far larger than it declares")
+        << "coded large.avif" << ispe(8192, 4320) << ispe(64, 64)
+        << "The HEIF picture's image is coded at 8192 x 4320, larger than the 64 x 64 it declares";
+    QTest::newRow("a grid whose tiles are coded larger than they declare")
+        << "coded large grid.avif" << ispe(4096, 2160) << ispe(64, 64)
+        << "The HEIF picture's image is coded at 4096 x 2160, larger than the 64 x 64 it declares";
+    // libheif decodes each tile at its own size: four of 4096 x 2160 would
+    // cost as much for a 128 x 128 grid.
+    QTest::newRow("a grid whose tiles declare more than it needs")
+        << "grid.avif" << ispe(64, 64) << ispe(200, 64)
+        << "The HEIF picture's grid tiles are 200 x 64, not what its 2 x 2 grid of 128 x 128 needs";
+
+    // The sequence header OBU after the temporal delimiter, cut to no bytes.
+    QTest::newRow("an AVIF whose sequence header cannot be read")
+        << "opaque.avif" << QByteArray::fromHex("12000a09") << QByteArray::fromHex("12000a00")
+        << "Cannot read the HEIF picture's coded size: a sequence header cannot be read";
 }
 
 // Refused from the file's boxes, before anything the size declared is
@@ -483,6 +519,45 @@ void HeifImageSourceTest::refusesOversizedDeclarations()
     QVERIFY2(opened.error().startsWith(reason), qPrintable(opened.error()));
     QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
     QCOMPARE(dibWorkDone(), workBefore);
+}
+
+void HeifImageSourceTest::refusesGridsTheirTilesDoNotFit_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QSize>("made");  // the grid's size and its image's, as made
+    QTest::addColumn<QSize>("declared");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("tiles short of the grid")
+        << "grid.avif" << QSize(128, 128) << QSize(129, 128)
+        << "The HEIF picture's grid tiles are 64 x 64, not what its 2 x 2 grid of 129 x 128 needs";
+    // Four 4096 x 2160 tiles, 10 bits with alpha, over a picture of 4097 x
+    // 2161: each is coded as it declares and they cover the grid as they
+    // must, yet the decoder's buffers for them are four times the picture's:
+    // 295 MB with the canvas of the alpha's grid.
+    QTest::newRow("tiles that together pass the decode limit")
+        << "coded deep grid.avif" << QSize(8192, 4320) << QSize(4097, 2161)
+        << "The HEIF picture's coded images need 295 MB to decode (the limit is 256 MB decoded)";
+}
+
+// A 2 x 2 grid and its image declared at another size together, so that
+// the grid is its image's size but not its tiles'.
+void HeifImageSourceTest::refusesGridsTheirTilesDoNotFit()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QSize, made);
+    QFETCH(QSize, declared);
+    QFETCH(QString, reason);
+    const QByteArray image =
+        patched(readBytes(make(fixture)), ispe(made.width(), made.height()), ispe(declared.width(), declared.height()));
+    const QString path = dir.filePath(QStringLiteral("regridded.avif"));
+    writeBytes(path, patched(image, gridData(2, 2, quint16(made.width()), quint16(made.height())),
+                             gridData(2, 2, quint16(declared.width()), quint16(declared.height()))));
+    const long before = peakRssKilobytes();
+
+    const OpenedImage opened = openHeif(path);
+    QVERIFY(!opened.has_value());
+    QCOMPARE(opened.error(), reason);
+    QCOMPARE_LE(peakRssKilobytes() - before, 8 * 1024);
 }
 
 // A header of 8000 x 8000 over the coded 63 x 45: libheif decodes what is
