@@ -19,8 +19,9 @@ class BitWriter {
 public:
     void put(quint64 value, int count)
     {
+        // Past 64 bits a value has only zeros (a long run of reserved bits).
         for (int i = count - 1; i >= 0; --i)
-            bits_.push_back((value >> i & 1) != 0);
+            bits_.push_back(i < 64 && (value >> i & 1) != 0);
     }
     // Exp-Golomb ue(v).
     void golomb(quint64 value)
