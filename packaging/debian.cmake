@@ -26,12 +26,13 @@ string(STRIP "${KELVO_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 
 # The libraries the programs link come from dpkg-shlibdeps; what they load at
 # run time is invisible to it: Qt's image-format plugins (the pictures people
-# keep), Qt's own Japanese texts and a font that has Japanese glyphs. Qt's X11
-# platform plugin comes with libqt6gui6 itself on Debian 12, which the
-# programs link.
+# keep), Qt's own Japanese texts and a font that has Japanese glyphs, and the
+# JPEG XL and HEIF libraries, opened when the first such picture is (with
+# the sonames formatlibrary's callers name). Qt's X11 platform plugin comes
+# with libqt6gui6 itself on Debian 12, which the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-image-formats-plugins, qt6-translations-l10n, fonts-ipafont-gothic | fonts-japanese-gothic")
+    "qt6-image-formats-plugins, qt6-translations-l10n, fonts-ipafont-gothic | fonts-japanese-gothic, libheif1 (>= 1.15), libjxl0.7")
 # What the desktops keep their wallpaper in, and their own tools to read it
 # back: GNOME, Cinnamon and MATE through dconf, XFCE's xfconf, LXQt and LXDE's
 # pcmanfm.

@@ -10,6 +10,7 @@
 #include "platform/handle.h"
 #include "platform/image/colourprofile.h"
 #include "platform/image/copyinto.h"
+#include "platform/image/formatlibrary.h"
 #include "platform/image/heifgrid.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/scaledpart.h"
@@ -38,8 +39,72 @@ constexpr int kLongestSide = 32768;
 // Phones write a few hundred tiles; more than this is no photograph.
 constexpr int kMostTiles = 4096;
 
-using HeifContext = UniqueHandle<PointerTraits<heif_context, heif_context_free>>;
-using HeifHandle = UniqueHandle<PointerTraits<const heif_image_handle, heif_image_handle_release>>;
+// libheif's functions Kelvo calls, looked up when the first HEIF file is
+// opened (formatlibrary.h).
+#define KELVO_HEIF_FUNCTIONS(X)                                                                                        \
+    X(heif_context_alloc)                                                                                              \
+    X(heif_context_free)                                                                                               \
+    X(heif_context_get_primary_image_handle)                                                                           \
+    X(heif_context_read_from_memory_without_copy)                                                                      \
+    X(heif_context_set_maximum_image_size_limit)                                                                       \
+    X(heif_decode_image)                                                                                               \
+    X(heif_image_get_bits_per_pixel_range)                                                                             \
+    X(heif_image_get_plane)                                                                                            \
+    X(heif_image_get_primary_height)                                                                                   \
+    X(heif_image_get_primary_width)                                                                                    \
+    X(heif_image_handle_get_color_profile_type)                                                                        \
+    X(heif_image_handle_get_height)                                                                                    \
+    X(heif_image_handle_get_ispe_height)                                                                               \
+    X(heif_image_handle_get_ispe_width)                                                                                \
+    X(heif_image_handle_get_luma_bits_per_pixel)                                                                       \
+    X(heif_image_handle_get_raw_color_profile)                                                                         \
+    X(heif_image_handle_get_raw_color_profile_size)                                                                    \
+    X(heif_image_handle_get_width)                                                                                     \
+    X(heif_image_handle_has_alpha_channel)                                                                             \
+    X(heif_image_handle_release)                                                                                       \
+    X(heif_image_is_premultiplied_alpha)                                                                               \
+    X(heif_image_release)
+
+struct HeifFunctions {
+#define KELVO_DECLARE(name) decltype(&::name) name = nullptr;
+    KELVO_HEIF_FUNCTIONS(KELVO_DECLARE)
+#undef KELVO_DECLARE
+};
+
+// The functions, or why libheif cannot be used; looked up once.
+const Result<HeifFunctions>& loadHeif()
+{
+    static const Result<HeifFunctions> functions = []() -> Result<HeifFunctions> {
+        static FormatLibrary library("libheif.so.1");
+        HeifFunctions found;
+#define KELVO_LOOK_UP(name)                                                                                            \
+    if (!(found.name = formatFunction<decltype(::name)>(library, #name)))                                              \
+        return Unexpected(QStringLiteral("HEIF pictures need libheif: ") + library.error());
+        KELVO_HEIF_FUNCTIONS(KELVO_LOOK_UP)
+#undef KELVO_LOOK_UP
+        return found;
+    }();
+    return functions;
+}
+
+// Only once a file is open, which loaded them.
+const HeifFunctions& heif()
+{
+    return *loadHeif();
+}
+
+void freeContext(heif_context* context)
+{
+    heif().heif_context_free(context);
+}
+
+void releaseHandle(const heif_image_handle* handle)
+{
+    heif().heif_image_handle_release(handle);
+}
+
+using HeifContext = UniqueHandle<PointerTraits<heif_context, freeContext>>;
+using HeifHandle = UniqueHandle<PointerTraits<const heif_image_handle, releaseHandle>>;
 // A decode's picture (null when it failed) and libheif's word on it.
 using HeifDecoded = std::pair<heif_image*, heif_error>;
 
@@ -93,7 +158,7 @@ QString tooLarge(QSize size)
 // part way: the place to make it interruptible.
 heif_error decodeHeifImage(const heif_image_handle* handle, heif_chroma chroma, heif_image** image)
 {
-    return heif_decode_image(handle, image, heif_colorspace_RGB, chroma, nullptr);
+    return heif().heif_decode_image(handle, image, heif_colorspace_RGB, chroma, nullptr);
 }
 
 // libheif's interleaved RGBA (8 bits a sample, or 16 little-endian for
@@ -137,14 +202,14 @@ void widenSamples(uchar* line, int width, int bits)
 // taken as sRGB's.
 std::optional<ColourTransform> colourOf(const heif_image_handle* handle)
 {
-    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    const heif_color_profile_type type = heif().heif_image_handle_get_color_profile_type(handle);
     if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC)
         return std::nullopt;
-    const size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+    const size_t size = heif().heif_image_handle_get_raw_color_profile_size(handle);
     if (size == 0 || size > size_t(ColourTransform::maxProfileBytes))
         return std::nullopt;
     QByteArray profile(qsizetype(size), Qt::Uninitialized);
-    if (heif_image_handle_get_raw_color_profile(handle, profile.data()).code != heif_error_Ok)
+    if (heif().heif_image_handle_get_raw_color_profile(handle, profile.data()).code != heif_error_Ok)
         return std::nullopt;
     Result<ColourTransform> transform = ColourTransform::fromIcc(profile, ColourSamples::Rgba);
     if (!transform)
@@ -184,9 +249,9 @@ class HeifImageSource final : public ImageSource {
 public:
     HeifImageSource(std::unique_ptr<QFile> file, HeifContext context, HeifHandle handle)
         : file_(std::move(file)), context_(std::move(context)), handle_(std::move(handle)),
-          size_(heif_image_handle_get_width(handle_.get()), heif_image_handle_get_height(handle_.get())),
-          transparent_(heif_image_handle_has_alpha_channel(handle_.get()) != 0),
-          lumaBits_(std::max(8, heif_image_handle_get_luma_bits_per_pixel(handle_.get())))
+          size_(heif().heif_image_handle_get_width(handle_.get()), heif().heif_image_handle_get_height(handle_.get())),
+          transparent_(heif().heif_image_handle_has_alpha_channel(handle_.get()) != 0),
+          lumaBits_(std::max(8, heif().heif_image_handle_get_luma_bits_per_pixel(handle_.get())))
     {
     }
 
@@ -252,23 +317,24 @@ Result<QImage> HeifImageSource::decode()
     heif_image* decoded = done->first;
     const heif_error error = done->second;
     if (error.code != heif_error_Ok) {
-        heif_image_release(decoded);
+        heif().heif_image_release(decoded);
         return Unexpected(reason(QStringLiteral("Cannot decode the HEIF picture"), error));
     }
     int stride = 0;
-    uchar* bits = heif_image_get_plane(decoded, heif_channel_interleaved, &stride);
-    const QSize got(heif_image_get_primary_width(decoded), heif_image_get_primary_height(decoded));
+    uchar* bits = heif().heif_image_get_plane(decoded, heif_channel_interleaved, &stride);
+    const QSize got(heif().heif_image_get_primary_width(decoded), heif().heif_image_get_primary_height(decoded));
     QImage image;
     if (bits && stride % 4 == 0 && got == size_)
         image = QImage(
             bits, got.width(), got.height(), stride, imageFormat,
-            [](void* owner) { heif_image_release(static_cast<heif_image*>(owner)); }, decoded);
+            [](void* owner) { heif().heif_image_release(static_cast<heif_image*>(owner)); }, decoded);
     if (image.isNull()) {
-        heif_image_release(decoded);
+        heif().heif_image_release(decoded);
         return Unexpected(QStringLiteral("The picture decoded at another size than its header gives"));
     }
-    const bool premultiplied = heif_image_is_premultiplied_alpha(decoded) != 0;
-    const int sampleBits = std::clamp(heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved), 9, 16);
+    const bool premultiplied = heif().heif_image_is_premultiplied_alpha(decoded) != 0;
+    const int sampleBits =
+        std::clamp(heif().heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved), 9, 16);
     const std::optional<ColourTransform> colour = colourOf(handle_.get());
     for (int y = 0; y < image.height(); ++y) {
         uchar* line = bits + qsizetype(y) * stride;
@@ -335,7 +401,8 @@ std::optional<QString> gridRefusal(QByteArrayView bytes, const heif_image_handle
     const std::optional<HeifGrid> grid = *found;
     if (!grid)
         return std::nullopt;
-    const QSize stored(heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle));
+    const QSize stored(heif().heif_image_handle_get_ispe_width(handle),
+                       heif().heif_image_handle_get_ispe_height(handle));
     if (grid->width != stored.width() || grid->height != stored.height())
         return QStringLiteral("The HEIF picture's grid is %1 x %2, not the %3 x %4 of its image")
             .arg(grid->width)
@@ -369,10 +436,10 @@ std::optional<QString> codedRefusal(QByteArrayView bytes)
 // What the file declares, checked before anything is decoded.
 std::optional<QString> refusal(QByteArrayView bytes, const heif_image_handle* handle)
 {
-    const QSize size(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+    const QSize size(heif().heif_image_handle_get_width(handle), heif().heif_image_handle_get_height(handle));
     if (size.isEmpty())
         return QStringLiteral("The HEIF picture has no pixels");
-    if (decodedBytes(size, heif_image_handle_get_luma_bits_per_pixel(handle)) > kDecodeLimitBytes)
+    if (decodedBytes(size, heif().heif_image_handle_get_luma_bits_per_pixel(handle)) > kDecodeLimitBytes)
         return tooLarge(size);
     if (const std::optional<QString> why = gridRefusal(bytes, handle))
         return why;
@@ -381,6 +448,8 @@ std::optional<QString> refusal(QByteArrayView bytes, const heif_image_handle* ha
 
 OpenedImage openHeif(const QString& path)
 {
+    if (const Result<HeifFunctions>& functions = loadHeif(); !functions)
+        return Unexpected(functions.error());
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
         return Unexpected(QStringLiteral("Cannot open the HEIF picture: %1").arg(file->errorString()));
@@ -388,15 +457,16 @@ OpenedImage openHeif(const QString& path)
     const uchar* mapped = length > 0 ? file->map(0, length) : nullptr;
     if (!mapped)
         return Unexpected(QStringLiteral("Cannot read the HEIF picture: %1").arg(file->errorString()));
-    HeifContext context(heif_context_alloc());
+    HeifContext context(heif().heif_context_alloc());
     if (!context)
         return Unexpected(QStringLiteral("Cannot start the HEIF decoder"));
-    heif_context_set_maximum_image_size_limit(context.get(), kLongestSide);
-    heif_error error = heif_context_read_from_memory_without_copy(context.get(), mapped, size_t(length), nullptr);
+    heif().heif_context_set_maximum_image_size_limit(context.get(), kLongestSide);
+    heif_error error =
+        heif().heif_context_read_from_memory_without_copy(context.get(), mapped, size_t(length), nullptr);
     if (error.code != heif_error_Ok)
         return Unexpected(reason(QStringLiteral("Cannot read the HEIF picture"), error));
     heif_image_handle* primary = nullptr;
-    error = heif_context_get_primary_image_handle(context.get(), &primary);
+    error = heif().heif_context_get_primary_image_handle(context.get(), &primary);
     HeifHandle handle(primary);
     if (error.code != heif_error_Ok || !handle)
         return Unexpected(reason(QStringLiteral("Cannot read the HEIF picture's primary image"), error));

@@ -10,6 +10,7 @@
 #include "platform/handle.h"
 #include "platform/image/colourprofile.h"
 #include "platform/image/copyinto.h"
+#include "platform/image/formatlibrary.h"
 #include "platform/image/imageformats.h"
 #include "platform/image/scaledpart.h"
 #include "platform/image/spanscaler.h"
@@ -51,7 +52,58 @@ bool isJxl(QByteArrayView head)
     return head.startsWith(kCodestream) || head.startsWith(kContainer);
 }
 
-using Decoder = UniqueHandle<PointerTraits<JxlDecoder, JxlDecoderDestroy>>;
+// libjxl's functions Kelvo calls, looked up when the first JPEG XL file is
+// opened (formatlibrary.h).
+#define KELVO_JXL_FUNCTIONS(X)                                                                                         \
+    X(JxlDecoderCreate)                                                                                                \
+    X(JxlDecoderDestroy)                                                                                               \
+    X(JxlDecoderSubscribeEvents)                                                                                       \
+    X(JxlDecoderSetUnpremultiplyAlpha)                                                                                 \
+    X(JxlDecoderProcessInput)                                                                                          \
+    X(JxlDecoderReleaseInput)                                                                                          \
+    X(JxlDecoderSetInput)                                                                                              \
+    X(JxlDecoderCloseInput)                                                                                            \
+    X(JxlDecoderGetBasicInfo)                                                                                          \
+    X(JxlDecoderSetPreferredColorProfile)                                                                              \
+    X(JxlDecoderGetColorAsEncodedProfile)                                                                              \
+    X(JxlDecoderGetICCProfileSize)                                                                                     \
+    X(JxlDecoderGetColorAsICCProfile)                                                                                  \
+    X(JxlDecoderSetImageOutCallback)
+
+struct JxlFunctions {
+#define KELVO_DECLARE(name) decltype(&::name) name = nullptr;
+    KELVO_JXL_FUNCTIONS(KELVO_DECLARE)
+#undef KELVO_DECLARE
+};
+
+// The functions, or why libjxl cannot be used; looked up once.
+const Result<JxlFunctions>& loadJxl()
+{
+    static const Result<JxlFunctions> functions = []() -> Result<JxlFunctions> {
+        static FormatLibrary library("libjxl.so.0.7");
+        JxlFunctions found;
+#define KELVO_LOOK_UP(name)                                                                                            \
+    if (!(found.name = formatFunction<decltype(::name)>(library, #name)))                                              \
+        return Unexpected(QStringLiteral("JPEG XL pictures need libjxl: ") + library.error());
+        KELVO_JXL_FUNCTIONS(KELVO_LOOK_UP)
+#undef KELVO_LOOK_UP
+        return found;
+    }();
+    return functions;
+}
+
+// Only once a file is open, which loaded them.
+const JxlFunctions& jxl()
+{
+    return *loadJxl();
+}
+
+void destroyDecoder(JxlDecoder* decoder)
+{
+    jxl().JxlDecoderDestroy(decoder);
+}
+
+using Decoder = UniqueHandle<PointerTraits<JxlDecoder, destroyDecoder>>;
 
 // Counts what libjxl allocates through its manager and refuses above the
 // limit; each block keeps its size in front of it for the free.
@@ -155,15 +207,15 @@ bool JxlPass::start()
 {
     if (!file_.seek(0))
         return fail(QStringLiteral("Cannot read the JPEG XL picture: %1").arg(file_.errorString()));
-    decoder_.reset(JxlDecoderCreate(memory_.manager()));
+    decoder_.reset(jxl().JxlDecoderCreate(memory_.manager()));
     if (!decoder_)
         return fail(QStringLiteral("Cannot start the JPEG XL decoder"));
     int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING;
     if (sink_)
         events |= JXL_DEC_FULL_IMAGE;
     // Straight alpha out, premultiplied here as Qt rounds it.
-    if (JxlDecoderSubscribeEvents(decoder_.get(), events) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetUnpremultiplyAlpha(decoder_.get(), JXL_TRUE) != JXL_DEC_SUCCESS)
+    if (jxl().JxlDecoderSubscribeEvents(decoder_.get(), events) != JXL_DEC_SUCCESS ||
+        jxl().JxlDecoderSetUnpremultiplyAlpha(decoder_.get(), JXL_TRUE) != JXL_DEC_SUCCESS)
         return fail(QStringLiteral("Cannot start the JPEG XL decoder"));
     return true;
 }
@@ -179,7 +231,7 @@ bool JxlPass::run(const SpanSink* sink, QRect window)
         // is where a decode can stop.
         if (decodeInterrupted())
             return fail(decodeInterruptedReason());
-        switch (JxlDecoderProcessInput(decoder_.get())) {
+        switch (jxl().JxlDecoderProcessInput(decoder_.get())) {
         case JXL_DEC_NEED_MORE_INPUT:
             if (!feed())
                 return false;
@@ -214,7 +266,7 @@ bool JxlPass::run(const SpanSink* sink, QRect window)
 // Hands libjxl what it has not taken yet and the next chunk of the file.
 bool JxlPass::feed()
 {
-    const size_t left = JxlDecoderReleaseInput(decoder_.get());
+    const size_t left = jxl().JxlDecoderReleaseInput(decoder_.get());
     input_.remove(0, input_.size() - qsizetype(left));
     const QByteArray chunk = file_.read(kChunkBytes);
     if (chunk.isEmpty()) {
@@ -224,11 +276,11 @@ bool JxlPass::feed()
     }
     input_.append(chunk);
     const bool atEnd = file_.atEnd();
-    if (JxlDecoderSetInput(decoder_.get(), reinterpret_cast<const uint8_t*>(input_.constData()),
-                           size_t(input_.size())) != JXL_DEC_SUCCESS)
+    if (jxl().JxlDecoderSetInput(decoder_.get(), reinterpret_cast<const uint8_t*>(input_.constData()),
+                                 size_t(input_.size())) != JXL_DEC_SUCCESS)
         return fail(QStringLiteral("Cannot decode the JPEG XL picture: libjxl took no input"));
     if (atEnd)
-        JxlDecoderCloseInput(decoder_.get());
+        jxl().JxlDecoderCloseInput(decoder_.get());
     return true;
 }
 
@@ -236,7 +288,7 @@ bool JxlPass::feed()
 bool JxlPass::takeHeader()
 {
     JxlBasicInfo info;
-    if (JxlDecoderGetBasicInfo(decoder_.get(), &info) != JXL_DEC_SUCCESS)
+    if (jxl().JxlDecoderGetBasicInfo(decoder_.get(), &info) != JXL_DEC_SUCCESS)
         return fail(QStringLiteral("Cannot read the JPEG XL picture's header"));
     if (info.xsize == 0 || info.ysize == 0)
         return fail(QStringLiteral("The JPEG XL picture has no pixels"));
@@ -278,7 +330,7 @@ bool JxlPass::chooseColour()
         srgb.primaries = JXL_PRIMARIES_SRGB;
         srgb.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
         srgb.rendering_intent = JXL_RENDERING_INTENT_RELATIVE;
-        if (JxlDecoderSetPreferredColorProfile(decoder_.get(), &srgb) != JXL_DEC_SUCCESS)
+        if (jxl().JxlDecoderSetPreferredColorProfile(decoder_.get(), &srgb) != JXL_DEC_SUCCESS)
             return fail(QStringLiteral("Cannot have the JPEG XL picture decoded to sRGB"));
         return true;
     }
@@ -292,17 +344,18 @@ bool JxlPass::chooseColour()
 std::optional<ColourTransform> JxlPass::colourOfPixels() const
 {
     JxlColorEncoding stored;
-    if (JxlDecoderGetColorAsEncodedProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &stored) ==
+    if (jxl().JxlDecoderGetColorAsEncodedProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &stored) ==
             JXL_DEC_SUCCESS &&
         isSrgb(stored))
         return std::nullopt;
     size_t size = 0;
-    if (JxlDecoderGetICCProfileSize(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS ||
+    if (jxl().JxlDecoderGetICCProfileSize(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) !=
+            JXL_DEC_SUCCESS ||
         size > size_t(ColourTransform::maxProfileBytes))
         return std::nullopt;
     QByteArray profile(qsizetype(size), Qt::Uninitialized);
-    if (JxlDecoderGetColorAsICCProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
-                                       reinterpret_cast<uint8_t*>(profile.data()), size) != JXL_DEC_SUCCESS)
+    if (jxl().JxlDecoderGetColorAsICCProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                             reinterpret_cast<uint8_t*>(profile.data()), size) != JXL_DEC_SUCCESS)
         return std::nullopt;
     Result<ColourTransform> transform =
         ColourTransform::fromIcc(profile, grey_ ? ColourSamples::Grey : ColourSamples::Argb32);
@@ -313,7 +366,7 @@ std::optional<ColourTransform> JxlPass::colourOfPixels() const
 
 bool JxlPass::takePixels()
 {
-    if (JxlDecoderSetImageOutCallback(decoder_.get(), &format_, receive, this) != JXL_DEC_SUCCESS)
+    if (jxl().JxlDecoderSetImageOutCallback(decoder_.get(), &format_, receive, this) != JXL_DEC_SUCCESS)
         return fail(QStringLiteral("Cannot decode the JPEG XL picture's pixels"));
     return true;
 }
@@ -481,6 +534,8 @@ bool JxlImageSource::readRectInto(QRect rect, QImage& image)
 
 OpenedImage openJxl(const QString& path)
 {
+    if (const Result<JxlFunctions>& functions = loadJxl(); !functions)
+        return Unexpected(functions.error());
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
         return Unexpected(QStringLiteral("Cannot open the JPEG XL picture: %1").arg(file->errorString()));
