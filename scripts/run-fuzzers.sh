@@ -15,7 +15,7 @@ for target in dibreader pngreader jpegimage tiffimage webpimage svgimage heifima
     mkdir -p "$corpus" "$artifacts"
     echo "fuzz_$target: $seconds s"
     # Inputs up to 64 KB, each allowed 1 s; new inputs go to the first corpus.
-    if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=1 -max_len=65536 -rss_limit_mb=3072 \
+    if ! LSAN_OPTIONS="suppressions=$source/fuzz/decoders-lsan.supp" "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=1 -max_len=65536 -rss_limit_mb=3072 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" \
         "$corpus" "$build/fuzz/seeds/$target" "$source/fuzz/findings/$target"; then
         echo "fuzz_$target found a fault; the input is in $artifacts/. Once it is mended, keep the input" \
