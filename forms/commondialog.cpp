@@ -13,6 +13,7 @@
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
@@ -90,6 +91,26 @@ public:
         if (!model)
             return;
         connect(model, &QFileSystemModel::directoryLoaded, view, [view] { fitColumns(*view); });
+    }
+
+    // Qt makes its labels as tall as the font's line, but at a large font
+    // the line centred in its label takes a row more ("Files of type:" at 14
+    // pt), and the descenders in it are cut. Each label gets the height its
+    // text and ink need, centred as it is drawn.
+    void fitLabelsToTheirInk()
+    {
+        for (QLabel* label : findChildren<QLabel*>()) {
+            const QFontMetrics metrics(label->font());
+            const int below = std::max(metrics.descent(), metrics.tightBoundingRect(label->text()).bottom() + 1);
+            const QRect centred = metrics.boundingRect(QRect(0, 0, label->sizeHint().width(), 1 << 20),
+                                                       int(label->alignment()), label->text());
+            const QMargins margins = label->contentsMargins();
+            const int needed = std::max(2 * (metrics.ascent() + below) - metrics.height(),
+                                        centred.height() + below - metrics.descent()) +
+                               margins.top() + margins.bottom();
+            if (needed > label->sizeHint().height())
+                label->setMinimumHeight(needed);
+        }
     }
 
     // Qt greys the Open button out for a typed name it cannot find its way;
@@ -236,6 +257,7 @@ FileDialogAnswer showOpenDialog(const FileDialogRequest& request)
     configure(dialog, request, filters);
     dialog.followTypedNames();
     dialog.fitDetailColumns();
+    dialog.fitLabelsToTheirInk();
     const QCheckBox* readOnly = addReadOnlyBox(dialog, request.flags & cdlOFNReadOnly);
     if (!readOnly)
         return answer;

@@ -38,6 +38,8 @@ TEST="$TEST libgs-common"
 # The HEIF suite makes its fixtures with heif-enc and avifenc and compares with
 # heif-convert and avifdec.
 TEST="$TEST libheif-examples libavif-bin"
+# A Qt desktop user's platform theme, its colour schemes and fonts.
+TEST="$TEST qt6ct"
 # Plasma on Wayland: kwin_wayland, Qt 5's Wayland platform for plasmashell, and
 # spectacle to read its screen back.
 TEST="$TEST kwin-wayland qtwayland5 kde-spectacle"

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
@@ -28,14 +30,41 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 namespace {
+
+// With KELVO_LOOKS_QT6CT=POINTS the run is a qt6ct user's, set before Qt
+// starts: a dark colour scheme as a custom palette, Fusion, and its font at
+// POINTS, in a configuration of the run's own.
+void becomeQt6ctUser()
+{
+    const QByteArray points = qgetenv("KELVO_LOOKS_QT6CT");
+    if (points.isEmpty())
+        return;
+    static QTemporaryDir config;
+    const QByteArray font = ",%1,-1,5,400,0,0,0,0,0,0,0,0,0,0,1\"";
+    const QByteArray conf = "[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\n"
+                            "custom_palette=true\nstyle=Fusion\nstandard_dialogs=default\n\n[Fonts]\n"
+                            "fixed=\"Monospace" +
+                            QByteArray(font).replace("%1", points) + "\ngeneral=\"Sans Serif" +
+                            QByteArray(font).replace("%1", points) + "\n";
+    QDir(config.path()).mkpath(QStringLiteral("qt6ct"));
+    QFile file(config.filePath(QStringLiteral("qt6ct/qt6ct.conf")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(conf) != conf.size())
+        std::abort();
+    file.close();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    qputenv("QT_QPA_PLATFORMTHEME", "qt6ct");
+}
+Q_CONSTRUCTOR_FUNCTION(becomeQt6ctUser)
 
 // The windows Kelvo opens, each as the user reaches it.
 enum class Kind { Main, Splash, About, TypedOrigin, MessageBox, OpenDialog, Help, Icon };
@@ -101,12 +130,18 @@ QImage onScreen(QWidget* widget)
     return window->screen()->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height()).toImage();
 }
 
-// Where a control shows its face: off its text, inside its border.
+// Where a control shows its face: the colour most of its middle row has
+// inside its border, off its text and the icon a theme may give it.
 QColor faceOf(QWidget* control)
 {
     const QImage image = onScreen(control);
-    const qreal ratio = image.devicePixelRatio();
-    return image.pixelColor(int(std::max(3, control->width() / 10) * ratio), int(control->height() / 2 * ratio));
+    const int border = int(std::ceil(3 * image.devicePixelRatio()));
+    const int y = image.height() / 2;
+    QHash<QRgb, int> counts;
+    for (int x = border; x < image.width() - border; ++x)
+        ++counts[image.pixel(x, y)];
+    const auto most = std::max_element(counts.cbegin(), counts.cend());
+    return most == counts.cend() ? QColor() : QColor::fromRgb(most.key());
 }
 
 // The style lights and shades a face a little (a gradient, the default
@@ -117,10 +152,9 @@ bool isShadeOf(const QColor& shown, const QColor& face)
            std::abs(shown.blue() - face.blue()) <= 48;
 }
 
-// Every role a control is drawn in that the dark theme would give it.
-QStringList darkRolesOf(QWidget* control)
+// Every role a control is drawn in that the theme `dark` would give it.
+QStringList darkRolesOf(QWidget* control, const QPalette& dark)
 {
-    const QPalette dark = darkTheme();
     QStringList found;
     for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Text,
                                            QPalette::WindowText, QPalette::ButtonText}) {
@@ -296,7 +330,7 @@ class Looks : public QObject, private WindowFixture {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { designFont = QApplication::font(); }
+    void initTestCase();
     void init();
     void cleanup();
     void everyWindowHasTheIconInEverySizeAndAName_data();
@@ -314,7 +348,16 @@ private:
     bool inspectWindow(Kind kind, const Inspect& inspect);
     QString helpFile;
     QFont designFont;
+    QPalette platformPalette;
 };
+
+// The font and palette Qt starts with, the platform theme's, before Kelvo
+// gives its windows the scheme's.
+void Looks::initTestCase()
+{
+    designFont = QApplication::font();
+    platformPalette = QApplication::palette();
+}
 
 void Looks::init()
 {
@@ -508,7 +551,9 @@ void Looks::everyControlTakesTheSchemeNotThePlatformsPalette()
             const QString name =
                 QString::fromLatin1(control->metaObject()->className()) + QLatin1Char(' ') + control->objectName();
             // A label in its design's own colours may share one with the theme.
-            const QStringList dark = control->testAttribute(Qt::WA_SetPalette) ? QStringList() : darkRolesOf(control);
+            const QStringList dark = control->testAttribute(Qt::WA_SetPalette)
+                                         ? QStringList()
+                                         : darkRolesOf(control, darkTheme()) + darkRolesOf(control, platformPalette);
             if (!dark.isEmpty())
                 failures << name + QStringLiteral(": dark roles ") + dark.join(QLatin1Char(','));
             if (qobject_cast<QPushButton*>(control) && !isShadeOf(faceOf(control), ownFace))
