@@ -13,11 +13,52 @@
 #include <QRgba64>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+
+// The master picture the readers' suites make their fixtures from: odd, and
+// no multiple of a JPEG block; a third of it whole.
+constexpr QSize kMasterSize(63, 45);
+// The scaled sizes their parts tables ask of it.
+constexpr QSize kTwoFifthsOfMaster(25, 18);     // 63 x 45 by 2/5
+constexpr QSize kFiveSeventhsOfMaster(45, 32);  // by about 5/7
+
+// One case of a parts table: the size the picture is scaled to, and the part.
+struct PartCase {
+    const char* name;
+    QSize scaled;
+    QRect part;
+};
+
+// A row "FIXTURE, CASE" for every fixture and case, to the columns fixture
+// (QString), scaled (QSize) and part (QRect) that the table adds.
+template <size_t N> void addPartRows(const QStringList& fixtures, const PartCase (&cases)[N])
+{
+    for (const QString& fixture : fixtures) {
+        for (const PartCase& c : cases)
+            QTest::addRow("%s, %s", qPrintable(fixture), c.name) << fixture << c.scaled << c.part;
+    }
+}
+
+// Why a damaged picture still gave something: empty when both reads failed,
+// the full-size one with a reason that starts with `reason`.
+inline QString readsRefused(ImageSource& source, const QString& reason)
+{
+    QImage whole;
+    if (source.readRectInto(QRect(QPoint(0, 0), source.size()), whole))
+        return QStringLiteral("the whole picture decoded");
+    if (!source.errorString().startsWith(reason))
+        return QStringLiteral("the reason is \"%1\"").arg(source.errorString());
+    if (!source.readScaledPart(QSize(20, 15), QRect(0, 0, 20, 15)).isNull())
+        return QStringLiteral("a scaled part decoded");
+    if (source.errorString().isEmpty())
+        return QStringLiteral("a scaled part failed with no reason");
+    return {};
+}
 
 // A picture whose pixels tell where they lie, in steps larger than JPEG's
 // tolerance, so that a shifted, turned or mirrored read shows; smooth, so

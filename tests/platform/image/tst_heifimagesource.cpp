@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr QSize kMasterSize(63, 45);
-
 QTemporaryDir dir;
 
 // How each fixture is made: the encoder and its arguments, the input file

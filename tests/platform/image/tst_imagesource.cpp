@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr QSize kMasterSize(63, 45);  // odd and no multiple of a JPEG block, a third of it whole
-
 // How a fixture is made: convert's arguments from the master pictures
 // (master.png opaque, alpha.png with transparent parts) to `fileName`, then
 // the EXIF orientation written into a JPEG (0: none) and `trailer` appended.

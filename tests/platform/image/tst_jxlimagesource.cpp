@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr QSize kMasterSize(63, 45);
 // What a lossy decode may differ by from djxl's, in a channel: djxl is the
 // same library and agrees exactly today; 1 leaves room for the last
 // rounding of its float output.
@@ -346,26 +345,20 @@ void JxlImageSourceTest::readsPartsLikeDjxl_data()
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QSize>("scaled");
     QTest::addColumn<QRect>("part");
-    const QSize whole = kMasterSize;
-    const QSize twoFifths(25, 18);     // 63 x 45 by 2/5
-    const QSize fiveSevenths(45, 32);  // by about 5/7
-    const std::array<std::tuple<const char*, QSize, QRect>, 11> parts{{
-        {"whole", whole, QRect(QPoint(0, 0), whole)},
-        {"top left corner", whole, QRect(0, 0, 9, 7)},
-        {"top edge", whole, QRect(20, 0, 13, 4)},
-        {"left edge", whole, QRect(0, 20, 3, 11)},
-        {"bottom right corner", whole, QRect(55, 39, 8, 6)},
-        {"one pixel wide, right edge", whole, QRect(62, 3, 1, 30)},
-        {"one pixel high, last row", whole, QRect(0, 44, 63, 1)},
-        {"one pixel", whole, QRect(31, 22, 1, 1)},
-        {"2/5, bottom edge", twoFifths, QRect(3, 12, 20, 6)},
-        {"5/7, right edge", fiveSevenths, QRect(30, 5, 15, 20)},
-        {"5/7, one pixel wide", fiveSevenths, QRect(44, 0, 1, 32)},
-    }};
-    for (const QString& fixture : fixtures().keys()) {
-        for (const auto& [name, scaled, part] : parts)
-            QTest::addRow("%s, %s", qPrintable(fixture), name) << fixture << scaled << part;
-    }
+    const PartCase cases[] = {
+        {"whole", kMasterSize, QRect(QPoint(0, 0), kMasterSize)},
+        {"top left corner", kMasterSize, QRect(0, 0, 9, 7)},
+        {"top edge", kMasterSize, QRect(20, 0, 13, 4)},
+        {"left edge", kMasterSize, QRect(0, 20, 3, 11)},
+        {"bottom right corner", kMasterSize, QRect(55, 39, 8, 6)},
+        {"one pixel wide, right edge", kMasterSize, QRect(62, 3, 1, 30)},
+        {"one pixel high, last row", kMasterSize, QRect(0, 44, 63, 1)},
+        {"one pixel", kMasterSize, QRect(31, 22, 1, 1)},
+        {"2/5, bottom edge", kTwoFifthsOfMaster, QRect(3, 12, 20, 6)},
+        {"5/7, right edge", kFiveSeventhsOfMaster, QRect(30, 5, 15, 20)},
+        {"5/7, one pixel wide", kFiveSeventhsOfMaster, QRect(44, 0, 1, 32)},
+    };
+    addPartRows(fixtures().keys(), cases);
 }
 
 // At full size by both reads, exactly for lossless pictures; scaled against

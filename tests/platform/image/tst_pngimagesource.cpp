@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr QSize kMasterSize(63, 45);
-
 QTemporaryDir dir;
 
 // convert's arguments from master.png (opaque) or alpha.png, colour chunks left out.
@@ -364,25 +362,19 @@ void PngImageSourceTest::readsPartsLikeTheIndependentDecoder_data()
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QSize>("scaled");
     QTest::addColumn<QRect>("part");
-    const QSize whole = kMasterSize;
-    const QSize twoFifths(25, 18);     // 63 x 45 by 2/5
-    const QSize fiveSevenths(45, 32);  // by about 5/7
-    const std::array<std::tuple<const char*, QSize, QRect>, 10> parts{{
-        {"top left corner", whole, QRect(0, 0, 9, 7)},
-        {"top edge", whole, QRect(10, 0, 30, 4)},
-        {"right edge", whole, QRect(50, 8, 13, 20)},
-        {"bottom right corner", whole, QRect(55, 40, 8, 5)},
-        {"one pixel wide, left edge", whole, QRect(0, 0, 1, 45)},
-        {"one pixel wide, inside", whole, QRect(31, 3, 1, 30)},
-        {"last row", whole, QRect(0, 44, 63, 1)},
-        {"2/5, bottom edge", twoFifths, QRect(3, 12, 20, 6)},
-        {"5/7, right edge", fiveSevenths, QRect(30, 5, 15, 20)},
-        {"5/7, one pixel wide", fiveSevenths, QRect(44, 0, 1, 32)},
-    }};
-    for (const QString& fixture : fixtures().keys()) {
-        for (const auto& [name, scaled, part] : parts)
-            QTest::addRow("%s, %s", qPrintable(fixture), name) << fixture << scaled << part;
-    }
+    const PartCase cases[] = {
+        {"top left corner", kMasterSize, QRect(0, 0, 9, 7)},
+        {"top edge", kMasterSize, QRect(10, 0, 30, 4)},
+        {"right edge", kMasterSize, QRect(50, 8, 13, 20)},
+        {"bottom right corner", kMasterSize, QRect(55, 40, 8, 5)},
+        {"one pixel wide, left edge", kMasterSize, QRect(0, 0, 1, 45)},
+        {"one pixel wide, inside", kMasterSize, QRect(31, 3, 1, 30)},
+        {"last row", kMasterSize, QRect(0, 44, 63, 1)},
+        {"2/5, bottom edge", kTwoFifthsOfMaster, QRect(3, 12, 20, 6)},
+        {"5/7, right edge", kFiveSeventhsOfMaster, QRect(30, 5, 15, 20)},
+        {"5/7, one pixel wide", kFiveSeventhsOfMaster, QRect(44, 0, 1, 32)},
+    };
+    addPartRows(fixtures().keys(), cases);
 }
 
 // The part as read, against convert's decode.
@@ -644,12 +636,7 @@ void PngImageSourceTest::refusesDamagedFiles()
         QVERIFY(opened.error().startsWith(QLatin1String("Cannot decode the PNG picture: ")));
         return;
     }
-    ImageSource& source = **opened;
-    QImage whole;
-    QVERIFY2(!source.readRectInto(QRect(QPoint(0, 0), source.size()), whole), "the whole picture decoded");
-    QVERIFY(source.errorString().startsWith(QLatin1String("Cannot decode the PNG picture: ")));
-    QVERIFY(source.readScaledPart(QSize(20, 15), QRect(0, 0, 20, 15)).isNull());
-    QVERIFY(!source.errorString().isEmpty());
+    QCOMPARE(readsRefused(**opened, QStringLiteral("Cannot decode the PNG picture: ")), QString());
 }
 
 void PngImageSourceTest::boundsHugeHeaders_data()

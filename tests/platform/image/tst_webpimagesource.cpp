@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr QSize kMasterSize(63, 45);
-
 QTemporaryDir dir;
 
 // convert's arguments from master.png (opaque) or alpha.png.
@@ -225,26 +223,20 @@ void WebPImageSourceTest::readsPartsLikeTheIndependentDecoder_data()
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QSize>("scaled");
     QTest::addColumn<QRect>("part");
-    const QSize whole = kMasterSize;
-    const QSize twoFifths(25, 18);     // 63 x 45 by 2/5
-    const QSize fiveSevenths(45, 32);  // by about 5/7
-    const std::array<std::tuple<const char*, QSize, QRect>, 11> parts{{
-        {"whole", whole, QRect(QPoint(0, 0), whole)},
-        {"top left corner", whole, QRect(0, 0, 9, 7)},
-        {"odd left and top", whole, QRect(11, 7, 5, 5)},
-        {"odd left, even top", whole, QRect(31, 2, 6, 9)},
-        {"bottom right corner, odd", whole, QRect(55, 39, 8, 6)},
-        {"one pixel wide, odd column", whole, QRect(31, 3, 1, 30)},
-        {"one pixel high, last row", whole, QRect(0, 44, 63, 1)},
-        {"one pixel, odd corner", whole, QRect(62, 44, 1, 1)},
-        {"2/5, bottom edge", twoFifths, QRect(3, 12, 20, 6)},
-        {"5/7, right edge", fiveSevenths, QRect(30, 5, 15, 20)},
-        {"5/7, one pixel wide", fiveSevenths, QRect(44, 0, 1, 32)},
-    }};
-    for (const QString& fixture : fixtures().keys() + animations().keys()) {
-        for (const auto& [name, scaled, part] : parts)
-            QTest::addRow("%s, %s", qPrintable(fixture), name) << fixture << scaled << part;
-    }
+    const PartCase cases[] = {
+        {"whole", kMasterSize, QRect(QPoint(0, 0), kMasterSize)},
+        {"top left corner", kMasterSize, QRect(0, 0, 9, 7)},
+        {"odd left and top", kMasterSize, QRect(11, 7, 5, 5)},
+        {"odd left, even top", kMasterSize, QRect(31, 2, 6, 9)},
+        {"bottom right corner, odd", kMasterSize, QRect(55, 39, 8, 6)},
+        {"one pixel wide, odd column", kMasterSize, QRect(31, 3, 1, 30)},
+        {"one pixel high, last row", kMasterSize, QRect(0, 44, 63, 1)},
+        {"one pixel, odd corner", kMasterSize, QRect(62, 44, 1, 1)},
+        {"2/5, bottom edge", kTwoFifthsOfMaster, QRect(3, 12, 20, 6)},
+        {"5/7, right edge", kFiveSeventhsOfMaster, QRect(30, 5, 15, 20)},
+        {"5/7, one pixel wide", kFiveSeventhsOfMaster, QRect(44, 0, 1, 32)},
+    };
+    addPartRows(fixtures().keys() + animations().keys(), cases);
 }
 
 // The part as read, against convert's decode; lossy pictures exactly too: a
@@ -336,12 +328,7 @@ void WebPImageSourceTest::refusesCutFiles()
         QVERIFY(opened.error().startsWith(QLatin1String("Cannot read the WebP picture")));
         return;
     }
-    ImageSource& source = **opened;
-    QImage whole;
-    QVERIFY2(!source.readRectInto(QRect(QPoint(0, 0), source.size()), whole), "the whole picture decoded");
-    QVERIFY(source.errorString().startsWith(QLatin1String("Cannot decode the WebP picture")));
-    QVERIFY(source.readScaledPart(QSize(20, 15), QRect(0, 0, 20, 15)).isNull());
-    QVERIFY(!source.errorString().isEmpty());
+    QCOMPARE(readsRefused(**opened, QStringLiteral("Cannot decode the WebP picture")), QString());
 }
 
 // The declared size is checked before anything is allocated for it: libwebp
