@@ -12,6 +12,7 @@
 #include "platform/image/copyinto.h"
 #include "platform/image/formatlibrary.h"
 #include "platform/image/imageformats.h"
+#include "platform/image/keptregion.h"
 #include "platform/image/scaledpart.h"
 #include "platform/image/spanscaler.h"
 #include "platform/interruption.h"
@@ -34,8 +35,6 @@ namespace {
 constexpr qint64 kChunkBytes = 64 * 1024;
 // No part is held above this, as on the other paths.
 constexpr qint64 kDecodeLimitBytes = qint64(256) * 1024 * 1024;
-// The most a region announced by willRead may hold, kept for its bands.
-constexpr qint64 kKeptBytes = qint64(64) * 1024 * 1024;
 // What libjxl may take through its memory manager, and what a picture may
 // declare. libjxl 0.7 takes only its decoder object through the manager and
 // its frame buffers from its own allocator, so the declared size is the
@@ -431,7 +430,7 @@ public:
     [[nodiscard]] QString errorString() const override { return error_; }
     [[nodiscard]] QImage readScaledPart(QSize scaled, QRect part) override;
     [[nodiscard]] bool readRectInto(QRect rect, QImage& image) override;
-    void willRead(QRect region) override { announced_ = region & QRect(QPoint(0, 0), header_.size); }
+    void willRead(QRect region) override { region_.announce(region & QRect(QPoint(0, 0), header_.size)); }
 
 private:
     bool decode(QRect window, const SpanSink& sink);
@@ -452,9 +451,7 @@ private:
     std::unique_ptr<QFile> file_;  // open from the header on
     JxlHeader header_;
     std::optional<ColourTransform> colour_;  // none: sRGB or XYB
-    QRect announced_;                        // what the bands about to be read lie within
-    QImage region_;                          // decoded once for those bands
-    QRect regionRect_;
+    KeptRegion region_;                      // a pass decodes the picture from its start
     QString error_;
 };
 
@@ -511,20 +508,9 @@ bool JxlImageSource::readRectInto(QRect rect, QImage& image)
         return fail(QStringLiteral("The rectangle lies outside the picture"));
     if (qint64(clipped.width()) * clipped.height() * 4 > kDecodeLimitBytes)
         return fail(tooLarge(clipped.size()));
-    const bool keepsRegion =
-        announced_.contains(clipped) && qint64(announced_.width()) * announced_.height() * 4 <= kKeptBytes;
-    if (keepsRegion && (region_.isNull() || !regionRect_.contains(clipped))) {
-        region_ = QImage();
-        QImage region;
-        if (!decodeRect(announced_, region))
-            return false;
-        region_ = std::move(region);
-        regionRect_ = announced_;
-    }
-    if (!region_.isNull() && regionRect_.contains(clipped)) {
-        copyInto(region_, clipped.translated(-regionRect_.topLeft()), image);
-        return true;
-    }
+    const auto decodeInto = [this](QRect part, QImage& into) { return decodeRect(part, into); };
+    if (const std::optional<bool> kept = region_.read(clipped, image, decodeInto))
+        return *kept;
     QImage decoded;
     if (!decodeRect(clipped, decoded))
         return false;

@@ -10,6 +10,7 @@
 #include "platform/handle.h"
 #include "platform/image/copyinto.h"
 #include "platform/image/imageformats.h"
+#include "platform/image/keptregion.h"
 #include "platform/image/scaledpart.h"
 #include "platform/interruption.h"
 
@@ -29,8 +30,6 @@ namespace {
 
 // No rectangle decoded at once is larger than this, as on the Qt path.
 constexpr qint64 kDecodeLimitBytes = qint64(256) * 1024 * 1024;
-// The most a region announced by willRead may hold, kept for its bands.
-constexpr qint64 kKeptBytes = qint64(64) * 1024 * 1024;
 // The decoded rows one step of input may leave resident: the step halves
 // when more come of it (a flat picture makes many rows of a byte) and
 // doubles, up to kLargestStep, when rows come but far fewer.
@@ -145,11 +144,9 @@ public:
     [[nodiscard]] QString errorString() const override { return error_; }
     [[nodiscard]] QImage readScaledPart(QSize scaled, QRect part) override;
     [[nodiscard]] bool readRectInto(QRect rect, QImage& image) override;
-    void willRead(QRect region) override { announced_ = region & QRect(QPoint(0, 0), size()); }
+    void willRead(QRect region) override { region_.announce(region & QRect(QPoint(0, 0), size())); }
 
 private:
-    [[nodiscard]] bool readsFromRegion(QRect rect) const;
-    bool keepRegion();
     bool decode(QRect window, const RowSink& sink);
     bool decodeFrame(QRect rect, const RowSink& sink);
     bool deliverRows(WebPIDecoder* decoder, RowArea& area, QRect aligned, QRect rect, const RowSink& sink);
@@ -163,9 +160,7 @@ private:
     WebPPicture picture_;
     bool frameTransparent_;
     qint64 decoderBytes_;
-    QRect announced_;  // what the bands about to be read lie within
-    QImage region_;    // decoded once for those bands
-    QRect regionRect_;
+    KeptRegion region_;  // libwebp decodes every row above a crop again
     QString error_;
 };
 
@@ -291,28 +286,6 @@ QImage WebPImageSource::readScaledPart(QSize scaled, QRect part)
                       [this](QRect window, const RowSink& sink) { return decode(window, sink); });
 }
 
-// Whether `rect` is read from the region announced for the coming bands,
-// decoded once and kept: libwebp decodes every row above a crop again, so
-// each band decoded alone would cost all the rows above it.
-bool WebPImageSource::readsFromRegion(QRect rect) const
-{
-    return (!region_.isNull() && regionRect_.contains(rect)) ||
-           (announced_.contains(rect) && qint64(announced_.width()) * announced_.height() * 4 <= kKeptBytes);
-}
-
-bool WebPImageSource::keepRegion()
-{
-    if (!region_.isNull() && regionRect_ == announced_)
-        return true;
-    region_ = QImage();
-    QImage region;
-    if (!readyForRect(announced_.size(), region, &error_) || !decode(announced_, rowsInto(announced_, region)))
-        return false;
-    region_ = std::move(region);
-    regionRect_ = announced_;
-    return true;
-}
-
 bool WebPImageSource::readRectInto(QRect rect, QImage& image)
 {
     const QRect clipped = rect & QRect(QPoint(0, 0), size());
@@ -320,12 +293,11 @@ bool WebPImageSource::readRectInto(QRect rect, QImage& image)
         return fail(QStringLiteral("The rectangle lies outside the picture"));
     if (qint64(clipped.width()) * clipped.height() * 4 > kDecodeLimitBytes)
         return fail(tooLarge(size()));
-    if (readsFromRegion(clipped)) {
-        if (!(regionRect_.contains(clipped) && !region_.isNull()) && !keepRegion())
-            return false;
-        copyInto(region_, clipped.translated(-regionRect_.topLeft()), image);
-        return true;
-    }
+    const auto decodeInto = [this](QRect part, QImage& into) {
+        return readyForRect(part.size(), into, &error_) && decode(part, rowsInto(part, into));
+    };
+    if (const std::optional<bool> kept = region_.read(clipped, image, decodeInto))
+        return *kept;
     return readyForRect(clipped.size(), image, &error_) && decode(clipped, rowsInto(clipped, image));
 }
 
