@@ -26,14 +26,6 @@ QSize sizeFrom(const QByteArray& bytes, qsizetype at)
     return {byte(at) + 1, byte(at + 1) + 1};
 }
 
-// Where a rectangle `length` long starts to hang half over the end of
-// `extent`; kept where the rectangle's far edge is still an int, as a
-// picture may be 2147483647 pixels wide.
-int nearTheEnd(int extent, int length)
-{
-    return int(std::clamp<qint64>(qint64(extent) - length / 2, 0, qint64(INT_MAX) - length));
-}
-
 void checkWork(const QImage& image, quint64 work, qint64 fileSize, const char* decode)
 {
     const quint64 bound = 8 * quint64(image.width()) * quint64(image.height()) + 256 * quint64(fileSize) + 4096;

@@ -16,13 +16,6 @@ int byteAt(const QByteArray& bytes, qsizetype i)
     return i < bytes.size() ? int(uchar(bytes[i])) : 0;
 }
 
-// Where a rectangle `length` long starts to hang half over the end of
-// `extent`, kept where its far edge is still an int.
-int nearTheEnd(int extent, int length)
-{
-    return int(std::clamp<qint64>(qint64(extent) - length / 2, 0, qint64(INT_MAX) - length));
-}
-
 }  // namespace
 
 void checkImageWork(const char* decode, quint64 work, QSize output, quint64 passed, qint64 fileBytes)

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +25,11 @@ QTemporaryDir& scratch()
 }
 
 }  // namespace
+
+int nearTheEnd(int extent, int length)
+{
+    return int(std::clamp<qint64>(qint64(extent) - length / 2, 0, qint64(INT_MAX) - length));
+}
 
 QString fuzzScratchDirectory()
 {

@@ -18,6 +18,11 @@
 [[nodiscard]] QString fuzzFile(const QString& name, const QByteArray& bytes);
 [[nodiscard]] QString fuzzScratchDirectory();
 
+// Where a rectangle `length` long starts to hang half over the end of
+// `extent`, kept where its far edge is still an int: a picture may be
+// 2147483647 pixels wide.
+[[nodiscard]] int nearTheEnd(int extent, int length);
+
 // Says what went wrong and aborts, so that the fuzzer keeps the input.
 [[noreturn]] void fuzzFailure(const QString& what);
 
