@@ -290,10 +290,12 @@ void TestPcmanfmDesktop::failsNamingTheMonitorItCannotSet()
     const Result<qint64> up = startPcmanfm(*session, lxdeDesktop());
     QVERIFY2(up, qPrintable(up.error_or(QString())));
     QVERIFY(DesktopSession::waitUntil([] { return x11DesktopWindows().size() == 2; }, 20000));
+    // A directory where the second monitor's settings belong: no one can
+    // write it, and pcmanfm, which writes its settings files itself, cannot
+    // replace it either (a read-only file it could, and did under load).
     const QString settings = session->configHome() + QStringLiteral("/pcmanfm/LXDE/desktop-items-1.conf");
-    QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
-    writeBytes(settings, "[*]\nwallpaper_mode=color\n");
-    QVERIFY(QFile::setPermissions(settings, QFile::ReadOwner));
+    QFile::remove(settings);
+    QVERIFY(QDir().mkpath(settings));
     writeBytes(windir->filePath(QStringLiteral("WIN.INI")), wallpaperWinIni(QPoint(1500, 300), 0));
     setChoice(Choice::BySession, lxdeDesktop());
 
@@ -302,7 +304,7 @@ void TestPcmanfmDesktop::failsNamingTheMonitorItCannotSet()
     const QString second = monitors.at(1).name;
     QVERIFY2(result.error().startsWith(QStringLiteral("lxde: cannot set the monitor ") + second),
              qPrintable(result.error()));
-    QCOMPARE(readBytes(settings), QByteArray("[*]\nwallpaper_mode=color\n"));
+    QVERIFY(QFileInfo(settings).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestPcmanfmDesktop)
